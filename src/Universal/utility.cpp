@@ -134,7 +134,6 @@ int ustrcmpi(char const* a, unsigned int lenA, char const* b, unsigned int lenB)
 int ustrcmp(char const* a, char const* b) { return std::strcmp(a, b); }
 
 int ustrcmp(char const* a, unsigned int lenA, char const* b, unsigned int lenB) {
-  if (lenA == lenB) return std::strncmp(a, b, lenA);
   return CompareCounted<false>(a, lenA, b, lenB);
 }
 

@@ -19,8 +19,8 @@ void pstrcpy(unsigned char* dst, unsigned char const* src);
 // Null pointers: both null 0, null first -1, null second 1.
 int ustrcmpi(char const* a, char const* b);
 int ustrcmpi(char const* a, unsigned int lenA, char const* b, unsigned int lenB);
-// Exact comparisons: strcmp for zero-terminated texts; for counted texts
-// strncmp over equal lengths, else signed bytes then length.
+// Exact comparisons: strcmp for zero-terminated texts; counted texts follow
+// the same order as ustrcmpi (signed bytes, then length), without folding.
 int ustrcmp(char const* a, char const* b);
 int ustrcmp(char const* a, unsigned int lenA, char const* b, unsigned int lenB);
 
