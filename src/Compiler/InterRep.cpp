@@ -1,0 +1,111 @@
+// Three-address code: opcode names, operand classes, lines and blocks.
+#include "Compiler/InterRep.h"
+
+#include "Universal/assertToDebugStr.h"
+
+namespace {
+
+char const* const kTacOpcodeNames[] = {
+#define QX_TAC_OP(name) #name,
+#include "Compiler/TacOpcodes.def"
+#undef QX_TAC_OP
+};
+static_assert(sizeof(kTacOpcodeNames) / sizeof(kTacOpcodeNames[0]) ==
+                  static_cast<size_t>(TacOpcode::kCount),
+              "one name per opcode");
+
+}  // namespace
+
+char const* TacOpcodeName(TacOpcode op) {
+  int i = static_cast<int>(op);
+  if (i < 0 || i >= static_cast<int>(TacOpcode::kCount)) return "?";
+  return kTacOpcodeNames[i];
+}
+
+// ---- operands ----
+
+IRValue const& TacAddr::GetValue() const {
+  QX_ASSERT_AT(false, __FILE__, __LINE__, "IsConstant()");
+  return kIRZeroValue;
+}
+
+unsigned int TacAddr::StorageOffset() const {
+  QX_ASSERT_AT(false, __FILE__, __LINE__, "not IsConstant()");
+  return 0;
+}
+
+StorageClass TacAddr::GetStorageClass() const {
+  QX_ASSERT_AT(false, __FILE__, __LINE__, "not IsConstant()");
+  return kStaticDataStorage;
+}
+
+string TacAddr::LinkID() const {
+  QX_ASSERT_AT(false, __FILE__, __LINE__, "not IsConstant()");
+  return string();
+}
+
+ConstAddr::ConstAddr(long value) : TacAddr(IRDataType(kSInt32Type)), mValue(IRValue::SInt32(value)) {}
+
+ConstAddr::ConstAddr(IRValue const& value, IRDataType const& type) : TacAddr(type), mValue(value) {}
+
+ConstAddr::ConstAddr(string const& text)
+    : TacAddr(IRDataType(kStringType)), mValue(IRValue::String(text)) {}
+
+SymbolAddr::SymbolAddr() : mStorage(kStaticDataStorage), mOffset(0) {}
+
+SymbolAddr::SymbolAddr(StorageClass storage, IRDataType const& type, string const& linkID,
+                       unsigned int offset)
+    : TacAddr(type), mStorage(storage), mLinkID(linkID), mOffset(offset) {}
+
+// ---- lines and blocks ----
+
+TacBlock::~TacBlock() {
+  TacLine* line = mFirst;
+  while (line) {
+    TacLine* next = line->next;
+    delete line;
+    line = next;
+  }
+}
+
+void TacBlock::AddLine(TacOpcode op, TacAddr const* opA, TacAddr const* opB,
+                       TacAddr const* result, unsigned int line) {
+  QX_ASSERT_AT(opA, __FILE__, __LINE__, "a");
+  QX_ASSERT_AT(opB, __FILE__, __LINE__, "b");
+  QX_ASSERT_AT(result, __FILE__, __LINE__, "res");
+  AppendToList(new TacLine(op, opA, opB, result, line));
+}
+
+void TacBlock::AddLine(TacLine const& line) { AppendToList(new TacLine(line)); }
+
+void TacBlock::AppendToList(TacLine* line) {
+  QX_ASSERT(line);
+  line->next = nullptr;
+  if (mLast) mLast->next = line;
+  else mFirst = line;
+  mLast = line;
+}
+
+void TacBlock::Append(TacBlock& donor) {
+  QX_ASSERT(&donor != this);  // splicing a list onto itself would close a loop
+  if (donor.IsEmpty()) return;
+  if (mLast) mLast->next = donor.mFirst;
+  else mFirst = donor.mFirst;
+  mLast = donor.mLast;
+  donor.mFirst = donor.mLast = nullptr;
+}
+
+TacBlockIterator::TacBlockIterator(TacBlock const* t) : target(t), current(nullptr) {
+  QX_ASSERT_AT(t, __FILE__, __LINE__, "target");
+}
+
+bool TacBlockIterator::Next() {
+  current = current ? current->next : target->mFirst;
+  return current != nullptr;
+}
+
+void Swap(TacAddr const** a, TacAddr const** b) {
+  TacAddr const* t = *a;
+  *a = *b;
+  *b = t;
+}

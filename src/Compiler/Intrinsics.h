@@ -1,0 +1,25 @@
+// The intrinsic table: the numbered runtime entries that TAC `Intrinsic`
+// lines and the code generators call (Intrinsics.def), their link names and
+// the shared Int32 operand of each number. Made on first use, kept for the
+// life of the process, shared by every compile.
+#pragma once
+
+#include "Compiler/InterRep.h"
+#include "Universal/SimpleVector.h"
+
+enum IntrinsicNumber : int {
+  kNoIntrinsic = 0,
+#define QX_INTRINSIC(number, name) kIntrinsic##name = number,
+#include "Compiler/Intrinsics.def"
+#undef QX_INTRINSIC
+};
+
+// Numbers 1 to 136 are intrinsics; 0 is an empty slot.
+constexpr long kQtyIntrinsics = 137;
+
+// The link names by number, entry 0 empty.
+SimpleVector<string>& IntrinsicFunctionNames();
+// The Int32 constant operand of a number, 0 <= number < kQtyIntrinsics.
+ConstAddr const* IntrinsicTacAddr(long number);
+// True for the entries with a variable argument list (101 and 103).
+bool IntrinsicHasVarArgs(int number);

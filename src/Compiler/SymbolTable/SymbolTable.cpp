@@ -1,0 +1,184 @@
+// Symbols and the hashed symbol table: open addressing with linear probing
+// over chain heads, grown before the index is half full of symbols.
+#include "Compiler/SymbolTable/SymbolTable.h"
+
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/SourceLinePosition.h"
+#include "Universal/assertToDebugStr.h"
+
+namespace {
+
+constexpr uint32_t kInitialIndexSize = 17;
+
+// Cloned symbols tell the compile in progress which units it depends on.
+void RecordUse(Symbol const* sym) {
+  if (gContext && sym) gContext->RecordDependency(sym->SourceUnit());
+}
+
+}  // namespace
+
+SourceUnitDependencyLink::SourceUnitDependencyLink(string const& unitID, string const& unitInfo,
+                                                   SourceUnitDependencyLink* next)
+    : mTouched(false), mUnitID(unitID), mUnitInfo(unitInfo), mNextLink(next) {
+  QX_ASSERT(unitID.Length() > 0);
+}
+
+Symbol::Symbol(string const& name)
+    : mName(name),
+      mHash(Hash(name)),
+      mSourceUnit(nullptr),
+      mLine(current_line()),
+      mOwner(nullptr),
+      mNextInTable(nullptr),
+      mNextSameName(nullptr) {}
+
+Symbol::Symbol(Symbol const& other, SourceUnitDependencyLink* unit)
+    : mName(other.mName),
+      mHash(other.mHash),
+      mSourceUnit(unit),
+      mLine(other.mLine),
+      mOwner(nullptr),
+      mNextInTable(nullptr),
+      mNextSameName(nullptr) {
+  QX_ASSERT(nullptr == other.mSourceUnit);
+}
+
+bool Symbol::IsA(int) const { return false; }
+
+Symbol::~Symbol() { QX_ASSERT(nullptr == mOwner); }
+
+uint32_t Symbol::Hash(string const& name) {
+  uint32_t h = 0;
+  char const* p = name.CString();
+  long n = name.Length();
+  for (long i = 0; i < n; ++i) {
+    int32_t c = static_cast<signed char>(p[i]);
+    if (c >= 'a' && c <= 'z') c -= 32;
+    h = h * 31u + static_cast<uint32_t>(c);
+  }
+  return h;
+}
+
+bool LookupSet::Next() {
+  if (!mStarted) {
+    mStarted = mCurrent != nullptr;
+  } else if (mCurrent) {
+    mCurrent = mCurrent->mNextSameName;
+  } else {
+    mStarted = false;
+  }
+  RecordUse(mCurrent);
+  return mCurrent != nullptr;
+}
+
+SymbolTable::SymbolTable()
+    : mIndex(new Symbol*[kInitialIndexSize]()),
+      mIndexSize(kInitialIndexSize),
+      mSymbolCount(0),
+      mFirstSymbol(nullptr),
+      mLastSymbol(nullptr),
+      mIteratorLocks(0) {}
+
+SymbolTable::~SymbolTable() {
+  QX_ASSERT(0 == mIteratorLocks);
+  QX_ASSERT(mIndex);
+  uint32_t deleted = 0;
+  Symbol* sym = mFirstSymbol;
+  while (sym) {
+    Symbol* next = sym->mNextInTable;
+    QX_ASSERT(sym->mOwner == this);
+    sym->mOwner = nullptr;
+    delete sym;
+    ++deleted;
+    sym = next;
+  }
+  QX_ASSERT(deleted == mSymbolCount);
+  delete[] mIndex;
+}
+
+void SymbolTable::Add(Symbol* item) {
+  QX_ASSERT(0 == mIteratorLocks);
+  QX_ASSERT(item);
+  QX_ASSERT(nullptr == item->mOwner);
+
+  item->mOwner = this;
+  if (mLastSymbol) mLastSymbol->mNextInTable = item;
+  mLastSymbol = item;
+  if (!mFirstSymbol) mFirstSymbol = item;
+
+  // The load test counts symbols, not names, so a null slot always remains.
+  if (mSymbolCount > mIndexSize / 2) EnlargeIndex();
+  ++mSymbolCount;
+
+  uint32_t slot = item->mHash % mIndexSize;
+  while (mIndex[slot] && !(mIndex[slot]->mName == item->mName)) slot = (slot + 1) % mIndexSize;
+  item->mNextSameName = mIndex[slot];
+  mIndex[slot] = item;
+}
+
+void SymbolTable::EnlargeIndex() {
+  uint32_t newSize = mIndexSize * 2;
+  Symbol** index = new Symbol*[newSize]();
+  for (uint32_t i = 0; i < mIndexSize; ++i) {
+    Symbol* head = mIndex[i];
+    if (!head) continue;
+    uint32_t slot = head->mHash % newSize;
+    while (index[slot]) slot = (slot + 1) % newSize;
+    index[slot] = head;
+  }
+  delete[] mIndex;
+  mIndex = index;
+  mIndexSize = newSize;
+}
+
+LookupSet SymbolTable::Lookup(string const& name) const {
+  uint32_t slot = Symbol::Hash(name) % mIndexSize;
+  while (mIndex[slot]) {
+    if (mIndex[slot]->mName == name) return LookupSet(mIndex[slot]);
+    slot = (slot + 1) % mIndexSize;
+  }
+  return LookupSet(nullptr);
+}
+
+Symbol* SymbolTable::LookupDeclaration(string const& name, string const& unitID,
+                                       unsigned int line) const {
+  LookupSet set = Lookup(name);
+  while (set.Next()) {
+    Symbol* sym = set.Value();
+    if (sym->SourceLine() != line) continue;
+    if (sym->SourceUnit() && !(sym->SourceUnit()->mUnitID == unitID)) continue;
+    return sym;  // the newest match when several share name, unit and line
+  }
+  return nullptr;
+}
+
+SymbolTableIterator::SymbolTableIterator(SymbolTable const* target)
+    : mTarget(target), mCurrent(nullptr) {
+  QX_ASSERT(target);
+  ++mTarget->mIteratorLocks;
+}
+
+SymbolTableIterator::SymbolTableIterator(SymbolTableIterator const& other)
+    : mTarget(other.mTarget), mCurrent(other.mCurrent) {
+  QX_ASSERT(mTarget);
+  ++mTarget->mIteratorLocks;
+}
+
+SymbolTableIterator::~SymbolTableIterator() {
+  QX_ASSERT(mTarget);
+  QX_ASSERT(mTarget->mIteratorLocks > 0);
+  --mTarget->mIteratorLocks;
+}
+
+bool SymbolTableIterator::Next() {
+  QX_ASSERT(mTarget);
+  mCurrent = mCurrent ? mCurrent->mNextInTable : mTarget->mFirstSymbol;
+  RecordUse(mCurrent);
+  return mCurrent != nullptr;
+}
+
+bool TypeFilterIterator::Next(int kind) {
+  while (SymbolTableIterator::Next())
+    if (Value()->IsA(kind)) return true;
+  return false;
+}

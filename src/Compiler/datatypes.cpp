@@ -1,0 +1,363 @@
+// IRDataType: main-type classes and sizes from datatypes.def, derived types,
+// text and the type-name look-up; IRValue and the literal texts of constants.
+#include "Compiler/datatypes.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include "Compiler/SymbolTable/GlobalSymbolTable.h"
+#include "Universal/assertToDebugStr.h"
+#include "Universal/stringmap.h"
+
+namespace {
+
+enum : unsigned { I = 1, F = 2, N = 4, S = 8, R = 16, X = 32 };
+
+struct MainTypeInfo {
+  char const* text;
+  unsigned int size;
+  unsigned int classes;
+};
+
+constexpr MainTypeInfo kMainTypes[] = {
+#define QX_DATATYPE(name, text, size, classes) {text, size, classes},
+#include "Compiler/datatypes.def"
+#undef QX_DATATYPE
+};
+static_assert(sizeof(kMainTypes) / sizeof(kMainTypes[0]) == kSimpleDataTypeCount,
+              "one row per main type");
+
+bool ValidMainType(SimpleDataType t) { return t >= 0 && t < kSimpleDataTypeCount; }
+
+bool HasClass(SimpleDataType t, unsigned int cls) {
+  return ValidMainType(t) && (kMainTypes[t].classes & cls) != 0;
+}
+
+// Reports a broken invariant whose message carries details.
+[[noreturn]] void FailWithText(string const& details, char const* file, int line) {
+  string message = string(QX_ASSERT_MESSAGE) + details;
+  xxxxxxx_printassertion(message.CString(), file, line, "0");
+}
+
+}  // namespace
+
+// ---- IRDataType ----
+
+IRDataType::IRDataType() : IRDataType(kNoType) {}
+
+IRDataType::IRDataType(SimpleDataType mainType)
+    : mMainType(mainType),
+      mElementType(kNoType),
+      mSubType(kNoType),
+      mDimensions(0),
+      mDecl(nullptr) {}
+
+IRDataType::IRDataType(SimpleDataType mainType, TypeSymbol* decl) : IRDataType(mainType) {
+  QX_ASSERT(decl);
+  if (mainType == kObjectType) {
+    QX_ASSERT(decl->IsA(Symbol::kClass) || decl->IsA(Symbol::kInterface) ||
+              decl->IsA(Symbol::kDelegate));
+  } else if (mainType == kStructureType) {
+    QX_ASSERT(decl->IsA(Symbol::kStructure));
+  } else {
+    QX_ASSERT(decl->IsA(Symbol::kEnum));
+  }
+  mDecl = decl;
+}
+
+IRDataType::IRDataType(string const& name) : IRDataType(kNamedType) { mTypeName = name; }
+
+bool IRDataType::IsInteger() const { return HasClass(mMainType, I); }
+bool IRDataType::IsFloat() const { return HasClass(mMainType, F); }
+bool IRDataType::IsNumeric() const { return HasClass(mMainType, N); }
+bool IRDataType::Signed() const { return HasClass(mMainType, S); }
+bool IRDataType::RefCounted() const { return HasClass(mMainType, R); }
+bool IRDataType::IsExternalString() const { return HasClass(mMainType, X); }
+
+bool IRDataType::IsArray() const {
+  return mMainType == kArrayType || (mMainType == kReferenceType && mElementType == kArrayType);
+}
+
+bool IRDataType::IsDelegate() const {
+  return mMainType == kObjectType && mDecl && mDecl->IsA(Symbol::kDelegate);
+}
+
+unsigned int IRDataType::GetDimensions() const { return IsArray() ? mDimensions : 0; }
+
+SimpleDataType IRDataType::GetElementType() const {
+  return (mMainType == kArrayType || mMainType == kReferenceType) ? mElementType : mMainType;
+}
+
+unsigned int IRDataType::StorageSize() const {
+  if (mMainType == kStructureType) {
+    QX_ASSERT(mDecl);
+    QX_ASSERT(mDecl->IsA(Symbol::kStructure));
+    return static_cast<StructureSymbol*>(mDecl)->GetStorageSize();
+  }
+  if (mMainType == kNoType || !ValidMainType(mMainType))
+    FailWithText(string("StorageSize of unknown type (") + ToString() + string(")"), __FILE__,
+                 __LINE__);
+  return kMainTypes[mMainType].size;
+}
+
+unsigned int IRDataType::StorageAlign(unsigned int offset) const {
+  unsigned int s = StorageSize();
+  if (s > 8) s = 8;
+  if (s == 0) return offset;  // an empty structure
+  return (offset + s - 1) / s * s;
+}
+
+string IRDataType::ToString() const {
+  if (mMainType == kReferenceType) return AsElement().ToString();
+  if (mMainType == kArrayType) {
+    string text = AsElement().ToString() + '(';
+    for (unsigned int d = 1; d < mDimensions; ++d) text = text + ',';
+    return text + ')';
+  }
+  if (mDecl) {
+    if (mDecl->mLinkName.Length() == 0)
+      FailWithText(string("busted link name for ") + mDecl->Name(), __FILE__, __LINE__);
+    return mDecl->mLinkName;
+  }
+  if (mMainType == kNamedType) return mTypeName;
+  if (!ValidMainType(mMainType)) return string("Unknown Type");
+  return string(kMainTypes[mMainType].text);
+}
+
+IRDataType IRDataType::AsArray(unsigned int dimensions) const {
+  QX_ASSERT(dimensions > 0);
+  QX_ASSERT(kArrayType != mMainType);
+  QX_ASSERT(0 == mDimensions);
+  QX_ASSERT(kReferenceType != mMainType);
+  QX_ASSERT(dimensions <= 255);  // the count is kept in one byte
+  IRDataType t(*this);
+  t.mMainType = kArrayType;
+  t.mElementType = mMainType;
+  t.mSubType = kNoType;
+  t.mDimensions = static_cast<uint8_t>(dimensions);
+  return t;
+}
+
+IRDataType IRDataType::AsReference() const {
+  QX_ASSERT(kReferenceType != mMainType);
+  QX_ASSERT(kNoType == mSubType);
+  IRDataType t(*this);
+  t.mMainType = kReferenceType;
+  t.mElementType = mMainType;
+  t.mSubType = mElementType;
+  return t;
+}
+
+IRDataType IRDataType::AsElement() const {
+  QX_ASSERT(kArrayType == mMainType || kReferenceType == mMainType);
+  IRDataType t(*this);
+  t.mMainType = mElementType;
+  t.mElementType = mSubType;
+  t.mSubType = kNoType;
+  if (mMainType == kArrayType) t.mDimensions = 0;
+  return t;
+}
+
+IRDataType IRDataType::Lookup(string const& name) {
+  static StringMap<SimpleDataType> sNames;
+  static bool sFilled = false;
+  if (!sFilled) {
+    static const struct {
+      char const* name;
+      SimpleDataType type;
+    } kNames[] = {
+        {"Byte", kUInt8Type},       {"Short", kSInt16Type},    {"Integer", kSInt32Type},
+        {"Int8", kSInt8Type},       {"UInt8", kUInt8Type},     {"Int16", kSInt16Type},
+        {"UInt16", kUInt16Type},    {"Int32", kSInt32Type},    {"UInt32", kUInt32Type},
+        {"Int64", kSInt64Type},     {"UInt64", kUInt64Type},   {"Boolean", kBooleanType},
+        {"Single", kSingleType},    {"Double", kDoubleType},   {"Currency", kCurrencyType},
+        {"String", kStringType},    {"Object", kObjectType},   {"Class", kClassType},
+        {"Color", kColorType},      {"Ptr", kPtrType},         {"Variant", kVariantType},
+        {"CString", kExternalCStringType},   {"PString", kExternalPStringType},
+        {"WString", kExternalWStringType},   {"CFStringRef", kExternalCFStringRefType},
+        {"WindowPtr", kWindowPtrType},       {"OSType", kExternalOSTypeType},
+    };
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == 27, "27 type names");
+    for (auto const& row : kNames) sNames.AddEntry(string(row.name), row.type);
+    sFilled = true;
+  }
+  SimpleDataType t;
+  if (sNames.GetEntry(name, t)) return IRDataType(t);
+  return IRDataType(name);
+}
+
+bool IRDataType::operator==(IRDataType const& other) const {
+  if (mMainType != other.mMainType) return false;
+  if (mMainType == kReferenceType) return AsElement() == other.AsElement();
+  if (mMainType == kArrayType)
+    return mDimensions == other.mDimensions && AsElement() == other.AsElement();
+  if (mMainType == kNamedType) return mTypeName == other.mTypeName;
+  return mDecl == other.mDecl;
+}
+
+// ---- IRValue ----
+
+IRValue const kIRZeroValue;
+
+IRValue::IRValue() : uSInt64(0) {}
+
+IRValue IRValue::SInt32(long v) {
+  IRValue r;
+  r.uSInt32 = static_cast<int32_t>(v);
+  return r;
+}
+
+IRValue IRValue::SInt64(long long v) {
+  IRValue r;
+  r.uSInt64 = v;
+  return r;
+}
+
+IRValue IRValue::Real32(float v) {
+  IRValue r;
+  r.uFloat32 = v;
+  return r;
+}
+
+IRValue IRValue::Real64(double v) {
+  IRValue r;
+  r.uFloat64 = v;
+  return r;
+}
+
+IRValue IRValue::String(string const& s) {
+  IRValue r;
+  r.uString = s;
+  return r;
+}
+
+void IRValue::Initialize() {
+  uSInt64 = 0;
+  uString = string();
+}
+
+long long IRValue::AsSInt64(IRDataType const& type) const {
+  switch (type.GetMainType()) {
+    case kSInt64Type:
+    case kUInt64Type:
+    case kCurrencyType:
+    case kDoubleType:
+      return uSInt64;
+    default:
+      return type.Signed() ? static_cast<long long>(uSInt32)
+                           : static_cast<long long>(static_cast<uint32_t>(uSInt32));
+  }
+}
+
+string IRValue::ToString(IRDataType const& type) const {
+  char buf[32];
+  switch (type.GetMainType()) {
+    case kBooleanType:
+      return string(uSInt32 == 1 ? "True" : "False");
+    case kSInt8Type:
+    case kSInt16Type:
+    case kSInt32Type:
+      snprintf(buf, sizeof buf, "%ld", static_cast<long>(uSInt32));
+      return string(buf);
+    case kUInt8Type:
+    case kUInt16Type:
+    case kUInt32Type:
+      snprintf(buf, sizeof buf, "%lu", static_cast<unsigned long>(static_cast<uint32_t>(uSInt32)));
+      return string(buf);
+    case kSInt64Type:
+      snprintf(buf, sizeof buf, "%lld", static_cast<long long>(uSInt64));
+      return string(buf);
+    case kUInt64Type:
+      snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(uSInt64));
+      return string(buf);
+    case kSingleType:
+      return FormatFloatLiteral(static_cast<double>(uFloat32));
+    case kDoubleType:
+      return FormatFloatLiteral(uFloat64);
+    case kStringType:
+      return FormatStringLiteral(uString);
+    case kColorType:
+      // Red, green, blue: the low three bytes.
+      snprintf(buf, sizeof buf, "&c%06lX",
+               static_cast<unsigned long>(static_cast<uint32_t>(uSInt32) & 0xFFFFFFu));
+      return string(buf);
+    case kVariantType:
+    case kObjectType:
+    case kNilType:
+      QX_ASSERT_AT(0 == uSInt32, __FILE__, __LINE__, "0 == uSInt32");
+      return string("Nil");
+    default:
+      return string();
+  }
+}
+
+// ---- literal texts ----
+
+string FormatFloatLiteral(double value) {
+  char buf[64];
+  if (value == 0)
+    std::strcpy(buf, "0");  // negative zero too
+  else
+    snprintf(buf, sizeof buf, "%g", value);
+  // The lexer reads a point, whatever decimal mark the process locale has.
+  char const* mark = std::localeconv()->decimal_point;
+  if (mark && mark[0] && std::strcmp(mark, ".") != 0) {
+    size_t markLen = std::strlen(mark);
+    if (char* at = std::strstr(buf, mark)) {
+      *at = '.';
+      std::memmove(at + 1, at + markLen, std::strlen(at + markLen) + 1);
+    }
+  }
+  string text(buf);
+  if (!std::strchr(buf, '.')) text += ".0";
+  return text;
+}
+
+string FormatStringLiteral(string const& text) {
+  string utf8 = text.GetUTF8String();
+  unsigned char const* in = reinterpret_cast<unsigned char const*>(utf8.CString());
+  unsigned int length = static_cast<unsigned int>(utf8.Length());
+
+  unsigned int controls = 0, quotes = 0, backslashes = 0;
+  for (unsigned int i = 0; i < length; ++i) {
+    if (static_cast<signed char>(in[i]) < 32) ++controls;
+    else if (in[i] == '"') ++quotes;
+    else if (in[i] == '\\') ++backslashes;
+  }
+
+  static char const kHex[] = "0123456789ABCDEF";
+  string out;
+  unsigned int outPos = 0;
+  if (controls == 0) {
+    out.AllocateBuffer(length + quotes + 2);
+    char* p = out.CString();
+    p[outPos++] = '"';
+    for (unsigned int i = 0; i < length; ++i) {
+      if (in[i] == '"') p[outPos++] = '"';
+      p[outPos++] = static_cast<char>(in[i]);
+    }
+    p[outPos++] = '"';
+  } else {
+    out.AllocateBuffer(length + 3 * controls + quotes + backslashes + 3);
+    char* p = out.CString();
+    p[outPos++] = '\\';
+    p[outPos++] = '"';
+    for (unsigned int i = 0; i < length; ++i) {
+      unsigned char c = in[i];
+      if (static_cast<signed char>(c) < 32) {
+        p[outPos++] = '\\';
+        p[outPos++] = 'x';
+        p[outPos++] = kHex[c >> 4];
+        p[outPos++] = kHex[c & 15];
+        continue;
+      }
+      if (c == '"' || c == '\\') p[outPos++] = '\\';
+      p[outPos++] = static_cast<char>(c);
+    }
+    p[outPos++] = '"';
+  }
+  QX_ASSERT(static_cast<long>(outPos) == out.Length());
+  out.SetEncoding(kEncodingUTF8);
+  return out;
+}
