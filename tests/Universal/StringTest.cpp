@@ -9,23 +9,9 @@
 #include "support/AssertCapture.h"
 #include "Universal/TextEncodingUtil.h"
 #include "Universal/ZORVstring.h"
+#include "support/StringProbe.h"
 
 namespace {
-
-// Holders of s's body (0 for the empty string).
-uint32_t Refs(string const& s) {
-  stringStorage* b = s.ExtractStringStorage();
-  if (!b) return 0;
-  uint32_t n = b->refCount - 1;
-  b->RemoveReference();
-  return n;
-}
-
-stringStorage* Body(string const& s) {
-  stringStorage* b = s.ExtractStringStorage();
-  stringStorage::RemoveReference(b);
-  return b;
-}
 
 string Tagged(char const* bytes, unsigned long tag) {
   string s;

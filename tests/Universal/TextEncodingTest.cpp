@@ -9,6 +9,7 @@
 #include "support/AssertCapture.h"
 #include "Universal/TextEncodingUtil.h"
 #include "Universal/ZORVstring.h"
+#include "support/StringProbe.h"
 
 namespace {
 
@@ -21,19 +22,7 @@ string Tagged(std::string const& bytes, unsigned long tag) {
 
 std::string Bytes(string const& s) { return std::string(s.CString(), (size_t)s.Length()); }
 
-stringStorage* Body(string const& s) {
-  stringStorage* b = s.ExtractStringStorage();
-  stringStorage::RemoveReference(b);
-  return b;
-}
 
-uint32_t Refs(string const& s) {
-  stringStorage* b = s.ExtractStringStorage();
-  if (!b) return 0;
-  uint32_t n = b->refCount - 1;
-  b->RemoveReference();
-  return n;
-}
 
 std::string U16(std::u16string const& units) {
   return std::string((char const*)units.data(), units.size() * 2);
