@@ -1,0 +1,75 @@
+// Registry of linked script code (see header). A small malloc'd table of
+// records, searched linearly: a run links a few hundred functions at most and
+// the search only runs when an exception is raised.
+#include "Common/ObjectModel/ScriptCodeRegistry.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Slot {
+  int32_t handle;
+  ScriptFunctionRecord record;
+};
+
+Slot* sSlots = nullptr;
+int32_t sSlotCount = 0;
+int32_t sSlotCapacity = 0;
+int32_t sNextHandle = 1;
+
+}  // namespace
+
+int32_t RegisterScriptFunction(void const* code, uint32_t length, ScriptCodeMark const* marks,
+                               int32_t markCount) {
+  if (markCount < 0) markCount = 0;
+  if (sSlotCount == sSlotCapacity) {
+    int32_t grown = sSlotCapacity ? sSlotCapacity * 2 : 32;
+    void* fresh = std::realloc(sSlots, sizeof(Slot) * (size_t)grown);
+    if (!fresh) return 0;
+    sSlots = static_cast<Slot*>(fresh);
+    sSlotCapacity = grown;
+  }
+  ScriptCodeMark* copy = nullptr;
+  if (markCount > 0) {
+    copy = static_cast<ScriptCodeMark*>(std::malloc(sizeof(ScriptCodeMark) * (size_t)markCount));
+    if (!copy) return 0;
+    std::memcpy(copy, marks, sizeof(ScriptCodeMark) * (size_t)markCount);
+    // Insertion sort, stable: marks arrive nearly in order from the generator.
+    for (int32_t i = 1; i < markCount; ++i) {
+      ScriptCodeMark m = copy[i];
+      int32_t j = i;
+      for (; j > 0 && copy[j - 1].offset > m.offset; --j) copy[j] = copy[j - 1];
+      copy[j] = m;
+    }
+  }
+  Slot& slot = sSlots[sSlotCount++];
+  slot.handle = sNextHandle++;
+  slot.record = {static_cast<uint8_t const*>(code), length, copy, markCount};
+  return slot.handle;
+}
+
+void UnregisterScriptFunction(int32_t handle) {
+  for (int32_t i = 0; i < sSlotCount; ++i) {
+    if (sSlots[i].handle != handle) continue;
+    std::free(sSlots[i].record.marks);
+    sSlots[i] = sSlots[--sSlotCount];
+    if (sSlotCount == 0) {
+      std::free(sSlots);
+      sSlots = nullptr;
+      sSlotCapacity = 0;
+    }
+    return;
+  }
+}
+
+ScriptFunctionRecord const* FindScriptFunction(void const* address) {
+  uint8_t const* p = static_cast<uint8_t const*>(address);
+  for (int32_t i = 0; i < sSlotCount; ++i) {
+    ScriptFunctionRecord const& r = sSlots[i].record;
+    if (p >= r.start && p < r.start + r.length) return &r;
+  }
+  return nullptr;
+}
+
+int32_t CountScriptFunctions() { return sSlotCount; }
