@@ -1,31 +1,121 @@
-// SrcContext: the compilation context of the one compile in progress,
-// reached through gContext (null between compiles).
-// So far only what the symbol tables use: it registers itself as gContext and
-// records which merged source units the compile's look-ups meet.
+// SrcContext: the compilation context of the one compile in progress, reached
+// through gContext (null between compiles). It owns the literal pool
+// (TacLiteralPool), the current local table and the list of all local tables,
+// the top-level code, the block stack, the language options, labels, shared
+// storage operands, the static data blocks made during translation and the
+// error flag. The first context also makes the process-wide shared constant
+// operands (gTacOne ... nilTacAddr), which outlive every context.
+// Relies on the TAC model, semantic nodes, local tables and the block stack.
 #pragma once
 
+#include <cstdint>
+
+#include "Compiler/InterRep.h"
+#include "Compiler/LanguageOptions.h"
+#include "Compiler/SmartRef.h"
+#include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Compiler/SymbolTable/SymbolTable.h"
-#include "Universal/assertToDebugStr.h"
+#include "Compiler/Frontend/BlockContext.h"
+#include "Universal/IntMap.h"
+#include "Universal/SimpleVector.h"
+#include "Universal/stringmap.h"
+#include "Universal/stringset.h"
 
-class SrcContext;
+class CompilerDelegate;
+class SemCode;
+class StaticDataBlock;
 
-inline SrcContext* gContext = nullptr;
+// Shared constants, made by the first context and kept for the process.
+extern TacAddr const* gTacOne;        // Int32 1
+extern TacAddr const* gTacZero;       // Int32 0
+extern TacAddr const* gTacTrue;       // Boolean 1
+extern TacAddr const* gTacFalse;      // Boolean 0
+extern TacAddr const* gTacFloatZero;  // Double 0.0
+extern TacAddr const* nilTacAddr;     // no type, value 0: the absent operand
 
-class SrcContext {
+// One shared operand per constant; owns every operand it or the context makes.
+class TacLiteralPool {
  public:
-  // Only one context may exist at a time.
-  SrcContext() {
-    QX_ASSERT(nullptr == gContext);
-    gContext = this;
-  }
-  virtual ~SrcContext() {
-    if (gContext == this) gContext = nullptr;
-  }
-  SrcContext(SrcContext const&) = delete;
-  SrcContext& operator=(SrcContext const&) = delete;
+  TacLiteralPool() = default;
+  // Deletes every owned operand.
+  virtual ~TacLiteralPool();
+  TacLiteralPool(TacLiteralPool const&) = delete;
+  TacLiteralPool& operator=(TacLiteralPool const&) = delete;
+
+  // The String constant of the text (exact bytes; one per distinct text).
+  TacAddr const* GetLiteral(string text);
+  // Int32/UInt32: interned by the low 32 bits; Int64/UInt64: new each call;
+  // other types are a broken invariant.
+  TacAddr const* GetLiteral(long long value, SimpleDataType type);
+  // Interned for undeclared Int32, String and Boolean; new otherwise.
+  TacAddr const* GetLiteral(IRValue const& value, IRDataType const& type);
+
+  // Takes ownership of an operand made elsewhere in the context.
+  TacAddr* Own(TacAddr* addr);
+
+  SimpleVector<TacAddr*> mOwnedAddrs;
+  IntMap<TacAddr*> mInt32Literals;
+  IntMap<TacAddr*> mUInt32Literals;
+  StringMapCase<TacAddr*> mStringLiterals;
+};
+
+class SrcContext : public TacLiteralPool {
+ public:
+  // Only one context may exist at a time; it becomes gContext.
+  SrcContext();
+  // Clears gContext, deletes the blocks still held and every semantic node.
+  ~SrcContext() override;
+
+  // The next label number (1 first in each compile).
+  unsigned long NewLabel() { return mLabelCounter++; }
+  // The label of a source label name (case-insensitive), made on first use.
+  TacAddr const* NamedLabel(string name);
+
+  // Static storage of a link name; the first request fixes its type.
+  TacAddr const* GetStaticSymbolAddr(IRDataType const& type, string const& linkName);
+  // An object field by name; the first request fixes type and offset.
+  TacAddr const* GetObjectSymbolAddr(IRDataType const& type, string const& name,
+                                     unsigned int offset);
+
+  // A new named static data block in the context's byte order, kept until moved.
+  StaticDataBlock* MakeStaticDataBlock(string name);
+  // Appends every block in the order made and gives them up to the target's owner.
+  void MoveStaticDataBlocks(SimpleVector<StaticDataBlock*>* target);
 
   // Marks the unit as used by this compile; null is ignored.
   void RecordDependency(SourceUnitDependencyLink* link) {
     if (link) link->Touch();
   }
+  // The global table's used units into target; nothing when no global table is open.
+  void CopyDependencyList(StringMap<string>* target);
+
+  CompilerDelegate* mDelegate;
+  LocalSymbolTable* mSymbols;
+  Ref<LocalSymbolTableList> mLocalTables;
+  SemCode* mMainBody;
+  StringMap<string> mInitializers;
+  StringMap<string> mFinalizers;
+  BlockContextList blocks;
+  uint32_t mIfDepth;
+  SimpleVector<bool> mIfStates;
+  SymbolTable mImplicitDelegateTypes;
+  SemCode* mInvokerStubs;
+  StringSet mInvokerStubNames;
+  LanguageOptions mOptions;
+  SimpleVector<LanguageOptions> mOptionStack;
+  bool mNoTopLevelWrapper;
+  bool mBigEndian;
+  string mUnitName;
+  bool mStaticClassData;
+  bool mRestrictedMode;
+  bool mErrorFlag;
+  uint32_t mLabelCounter;
+  SimpleVector<string> mLabelNames;
+  SimpleVector<TacAddr*> mLabelAddrs;
+  StringMap<TacAddr*> mObjectSymbolAddrs;
+  StringMap<TacAddr*> mStaticSymbolAddrs;
+  SimpleVector<StaticDataBlock*> mStaticDataBlocks;
 };
+
+// The context of the compile in progress; null between compiles.
+extern SrcContext* gContext;

@@ -1,68 +1,58 @@
-// Global declarations: GlobalSymbol and the member, type and module symbols
-// derived from it, and the global and unit symbol tables.
-// So far only the type-symbol skeleton that IRDataType refers to: link names,
-// kinds, and a structure's laid-out size.
+// Global declarations: the unit table a source unit's pre-pass fills, and
+// the global table one compile works on, with the merge that clones a unit
+// into it and the export of the units the compile's look-ups used.
+// The symbol classes themselves are in MemberSymbols.h and TypeSymbols.h.
 #pragma once
 
-#include "Compiler/SymbolTable/SymbolTable.h"
+#include "Compiler/SymbolTable/MemberSymbols.h"
+#include "Compiler/SymbolTable/TypeSymbols.h"
+#include "Universal/stringmap.h"
 
-// A declaration that can be merged from a source unit.
-class GlobalSymbol : public Symbol {
+// The top-level declarations of one source unit, named by the unit's ID.
+class UnitSymbolTable : public ModuleSymbol {
  public:
-  using Symbol::Symbol;
+  explicit UnitSymbolTable(string const& unitID) : ModuleSymbol(unitID) {}
+
+  bool IsA(int kind) const override { return kind == kUnitSymbolTable || ModuleSymbol::IsA(kind); }
+  // Everything the unit declares, without scope keywords.
+  string MakePrototype() const;
+  // A unit is never printed as a member: always a broken invariant.
+  string MakePrototype(GlobalSymbol* container) const override;
 };
 
-// A declaration that lives in a container's member table.
-class MemberSymbol : public GlobalSymbol {
+// The unnamed root module of one compile.
+class GlobalSymbolTable : public ModuleSymbol {
  public:
-  using GlobalSymbol::GlobalSymbol;
-};
+  GlobalSymbolTable();
+  // Deletes the dependency links, then (with the member table) every symbol.
+  ~GlobalSymbolTable() override;
 
-// A type declaration; its link name is set by the resolver.
-class TypeSymbol : public MemberSymbol {
- public:
-  bool IsA(int kind) const override { return kind == kTypeSymbol; }
-  string mLinkName;
-
- protected:
-  using MemberSymbol::MemberSymbol;
-};
-
-class ObjectTypeSymbol : public TypeSymbol {
- public:
   bool IsA(int kind) const override {
-    return kind == kObjectTypeSymbol || TypeSymbol::IsA(kind);
+    return kind == kGlobalSymbolTable || ModuleSymbol::IsA(kind);
   }
+  // The global table is never printed as a member: always a broken invariant.
+  string MakePrototype(GlobalSymbol* container) const override;
 
- protected:
-  using TypeSymbol::TypeSymbol;
-};
+  // Own member first, else the first scope-0 member of the top-level modules
+  // in the order they were added; nested modules are not searched.
+  PropertySymbol* LookupProperty(string const& name) const override;
+  ConstantSymbol* LookupConstant(string const& name) const override;
+  TypeSymbol* LookupType(string const& name) const override;
+  // Own methods, then each top-level module's scope-0 methods; null when none.
+  MethodList LookupMethodsRecursive(string const& name, MethodFilter filter) const override;
+  // Also records the module as top-level.
+  void AddModule(ModuleSymbol* module) override;
 
-class ClassSymbol : public ObjectTypeSymbol {
- public:
-  explicit ClassSymbol(string const& name) : ObjectTypeSymbol(name) {}
-  bool IsA(int kind) const override { return kind == kClass || ObjectTypeSymbol::IsA(kind); }
-};
+  // Clones every declaration of unit into this table; a named unit gets a
+  // dependency link carrying unitInfo. The caller keeps and deletes unit.
+  void MergeUnitSymbols(UnitSymbolTable* unit, string const& unitInfo);
+  // Replaces target's entries with unit ID -> unit info of every unit used
+  // since the last export, and marks them unused again.
+  void CopyDependencyList(StringMap<string>* target);
 
-class DelegateSymbol : public TypeSymbol {
- public:
-  explicit DelegateSymbol(string const& name) : TypeSymbol(name) {}
-  bool IsA(int kind) const override { return kind == kDelegate || TypeSymbol::IsA(kind); }
-};
+  SourceUnitDependencyLink* mDependencies;  // newest first; owned
+  SimpleVector<ModuleSymbol*> mModules;     // owned by the member table
 
-class StructureSymbol : public TypeSymbol {
- public:
-  explicit StructureSymbol(string const& name) : TypeSymbol(name) {}
-  bool IsA(int kind) const override { return kind == kStructure || TypeSymbol::IsA(kind); }
-  // 0 until the resolver lays the structure out.
-  unsigned int GetStorageSize() const { return mStorageSize; }
-  void SetStorageSize(unsigned int size) { mStorageSize = size; }
-
-  unsigned int mStorageSize = 0;
-};
-
-class EnumSymbol : public TypeSymbol {
- public:
-  explicit EnumSymbol(string const& name) : TypeSymbol(name) {}
-  bool IsA(int kind) const override { return kind == kEnum || TypeSymbol::IsA(kind); }
+ private:
+  Symbol* LookupGlobal(string const& name, int kind) const;
 };

@@ -1,0 +1,222 @@
+// CodeGenerator: the TAC walk, opcode dispatch, function blocks, pending
+// fix-ups, error reporting and the operand type categories.
+#include "Compiler/BackEnds/codegenerator.h"
+
+#include <initializer_list>
+
+#include "Compiler/Frontend/SrcContext.h"
+#include "Universal/assertToDebugStr.h"
+
+namespace {
+
+constexpr int kOpcodeCount = static_cast<int>(TacOpcode::kCount);
+static_assert(kOpcodeCount == 51, "one tac_ operation per opcode");
+
+bool IsAbsent(TacAddr const* addr) { return addr == nullptr || addr == nilTacAddr; }
+
+}  // namespace
+
+CodeGenerator::CodeGenerator() : mPendingImports(new Import[kMaxPendingImports]) {}
+
+CodeGenerator::~CodeGenerator() {
+  // A walk that stopped inside a function leaves it open and unowned.
+  delete mFunc;
+  delete mCursor;
+  delete[] mPendingImports;
+}
+
+Ref<CodeModule> CodeGenerator::Generate(string unitName, TacBlock* source,
+                                        Ref<LocalSymbolTableList> symbols) {
+  QX_ASSERT(source);
+  QX_ASSERT(symbols);
+  mSource = source;
+  mSymbols = symbols;
+
+  mCode.BindNewObject(new CodeModule);
+  QX_ASSERT(mCode);
+  mCode->mModuleName = unitName;
+  mCode->mProcessorFamily = TargetProcessorFamily();
+
+  uint32_t total = 0;
+  if (mDelegate) {
+    TacBlockIterator counter(source);
+    while (counter.Next()) ++total;
+  }
+
+  BeginFunction(string(kMainBodyFunctionName));
+
+  mAbort = 0;
+  uint32_t done = 0;
+  mCursor = new TacBlockIterator(source);
+  while (!mAbort && mCursor->Next()) {
+    CompileOneLine(*mCursor->Value());
+    if (mDelegate && mDelegate->CompilerBackendProgress(done, total)) mAbort = 1;
+    ++done;
+  }
+  delete mCursor;
+  mCursor = nullptr;
+
+  if (!mAbort)
+    QX_ASSERT_AT(!mFunc || MainBodyUntouched(), __FILE__, __LINE__,
+                 "(!mFunc) or (mFunc->mName == kMainBodyFunctionName and mFunc->Length() == 0)");
+  // Whatever is still open (the empty main body, or the function a cancel
+  // or an error interrupted) belongs to nobody: release it.
+  delete mFunc;
+  mFunc = nullptr;
+  ClearPendingImports();
+
+  mSymbols = Ref<LocalSymbolTableList>();
+  mSource = nullptr;
+  if (mAbort) mCode = Ref<CodeModule>();
+  return mCode;
+}
+
+void CodeGenerator::CompileOneLine(TacLine const& line) {
+  mLocation = SourceLocation(line.lineNumber, -1, line.lineNumber, -1);
+  CompileLineBefore(line);
+  int op = static_cast<int>(line.opcode);
+  QX_ASSERT_AT(op >= 0 && op < kOpcodeCount, __FILE__, __LINE__, "0");
+  switch (line.opcode) {
+#define QX_TAC_OP(name)    \
+  case TacOpcode::name:    \
+    tac_##name(line);      \
+    break;
+#include "Compiler/TacOpcodes.def"
+#undef QX_TAC_OP
+    case TacOpcode::kCount:
+      QX_ASSERT_AT(false, __FILE__, __LINE__, "0");
+  }
+  CompileLineAfter(line);
+}
+
+// --- functions
+
+bool CodeGenerator::MainBodyUntouched() const {
+  return mFunc && mFunc->mName == string(kMainBodyFunctionName) && mFunc->Length() == 0;
+}
+
+void CodeGenerator::NewFunction(string name) {
+  if (MainBodyUntouched()) {
+    delete mFunc;
+    mFunc = nullptr;
+  }
+  // The back end's Enter check keeps functions from nesting.
+  QX_ASSERT(!mFunc);
+  mFunc = mCode->MakeFunctionBlock();
+  QX_ASSERT(mFunc);
+  mFunc->mName = name;
+}
+
+void CodeGenerator::FinishFunction() {
+  QX_ASSERT(mFunc);
+  mCode->AddFunction(mFunc);
+  mFunc = nullptr;
+}
+
+// --- pending fix-ups
+
+void CodeGenerator::MarkImport(Import::Type type, string name, string library, int delta) {
+  if (mPendingImportCount >= kMaxPendingImports) {
+    Error(kCompileError135);
+    return;
+  }
+  Import& record = mPendingImports[mPendingImportCount++];
+  record.mType = type;
+  record.mName = name;
+  record.mSourceLibrary = library;
+  record.mOffset = CodeBufferLength() + (unsigned int)delta;
+}
+
+void CodeGenerator::MarkImport(Import::Type type, string name, int delta) {
+  MarkImport(type, name, string(), delta);
+}
+
+void CodeGenerator::AdjustImportListOffsets(int delta) {
+  for (unsigned int i = 0; i < mPendingImportCount; ++i)
+    mPendingImports[i].mOffset += (unsigned int)delta;
+}
+
+void CodeGenerator::MakeImportListPermanent(FunctionBlock* target) {
+  QX_ASSERT_AT(target, __FILE__, __LINE__, "targetFunc");
+  QX_ASSERT_AT(target->mImports.size() == 0, __FILE__, __LINE__,
+               "targetFunc->mImports.size() == 0");
+  if (mPendingImportCount == 0) return;
+  target->mImports.resize(mPendingImportCount);
+  for (unsigned int i = 0; i < mPendingImportCount; ++i) {
+    target->mImports[i] = mPendingImports[i];
+    mPendingImports[i] = Import();  // the names now live in the target only
+  }
+  mPendingImportCount = 0;
+}
+
+void CodeGenerator::ClearPendingImports() {
+  for (unsigned int i = 0; i < mPendingImportCount; ++i) mPendingImports[i] = Import();
+  mPendingImportCount = 0;
+}
+
+// --- errors
+
+void CodeGenerator::Error(CompileErrorCode code) { Error(code, SimpleVector<string>()); }
+
+void CodeGenerator::Error(CompileErrorCode code, SimpleVector<string> parameters) {
+  mAbort = 1;
+  // Without a receiver the error still fails the generation.
+  if (mDelegate) mDelegate->CompilerError(CompileError(code, mLocation, parameters));
+}
+
+// --- operand categories
+
+OperandCategory CodeGenerator::CategorizeType(IRDataType const& type) {
+  if (type.IsFloat()) return kCategoryFloat;
+  if (type.GetMainType() == kCurrencyType) return kCategoryCurrency;
+  if (type.IsInteger() && type.StorageSize() >= 5)
+    return type.Signed() ? kCategorySigned64 : kCategoryUnsigned64;
+  return type.Signed() ? kCategorySigned32 : kCategoryUnsigned32;
+}
+
+OperandCategory CodeGenerator::CategorizeBinop(TacLine const& line) {
+  OperandCategory a = CategorizeType(line.opA->mType);
+  OperandCategory b = CategorizeType(line.opB->mType);
+  auto pair = [a, b](OperandCategory x, OperandCategory y) {
+    return (a == x && b == y) || (a == y && b == x);
+  };
+  if (pair(kCategorySigned32, kCategoryUnsigned32)) return kCategorySigned32;
+  if (pair(kCategorySigned64, kCategoryUnsigned64)) return kCategorySigned64;
+  if (a != b) {
+    string message = string(QX_ASSERT_MESSAGE) + line.opA->mType.ToString() +
+                     string(" doesn't match ") + line.opB->mType.ToString();
+    xxxxxxx_printassertion(message.CString(), __FILE__, __LINE__, "atype == btype");
+  }
+  return a;
+}
+
+bool CodeGenerator::ExprIsFloat(TacLine const& line) {
+  if (IsAbsent(line.opA) || !line.opA->mType.IsFloat()) return false;
+  QX_ASSERT_AT(IsAbsent(line.opB) || line.opB->mType.IsFloat(), __FILE__, __LINE__,
+               "line.opB == nilTacAddr or line.opB->mType.IsFloat()");
+  return true;
+}
+
+bool CodeGenerator::AddrIsInt64(TacAddr const* addr) {
+  QX_ASSERT(addr);
+  IRDataType const& t = addr->mType;
+  if (t.GetMainType() == kCurrencyType) return true;
+  return t.IsInteger() && t.StorageSize() == 8;
+}
+
+bool CodeGenerator::ExprIsInt64(TacLine const& line) {
+  for (TacAddr const* addr : {line.opA, line.opB, line.result})
+    if (!IsAbsent(addr) && AddrIsInt64(addr)) return true;
+  return false;
+}
+
+bool CodeGenerator::AddrIsStruct(TacAddr const* addr) {
+  QX_ASSERT(addr);
+  return addr->mType.GetMainType() == kStructureType;
+}
+
+bool CodeGenerator::ExprIsStruct(TacLine const& line) {
+  for (TacAddr const* addr : {line.opA, line.opB, line.result})
+    if (!IsAbsent(addr) && AddrIsStruct(addr)) return true;
+  return false;
+}

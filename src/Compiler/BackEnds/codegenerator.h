@@ -1,0 +1,176 @@
+// CodeGenerator: the processor-independent half of a back end. It walks the
+// TAC of one compile with progress and cancellation, dispatches each line to
+// one tac_ operation per opcode, makes and finishes function blocks, keeps
+// the pending fix-ups of the open function (at most 32768; error 135 beyond),
+// reports compile errors to the delegate and answers the operand type
+// categories. A processor's generator derives from it and supplies the
+// operations. Also LabelPosition, shared by the generators' label lists.
+// Relies on the module format (codestorage), the TAC and the local tables.
+#pragma once
+
+#include <cstdint>
+
+#include "Compiler/BackEnds/codestorage.h"
+#include "Compiler/CompilerDelegate.h"
+#include "Compiler/Frontend/ParserError.h"
+#include "Compiler/InterRep.h"
+#include "Compiler/SemBase.h"
+#include "Compiler/SmartRef.h"
+#include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Universal/SimpleVector.h"
+#include "Universal/ZORVstring.h"
+
+// Which family of machine code an operand needs (CategorizeType).
+enum OperandCategory : int32_t {
+  kCategorySigned32 = 0,    // Int8, Int16, Int32, the 16-byte numeric type
+  kCategoryUnsigned32 = 1,  // every other 32-bit-or-smaller or reference type
+  kCategorySigned64 = 2,    // Int64
+  kCategoryUnsigned64 = 3,  // UInt64
+  kCategoryCurrency = 4,
+  kCategoryFloat = 5,       // Single, Double
+};
+
+// A placed label, or a branch field waiting for one.
+struct LabelPosition {
+  int32_t mLabel = -1;
+  uint32_t mOffset = 0;
+};
+
+class CodeGenerator {
+ public:
+  static constexpr unsigned int kMaxPendingImports = 32768;
+  // Link name of the main program body (whose TAC has no Enter).
+  static constexpr char const* kMainBodyFunctionName = "% main";
+
+  CodeGenerator();
+  virtual ~CodeGenerator();
+  CodeGenerator(CodeGenerator const&) = delete;
+  CodeGenerator& operator=(CodeGenerator const&) = delete;
+
+  // Not owned; receives progress and errors.
+  void SetDelegate(CompilerDelegate* delegate) { mDelegate = delegate; }
+
+  // Compiles the whole TAC into a new module; null when an error was
+  // reported or the delegate cancelled. source and symbols must be set.
+  Ref<CodeModule> Generate(string unitName, TacBlock* source, Ref<LocalSymbolTableList> symbols);
+  // Compiles one line: location, CompileLineBefore, the tac_ operation, CompileLineAfter.
+  void CompileOneLine(TacLine const& line);
+
+  // Operand type categories and tests, on the operands' types.
+  static OperandCategory CategorizeType(IRDataType const& type);
+  // The common category of opA and opB (signed wins within one width);
+  // other mixtures are a broken invariant.
+  static OperandCategory CategorizeBinop(TacLine const& line);
+  static bool ExprIsFloat(TacLine const& line);
+  static bool AddrIsInt64(TacAddr const* addr);
+  static bool ExprIsInt64(TacLine const& line);
+  static bool AddrIsStruct(TacAddr const* addr);
+  static bool ExprIsStruct(TacLine const& line);
+  // value raised to the next multiple of alignment (never 0).
+  static unsigned int AlignBytes(unsigned int value, unsigned int alignment) {
+    return ((value + alignment - 1) / alignment) * alignment;
+  }
+
+  unsigned int PendingImportCount() const { return mPendingImportCount; }
+  Import const& PendingImport(unsigned int i) const { return mPendingImports[i]; }
+
+ protected:
+  // mFunc becomes a new block named name. An untouched main-body block that
+  // is still open is released first (TAC that starts with a function).
+  void NewFunction(string name);
+  // Appends mFunc to the module's function list and clears it.
+  void FinishFunction();
+  // Whether the open function is the main body with no code yet.
+  bool MainBodyUntouched() const;
+
+  // Records a pending fix-up at CodeBufferLength() + delta; error 135 when
+  // 32768 are already pending.
+  void MarkImport(Import::Type type, string name, string library, int delta);
+  void MarkImport(Import::Type type, string name, int delta);
+  // Moves every pending offset by delta (a prolog went in front of the body).
+  void AdjustImportListOffsets(int delta);
+  // Moves the pending fix-ups into target, which must have none yet.
+  void MakeImportListPermanent(FunctionBlock* target);
+
+  // Reports a compile error at the current location and stops the walk
+  // after the current line.
+  void Error(CompileErrorCode code);
+  void Error(CompileErrorCode code, SimpleVector<string> parameters);
+
+  // --- what a processor's generator supplies
+  virtual void BeginFunction(string name) = 0;
+  virtual void EndFunction() = 0;
+  virtual uint32_t TargetProcessorFamily() = 0;
+  virtual uint32_t CodeBufferLength() = 0;
+  virtual void CompileLineBefore(TacLine const& line) { (void)line; }
+  virtual void CompileLineAfter(TacLine const& line) { (void)line; }
+
+  virtual void tac_Noop(TacLine const& line) = 0;
+  virtual void tac_Debugout(TacLine const& line) = 0;
+  virtual void tac_Store(TacLine const& line) = 0;
+  virtual void tac_Zero(TacLine const& line) = 0;
+  virtual void tac_EndianSwap(TacLine const& line) = 0;
+  virtual void tac_Varptr(TacLine const& line) = 0;
+  virtual void tac_Peek(TacLine const& line) = 0;
+  virtual void tac_Poke(TacLine const& line) = 0;
+  virtual void tac_Add(TacLine const& line) = 0;
+  virtual void tac_Sub(TacLine const& line) = 0;
+  virtual void tac_Mul(TacLine const& line) = 0;
+  virtual void tac_Div(TacLine const& line) = 0;
+  virtual void tac_Mod(TacLine const& line) = 0;
+  virtual void tac_Pow(TacLine const& line) = 0;
+  virtual void tac_Neg(TacLine const& line) = 0;
+  virtual void tac_BitOr(TacLine const& line) = 0;
+  virtual void tac_BitAnd(TacLine const& line) = 0;
+  virtual void tac_BitXor(TacLine const& line) = 0;
+  virtual void tac_BitNot(TacLine const& line) = 0;
+  virtual void tac_BitShiftLeft(TacLine const& line) = 0;
+  virtual void tac_BitShiftRight(TacLine const& line) = 0;
+  virtual void tac_EQ(TacLine const& line) = 0;
+  virtual void tac_NE(TacLine const& line) = 0;
+  virtual void tac_LT(TacLine const& line) = 0;
+  virtual void tac_LE(TacLine const& line) = 0;
+  virtual void tac_Cvt(TacLine const& line) = 0;
+  virtual void tac_Label(TacLine const& line) = 0;
+  virtual void tac_Jump(TacLine const& line) = 0;
+  virtual void tac_IfEQI(TacLine const& line) = 0;
+  virtual void tac_IfNEI(TacLine const& line) = 0;
+  virtual void tac_IfLTI(TacLine const& line) = 0;
+  virtual void tac_IfLTU(TacLine const& line) = 0;
+  virtual void tac_Lock(TacLine const& line) = 0;
+  virtual void tac_Unlock(TacLine const& line) = 0;
+  virtual void tac_SwapLocks(TacLine const& line) = 0;
+  virtual void tac_Enter(TacLine const& line) = 0;
+  virtual void tac_Leave(TacLine const& line) = 0;
+  virtual void tac_PutParam(TacLine const& line) = 0;
+  virtual void tac_GetParam(TacLine const& line) = 0;
+  virtual void tac_Intrinsic(TacLine const& line) = 0;
+  virtual void tac_Call(TacLine const& line) = 0;
+  virtual void tac_CallPtr(TacLine const& line) = 0;
+  virtual void tac_CallPtrVarargs(TacLine const& line) = 0;
+  virtual void tac_CallVirtual(TacLine const& line) = 0;
+  virtual void tac_FuncPtr(TacLine const& line) = 0;
+  virtual void tac_Baseref(TacLine const& line) = 0;
+  virtual void tac_Stop(TacLine const& line) = 0;
+  virtual void tac_HandleException(TacLine const& line) = 0;
+  virtual void tac_BeginTry(TacLine const& line) = 0;
+  virtual void tac_EndTry(TacLine const& line) = 0;
+  virtual void tac_Pragma(TacLine const& line) = 0;
+
+  TacBlockIterator* mCursor = nullptr;  // owned while Generate runs
+  TacBlock* mSource = nullptr;          // not owned
+  Ref<LocalSymbolTableList> mSymbols;
+  Ref<CodeModule> mCode;
+  FunctionBlock* mFunc = nullptr;  // open function, not yet in the module
+  SourceLocation mLocation;        // of the line being compiled
+  SimpleVector<string> mIntrinsicLinkNames;
+  CompilerDelegate* mDelegate = nullptr;
+  uint8_t mAbort = 0;
+
+ private:
+  // Returns the pending records to their empty state.
+  void ClearPendingImports();
+
+  Import* mPendingImports;
+  unsigned int mPendingImportCount = 0;
+};

@@ -1,0 +1,604 @@
+// The lexer's scanning: the state record, the token step, the continuation
+// and blank-line folding of GetToken, the skipping operations and the Lexer
+// wrapper. Token values (nodes and pool literals) are made in LexerValues.cpp.
+// Every loop stops at the text's NUL; token text and values always come from
+// the source span, tokenbuf only receives a bounded copy.
+#include "Compiler/Frontend/Lexer.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "Compiler/Frontend/LexerValues.h"
+#include "Compiler/SourceLinePosition.h"
+#include "Universal/TextEncodingUtil.h"
+#include "Universal/stringmap.h"
+#include "Universal/utility.h"
+
+namespace {
+
+#define QX_KEYWORD(name, number, text) text,
+char const* const kKeywordTexts[] = {
+#include "Compiler/Frontend/LexerTokens.def"
+};
+
+#define QX_KEYWORD(name, number, text) number,
+constexpr int kKeywordNumbers[] = {
+#include "Compiler/Frontend/LexerTokens.def"
+};
+
+#define QX_TOKEN(name, number) number,
+constexpr int kNamedNumbers[] = {
+#include "Compiler/Frontend/LexerTokens.def"
+};
+
+template <size_t N>
+constexpr bool Consecutive(int const (&numbers)[N], int first) {
+  for (size_t i = 0; i < N; ++i)
+    if (numbers[i] != first + int(i)) return false;
+  return true;
+}
+
+static_assert(sizeof(kKeywordNumbers) / sizeof(int) == kKeywordCount, "91 keywords");
+static_assert(Consecutive(kKeywordNumbers, 258), "keywords are 258..348 in table order");
+static_assert(sizeof(kNamedNumbers) / sizeof(int) == 16, "16 named tokens");
+static_assert(Consecutive(kNamedNumbers, 349), "named tokens are 349..364");
+static_assert(kLastToken == 364, "last token number");
+
+// The live record; the current and total line live in gSourceLinePosition so
+// the core model can read them.
+struct LexerState {
+  unsigned char const* mText;
+  uint32_t mPosition;
+  bool mAfterLineEnd;          // the last GetToken result was EOL
+  uint32_t mLineCounter;       // line ends read so far
+  uint32_t mLineStart;         // offset of the current line's first byte
+  bool mStatementStart;        // an '=' here can still be the assignment
+  int32_t mDepth;              // parentheses
+  int32_t mStatementIdentifiers;
+};
+
+unsigned char const kEmptyText[1] = {0};
+
+LexerState sState = {kEmptyText, 0, true, 0, 0, true, 0, 0};
+
+// Uncut text of the token as tokenbuf holds it.
+std::string sTokenText;
+LexerTokenInfo sInfo;
+
+StringMap<int>* sTokenMap = nullptr;
+
+}  // namespace
+
+// Everything GetToken advances, as saved and restored by the peeking operations.
+struct LexerSavedState {
+  LexerState mState;
+  SourceLinePosition mLine;
+};
+
+char tokenbuf[kTokenBufSize];
+
+namespace {
+
+LexerSavedState SaveState() { return LexerSavedState{sState, gSourceLinePosition}; }
+
+void RestoreState(LexerSavedState const& saved) {
+  sState = saved.mState;
+  gSourceLinePosition = saved.mLine;
+}
+
+int Peek() { return sState.mText[sState.mPosition]; }
+// The byte at the position, advancing past it unless it is the NUL.
+int NextChar() {
+  int c = Peek();
+  if (c) ++sState.mPosition;
+  return c;
+}
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+int HexDigit(int c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+bool StartsIdentifier(int c) { return IsLetter(c) || c == '_' || c == '~' || c >= 0x80; }
+bool ContinuesIdentifier(int c) { return IsLetter(c) || IsDigit(c) || c == '_' || c >= 0x80; }
+
+void SetTokenText(char const* p, size_t n) {
+  sTokenText.assign(p, n);
+  size_t cut = n < kTokenBufSize - 1 ? n : kTokenBufSize - 1;
+  std::memcpy(tokenbuf, p, cut);
+  tokenbuf[cut] = 0;
+}
+void SetTokenText(std::string const& s) { SetTokenText(s.data(), s.size()); }
+
+char const* SpanStart(uint32_t from) { return reinterpret_cast<char const*>(sState.mText) + from; }
+
+string MakeUTF8(char const* p, size_t n) {
+  string s;
+  if (n) s.ConstructFromBuffer(p, (unsigned int)n);
+  s.SetEncoding(kEncodingUTF8);
+  return s;
+}
+
+void EndToken() { sInfo.mEndColumn = int32_t(sState.mPosition - sState.mLineStart); }
+
+void SetLiteral(SimpleDataType type, IRValue const& value) {
+  sInfo.mType = IRDataType(type);
+  sInfo.mValue = value;
+}
+
+void ClearStatementStartAtDepth0() {
+  if (sState.mDepth == 0) sState.mStatementStart = false;
+}
+
+void BuildTokenMap() {
+  sTokenMap = new StringMap<int>();
+  for (int i = 0; i < kKeywordCount; ++i)
+    sTokenMap->AddEntry(MakeUTF8(kKeywordTexts[i], std::strlen(kKeywordTexts[i])),
+                        kFirstKeywordToken + i);
+}
+
+// A line end at the position, c already read.
+int LineEnd(int c) {
+  if (c == '\r' && Peek() == '\n') {
+    ++sState.mPosition;
+    SetTokenText("\r\n", 2);
+  } else {
+    SetTokenText(c == '\r' ? "\r" : "\n", 1);
+  }
+  EndToken();
+  ++sState.mLineCounter;
+  sState.mLineStart = sState.mPosition;
+  return kTok_EOL;
+}
+
+// Identifier or keyword; the first byte is read. -2 asks for the next token (Rem).
+int IdentifierOrKeyword(uint32_t start) {
+  while (ContinuesIdentifier(Peek())) ++sState.mPosition;
+  size_t n = sState.mPosition - start;
+  SetTokenText(SpanStart(start), n);
+  EndToken();
+  string name = MakeUTF8(SpanStart(start), n);
+  if (!sTokenMap) BuildTokenMap();
+  int token = 0;
+  bool keyword = sTokenMap->GetEntry(name, token);
+  if (keyword && token == kTok_Rem) {
+    flushline();
+    return -2;
+  }
+  if (!keyword) {
+    if (n == 1 && name[0] == '_') return kTok_LINE_CONTINUATION;
+    token = kTok_IDENTIFIER;
+  }
+  if (token == kTok_True || token == kTok_False) {
+    IRValue v;
+    v.uSInt32 = token == kTok_True ? 1 : 0;
+    SetLiteral(kBooleanType, v);
+  }
+  if (sState.mDepth == 0) {
+    if (token == kTok_IDENTIFIER || token == kTok_Self || token == kTok_Me || token == kTok_Super)
+      ++sState.mStatementIdentifiers;
+    else
+      sState.mStatementStart = false;
+    // The statement after a one-line If's Then, or after Else, may assign.
+    if (token == kTok_Then || token == kTok_Else) {
+      sState.mStatementIdentifiers = 0;
+      sState.mStatementStart = true;
+    }
+  }
+  return token;
+}
+
+int IntegerLiteral(uint64_t v) {
+  int64_t s = int64_t(v);
+  if (s >= INT32_MIN && s <= INT32_MAX)
+    SetLiteral(kSInt32Type, IRValue::SInt32(long(s)));
+  else
+    SetLiteral(kSInt64Type, IRValue::SInt64(s));
+  return kTok_INTEGER_LITERAL;
+}
+
+int FloatLiteral(std::string const& text) {
+  SetLiteral(kDoubleType, IRValue::Real64(uatod(text.c_str())));
+  return kTok_FLOAT_LITERAL;
+}
+
+// Decimal number; the first digit is read.
+int DecimalNumber(uint32_t start, int first) {
+  ClearStatementStartAtDepth0();
+  uint64_t v = uint64_t(first - '0');
+  while (IsDigit(Peek())) v = v * 10u + uint64_t(NextChar() - '0');
+  bool isFloat = false;
+  if (Peek() == '.') {
+    isFloat = true;
+    ++sState.mPosition;
+    while (IsDigit(Peek())) ++sState.mPosition;
+  }
+  if (Peek() == 'e' || Peek() == 'E') {
+    isFloat = true;
+    ++sState.mPosition;
+    if (Peek() == '+' || Peek() == '-') ++sState.mPosition;
+    while (IsDigit(Peek())) ++sState.mPosition;
+  }
+  std::string text(SpanStart(start), sState.mPosition - start);
+  SetTokenText(text);
+  EndToken();
+  return isFloat ? FloatLiteral(text) : IntegerLiteral(v);
+}
+
+// '&H', '&O', '&B': the letter is read.
+int BasedLiteral(uint32_t start, int bitsPerDigit) {
+  uint64_t v = 0;
+  for (;;) {
+    int d = HexDigit(Peek());
+    if (d < 0 || d >= (1 << bitsPerDigit)) break;
+    ++sState.mPosition;
+    v = (v << bitsPerDigit) | uint64_t(d);
+  }
+  SetTokenText(SpanStart(start), sState.mPosition - start);
+  EndToken();
+  IRValue value;
+  if ((v >> 32) == 0) {
+    value.uSInt32 = int32_t(uint32_t(v));
+    SetLiteral(kUInt32Type, value);
+  } else {
+    value.uSInt64 = int64_t(v);
+    SetLiteral(kUInt64Type, value);
+  }
+  return kTok_INTEGER_LITERAL;
+}
+
+// '&C': up to six digits, filled from the top (RRGGBB).
+int ColorLiteral() {
+  uint32_t v = 0;
+  for (int shift = 20; shift >= 0; shift -= 4) {
+    int d = HexDigit(Peek());
+    if (d < 0) break;
+    ++sState.mPosition;
+    v |= uint32_t(d) << shift;
+  }
+  EndToken();
+  IRValue value;
+  value.uSInt32 = int32_t(v);
+  SetLiteral(kColorType, value);
+  return kTok_COLOR_LITERAL;
+}
+
+int StringLiteral(std::string const& text, int token) {
+  SetTokenText(text);
+  EndToken();
+  SetLiteral(kStringType, IRValue::String(MakeUTF8(text.data(), text.size())));
+  return token;
+}
+
+// "...": the opening quote is read.
+int PlainString() {
+  ClearStatementStartAtDepth0();
+  std::string text;
+  for (;;) {
+    int c = Peek();
+    if (c == 0 || c == '\r' || c == '\n') return StringLiteral(text, kTok_UNTERMINATED_STRING);
+    ++sState.mPosition;
+    if (c == '"') {
+      if (Peek() != '"') break;
+      ++sState.mPosition;
+    }
+    text += char(c);
+  }
+  return StringLiteral(text, kTok_STRING_LITERAL);
+}
+
+// \"...\": the backslash is read, the quote is next.
+int EscapedString() {
+  ++sState.mPosition;
+  uint32_t start = sState.mPosition;
+  for (;;) {
+    int c = Peek();
+    if (c == 0 || c == '"') break;
+    ++sState.mPosition;
+    if (c == '\\' && Peek()) ++sState.mPosition;
+  }
+  uint32_t end = sState.mPosition;
+  if (Peek() == '"') ++sState.mPosition;
+
+  std::string text;
+  unsigned char const* p = sState.mText + start;
+  unsigned char const* e = sState.mText + end;
+  while (p < e) {
+    int c = *p++;
+    if (c != '\\' || p == e) {
+      text += char(c);
+      continue;
+    }
+    c = *p++;
+    switch (c) {
+      case 'a': text += '\a'; break;
+      case 'b': text += '\b'; break;
+      case 'f': text += '\f'; break;
+      case 'n': text += '\n'; break;
+      case 'r': text += '\r'; break;
+      case 't': text += '\t'; break;
+      case 'v': text += '\v'; break;
+      case 'x': {
+        int v = 0;
+        for (int i = 0; i < 2 && p < e; ++i, ++p) {
+          int d = HexDigit(*p);
+          if (d >= 0) v = v * 16 + d;
+        }
+        text += char(v);
+        break;
+      }
+      // The quote, apostrophe, '?', backslash and any other byte stand for themselves.
+      default: text += char(c); break;
+    }
+  }
+  return StringLiteral(text, kTok_STRING_LITERAL);
+}
+
+// '#' and the word after it; the '#' is read.
+int DirectiveWord(uint32_t start) {
+  sState.mStatementStart = false;
+  while (IsLetter(Peek()) || IsDigit(Peek()) || Peek() == '_') ++sState.mPosition;
+  size_t n = sState.mPosition - start;
+  SetTokenText(SpanStart(start), n);
+  EndToken();
+  static struct {
+    char const* mWord;
+    int mToken;
+  } const kDirectives[] = {{"#PRAGMA", kTok_HashPragma}, {"#IF", kTok_HashIf},
+                           {"#ELSEIF", kTok_HashElseIf}, {"#ELSE", kTok_HashElse},
+                           {"#ENDIF", kTok_HashEndIf}};
+  for (auto const& d : kDirectives) {
+    size_t len = std::strlen(d.mWord);
+    if (len != n) continue;
+    size_t i = 0;
+    while (i < n && utoupper(sState.mText[start + i]) == (unsigned char)d.mWord[i]) ++i;
+    if (i == n) return d.mToken;
+  }
+  return '#';
+}
+
+// The token step: one token with no joining or folding.
+int ReadToken() {
+  for (;;) {
+    while (Peek() == ' ' || Peek() == '\t') ++sState.mPosition;
+    gSourceLinePosition.mCurrentLine = sState.mLineCounter;
+    uint32_t start = sState.mPosition;
+    sInfo.mLine = sState.mLineCounter;
+    sInfo.mStartColumn = int32_t(start - sState.mLineStart);
+    sInfo.mEndColumn = -1;
+    sInfo.mType = IRDataType();
+    sInfo.mValue = IRValue();
+
+    int c = NextChar();
+    int token = c;
+    if (c == '/' && Peek() == '/') {
+      flushline();
+      continue;
+    }
+    if (c == '\'') {
+      flushline();
+      continue;
+    }
+    if (c == 0) {
+      token = kTok_EndOfInput;
+    } else if (StartsIdentifier(c)) {
+      token = IdentifierOrKeyword(start);
+      if (token == -2) continue;
+    } else if (IsDigit(c)) {
+      token = DecimalNumber(start, c);
+    } else if (c == '"') {
+      token = PlainString();
+    } else if (c == '\\' && Peek() == '"') {
+      token = EscapedString();
+    } else if (c == '>') {
+      if (Peek() == '=') token = (++sState.mPosition, kTok_GE);
+    } else if (c == '<') {
+      if (Peek() == '=') token = (++sState.mPosition, kTok_LE);
+      else if (Peek() == '>') token = (++sState.mPosition, kTok_NE);
+    } else if (c == '.') {
+      if (IsDigit(Peek())) {
+        while (IsDigit(Peek())) ++sState.mPosition;
+        std::string text = "0" + std::string(SpanStart(start), sState.mPosition - start);
+        SetTokenText(text);
+        EndToken();
+        token = FloatLiteral(text);
+      } else if (sState.mDepth == 0) {
+        // A dotted name counts as one name.
+        --sState.mStatementIdentifiers;
+      }
+    } else if (c == '#') {
+      token = DirectiveWord(start);
+    } else if (c == '&') {
+      ClearStatementStartAtDepth0();
+      int l = Peek();
+      if (l == 'H' || l == 'h') token = (++sState.mPosition, BasedLiteral(start, 4));
+      else if (l == 'O' || l == 'o') token = (++sState.mPosition, BasedLiteral(start, 3));
+      else if (l == 'B' || l == 'b') token = (++sState.mPosition, BasedLiteral(start, 1));
+      else if (l == 'C' || l == 'c') token = (++sState.mPosition, ColorLiteral());
+    } else if (c == ',') {
+      ClearStatementStartAtDepth0();
+      SetTokenText(",", 1);
+    } else if (c == '=') {
+      SetTokenText("=", 1);
+      if (sState.mDepth == 0 && sState.mStatementStart) {
+        sState.mStatementStart = false;
+        if (sState.mStatementIdentifiers == 1) token = kTok_ASSIGN;
+      }
+    } else if (c == '(') {
+      ++sState.mDepth;
+      SetTokenText("(", 1);
+    } else if (c == ')') {
+      --sState.mDepth;
+      SetTokenText(")", 1);
+    } else if (c == '\n' || c == '\r') {
+      token = LineEnd(c);
+    }
+    if (sInfo.mEndColumn < 0) EndToken();
+    sInfo.mToken = token;
+    sInfo.mText = MakeUTF8(sTokenText.data(), sTokenText.size());
+    return token;
+  }
+}
+
+// The continuation step: '_' before a line end joins the two lines.
+int ReadJoinedToken() {
+  for (;;) {
+    int token = ReadToken();
+    if (token != kTok_LINE_CONTINUATION) return token;
+    LexerSavedState saved = SaveState();
+    LexerTokenInfo info = sInfo;
+    std::string text = sTokenText;
+    if (ReadToken() == kTok_EOL) continue;
+    RestoreState(saved);
+    sInfo = info;
+    SetTokenText(text);
+    return kTok_LINE_CONTINUATION;
+  }
+}
+
+}  // namespace
+
+LexerTokenInfo const& LastTokenInfo() { return sInfo; }
+
+char const* KeywordText(int token) {
+  if (token < kFirstKeywordToken || token >= kFirstKeywordToken + kKeywordCount) return nullptr;
+  return kKeywordTexts[token - kFirstKeywordToken];
+}
+
+void InitLexer(char const* text) {
+  unsigned char const* t = text ? reinterpret_cast<unsigned char const*>(text) : kEmptyText;
+  sState = LexerState{t, 0, true, 0, 0, true, 0, 0};
+  uint32_t lf = 0;
+  for (unsigned char const* p = t; *p; ++p)
+    if (*p == '\n') ++lf;
+  gSourceLinePosition.mCurrentLine = 0;
+  gSourceLinePosition.mTotalLines = lf;
+  sInfo = LexerTokenInfo{0, 0, -1, -1, IRDataType(), IRValue(), string()};
+  ResetLexerValues();
+}
+
+int GetToken() {
+  ClearTokenValue();
+  int token;
+  do {
+    token = ReadJoinedToken();
+  } while (sState.mAfterLineEnd && token == kTok_EOL);
+  sState.mAfterLineEnd = token == kTok_EOL;
+  if (token == kTok_EOL) {
+    sState.mStatementStart = true;
+    sState.mDepth = 0;
+    sState.mStatementIdentifiers = 0;
+  }
+  if (token == kTok_IDENTIFIER || !sInfo.mType.Null()) MakeTokenValue(sInfo);
+  return token;
+}
+
+void flushline() {
+  for (int c = Peek(); c && c != '\n' && c != '\r'; c = Peek()) ++sState.mPosition;
+}
+
+void SkipConditionallyCompiledLines(bool toEndIfOnly) {
+  int depth = 0;
+  bool afterEnd = false;
+  for (;;) {
+    LexerSavedState saved = SaveState();
+    int token = GetToken();
+    if (token == kTok_EndOfInput) return;
+    if (token == kTok_End) {
+      afterEnd = true;
+      continue;
+    }
+    // A skipped region that holds a whole method ends after its End line.
+    if (afterEnd && (token == kTok_Sub || token == kTok_Function)) return;
+    afterEnd = false;
+    if (token == kTok_HashIf) {
+      ++depth;
+    } else if (token == kTok_HashEndIf) {
+      if (depth == 0) {
+        RestoreState(saved);
+        return;
+      }
+      --depth;
+    } else if (token == kTok_HashElseIf) {
+      if (depth == 0 && !toEndIfOnly) {
+        RestoreState(saved);
+        return;
+      }
+    } else if (token == kTok_HashElse) {
+      if (depth == 0 && !toEndIfOnly) {
+        GetToken();  // the #else line's end
+        return;
+      }
+    }
+  }
+}
+
+void IgnoreRestOfLine() {
+  for (;;) {
+    LexerSavedState saved = SaveState();
+    int token = GetToken();
+    if (token == kTok_EOL || token == kTok_EndOfInput) {
+      RestoreState(saved);
+      return;
+    }
+  }
+}
+
+bool IsAtEndOfLine() {
+  LexerSavedState saved = SaveState();
+  int token = GetToken();
+  RestoreState(saved);
+  return token == kTok_EOL;
+}
+
+void SkipToEndOfMethod() {
+  for (;;) {
+    LexerSavedState saved = SaveState();
+    int token = GetToken();
+    if (token == kTok_EndOfInput) return;
+    if (token != kTok_End) continue;
+    int next = GetToken();
+    if (next == kTok_Sub || next == kTok_Function) {
+      RestoreState(saved);
+      return;
+    }
+    if (next == kTok_EndOfInput) return;
+  }
+}
+
+// --- Lexer ---
+
+Lexer::Lexer(string text)
+    : mState(new LexerSavedState()), mText(text.GetUTF8String()), mLastToken(0),
+      mLastTokenOffset(0) {
+  Reset();
+}
+
+Lexer::~Lexer() { delete mState; }
+
+void Lexer::Reset() {
+  LexerSavedState global = SaveState();
+  InitLexer(mText.CString());
+  *mState = SaveState();
+  RestoreState(global);
+}
+
+bool Lexer::NextToken() {
+  LexerSavedState global = SaveState();
+  RestoreState(*mState);
+  mLastTokenOffset = sState.mPosition;
+  mLastToken = GetToken();
+  mLastTokenText = sInfo.mText;
+  *mState = SaveState();
+  RestoreState(global);
+  return mLastToken != kTok_EndOfInput;
+}
+
+void Lexer::SetLexerPosition(uint32_t offset) {
+  uint32_t length = uint32_t(mText.Length());
+  mState->mState.mPosition = offset < length ? offset : length;
+}

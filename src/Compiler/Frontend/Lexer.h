@@ -1,0 +1,106 @@
+// The lexer: cuts a NUL-terminated UTF-8 script text into tokens for the
+// parser and the declaration pre-pass, decides the statement assignment,
+// joins continued lines, drops comments and blank lines, interns literals in
+// the literal pool and counts lines (SourceLinePosition.h). One process-wide
+// state, restarted by InitLexer; the Lexer class reads with a private state.
+// Token numbers come from LexerTokens.def.
+#pragma once
+
+#include <cstdint>
+
+#include "Compiler/datatypes.h"
+#include "Universal/ZORVstring.h"
+
+class SemBase;
+class TacLiteralPool;
+
+enum LexerToken : int {
+  kTok_EndOfInput = -1,
+#define QX_KEYWORD(name, number, text) kTok_##name = number,
+#define QX_TOKEN(name, number) kTok_##name = number,
+#include "Compiler/Frontend/LexerTokens.def"
+};
+
+constexpr int kFirstKeywordToken = kTok_If;
+constexpr int kKeywordCount = 91;
+constexpr int kLastToken = kTok_LINE_CONTINUATION;
+
+// Room of tokenbuf; the copy there is cut to kTokenBufSize - 1 bytes and
+// always NUL-terminated. Token values never come from it.
+constexpr unsigned int kTokenBufSize = 2048;
+// Text of the token read last (identifier, number, directive word, string,
+// '(', ')', ',', '=' or line end).
+extern char tokenbuf[kTokenBufSize];
+
+// Value of the token read last: kNullSemBase, a SemIdentifier for
+// IDENTIFIER, a SemValue for literals and for True and False.
+extern SemBase* yylval;
+// The plain node every token without a value carries; renewed by InitLexer.
+extern SemBase* kNullSemBase;
+
+// What the token read last is, apart from the node made for it.
+struct LexerTokenInfo {
+  int mToken;
+  uint32_t mLine;         // line on which it starts
+  int32_t mStartColumn;   // byte offset of its first byte in that line
+  int32_t mEndColumn;     // offset just past its last byte
+  IRDataType mType;       // of the literal (Boolean for True/False); no type otherwise
+  IRValue mValue;
+  string mText;           // whole identifier, number, directive word or string text
+};
+LexerTokenInfo const& LastTokenInfo();
+
+// Keyword text of a keyword token ("If", "#pragma"), else null.
+char const* KeywordText(int token);
+
+// Starts lexing text (null reads as empty): resets the state, counts the LF
+// bytes for total_lines() and makes a new kNullSemBase.
+void InitLexer(char const* text);
+// Next token: a character code, a LexerToken, or -1 (again and again) at the end.
+int GetToken();
+// The compile's literal pool while a compile runs, else a process-wide one.
+TacLiteralPool* CurrentTLP();
+
+// Moves forward without forming tokens up to the next LF, CR or NUL, left
+// unread, so the next token is that line's EOL (or the end).
+void flushline();
+// Skips tokens of lines that #if did not select (toEndIfOnly: a branch was
+// already taken, so only the block's #endif ends the skip).
+void SkipConditionallyCompiledLines(bool toEndIfOnly);
+// Discards tokens up to the next EOL or the end, leaving that to be read next.
+void IgnoreRestOfLine();
+// Whether the next token is EOL; reads nothing as far as the next GetToken sees.
+bool IsAtEndOfLine();
+// Reads up to "End Sub"/"End Function" (left unread) or the end of input.
+void SkipToEndOfMethod();
+
+struct LexerSavedState;
+
+// A lexer over its own copy of a text with a private state; the global state
+// is swapped in only for the duration of NextToken.
+class Lexer {
+ public:
+  explicit Lexer(string text);
+  ~Lexer();
+  Lexer(Lexer const&) = delete;
+  Lexer& operator=(Lexer const&) = delete;
+
+  // Back to the start of the text (renews the global kNullSemBase).
+  void Reset();
+  // Reads one token into Token()/TokenText(); false at the end of input.
+  bool NextToken();
+  // Moves the reading position to offset (capped at the text length); lines unchanged.
+  void SetLexerPosition(uint32_t offset);
+
+  int Token() const { return mLastToken; }
+  string const& TokenText() const { return mLastTokenText; }
+  // Offset at which the last token's reading began.
+  uint32_t TokenOffset() const { return mLastTokenOffset; }
+
+ private:
+  LexerSavedState* mState;
+  string mText;
+  int mLastToken;
+  string mLastTokenText;
+  uint32_t mLastTokenOffset;
+};

@@ -1,0 +1,51 @@
+// Token values of the lexer (see LexerValues.h): identifier nodes and value
+// nodes of literals interned in the current literal pool.
+#include "Compiler/Frontend/LexerValues.h"
+
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/SemBase.h"
+
+SemBase* yylval = nullptr;
+SemBase* kNullSemBase = nullptr;
+
+TacLiteralPool* CurrentTLP() {
+  if (gContext) return gContext;
+  // The declaration pre-pass lexes without a compile; its literals live on.
+  static TacLiteralPool* sPool = new TacLiteralPool();
+  return sPool;
+}
+
+void ResetLexerValues() { kNullSemBase = SemBase::New(); }
+
+void ClearTokenValue() { yylval = kNullSemBase; }
+
+void MakeTokenValue(LexerTokenInfo const& info) {
+  SourceLocation location(info.mLine, info.mStartColumn, info.mLine, info.mEndColumn);
+  if (info.mToken == kTok_IDENTIFIER) {
+    yylval = SemIdentifier::New(info.mText, location);
+    return;
+  }
+  TacLiteralPool* pool = CurrentTLP();
+  SimpleDataType type = info.mType.GetMainType();
+  TacAddr const* addr = nullptr;
+  switch (type) {
+    case kSInt32Type:
+    case kUInt32Type:
+      addr = pool->GetLiteral((long long)(uint32_t)info.mValue.uSInt32, type);
+      break;
+    case kSInt64Type:
+    case kUInt64Type:
+      addr = pool->GetLiteral((long long)info.mValue.uSInt64, type);
+      break;
+    case kStringType:
+      addr = pool->GetLiteral(info.mValue.uString);
+      break;
+    default:
+      addr = pool->GetLiteral(info.mValue, info.mType);
+      break;
+  }
+  // The shared Boolean constants exist only once a compile has started; a
+  // pre-pass before the first compile gets constants of its own.
+  if (!addr) addr = pool->Own(new ConstAddr(info.mValue, info.mType));
+  yylval = SemValue::New(addr, &location);
+}

@@ -1,0 +1,138 @@
+// Front-end symbol utilities (see SymbolUtilities.h).
+#include "Compiler/Frontend/SymbolUtilities.h"
+
+#include "Compiler/Frontend/ParserError.h"
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/SemBase.h"
+#include "Compiler/SourceLinePosition.h"
+#include "Compiler/SymbolTable/GlobalSymbolTable.h"
+#include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Universal/assertToDebugStr.h"
+
+namespace {
+unsigned int CurrentLine() { return static_cast<unsigned int>(current_line()); }
+
+bool NotEmpty(MethodList const& list) { return list && list->size() > 0; }
+
+// The number of the first clash of name in the current scope, or 0.
+int FirstClash(string const& name) {
+  LocalSymbolTable* current = gContext->mSymbols;
+  QX_ASSERT(current);
+  LocalSymbolTable* found = nullptr;
+  VariableSymbol* variable = nullptr;
+  if (current->LookupVariable(name, &found, &variable)) {
+    QX_ASSERT(found);
+    if (found == current || found->Root() == current->Root()) return kDuplicateLocalName;
+  }
+  BlockContextList const& blocks = gContext->blocks;
+  if (blocks.CurrentMethod()) {
+    // Inside a method only local names can clash.
+    return current->LookupConstant(name) ? kNameClashesWithConstant : 0;
+  }
+  bool methodScope = current->IsMethodTable();
+  if (Symbol* cls = blocks.CurrentClass()) {
+    if (!methodScope) {
+      ClassSymbol* classSymbol = static_cast<ClassSymbol*>(cls);
+      if (classSymbol->LookupEvent(name)) return kNameClashesWithEvent;
+      if (NotEmpty(classSymbol->LookupMethods(name, kNormalMethods)))
+        return kNameClashesWithClassMethod;
+    }
+  }
+  if (Symbol* mod = blocks.CurrentModule()) {
+    if (!methodScope && !current->IsObjectTable()) {
+      ModuleSymbol* module = static_cast<ModuleSymbol*>(mod);
+      if (NotEmpty(module->LookupMethodsRecursive(name, kNormalMethods)))
+        return kNameClashesWithModuleMethod;
+      if (module->LookupType(name)) return kNameClashesWithType;
+      if (module->LookupModule(name)) return kNameClashesWithModule;
+      if (module->LookupConstant(name)) return kNameClashesWithConstant;
+    }
+  }
+  return 0;
+}
+
+VariableSymbol* LookupCurrent(SemBase* ident) {
+  QX_ASSERT(ident);
+  QX_ASSERT(gContext);
+  QX_ASSERT(gContext->mSymbols);
+  LocalSymbolTable* table = nullptr;
+  VariableSymbol* variable = nullptr;
+  if (!gContext->mSymbols->LookupVariable(ident->toString(), &table, &variable)) return nullptr;
+  return variable;
+}
+}  // namespace
+
+int PushSymTable(LocalSymbolTable* syms) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(syms);
+  syms->Activate(gContext->mSymbols, CurrentLine());
+  gContext->mSymbols = syms;
+  return static_cast<int>(gContext->mLocalTables->AddTable(syms));
+}
+
+void PopSymTable() {
+  QX_ASSERT(gContext);
+  QX_ASSERT(gContext->mSymbols);
+  LocalSymbolTable* enclosing = gContext->mSymbols->Deactivate(CurrentLine());
+  // Temporaries and declarations always need a current table, so one pop too
+  // many leaves the outermost table in place.
+  if (enclosing) gContext->mSymbols = enclosing;
+}
+
+void AddSymbol(SemBase* sym) {
+  QX_ASSERT(sym);
+  QX_ASSERT(gContext);
+  QX_ASSERT(gContext->mSymbols);
+  gContext->mSymbols->AddVariable(sym->toString(), sym->GetType());
+}
+
+void VerifyUniqueName(SemBase* ident) {
+  QX_ASSERT(ident);
+  QX_ASSERT(gContext);
+  int code = FirstClash(ident->toString());
+  if (code) Error(static_cast<CompileErrorCode>(code), ident->Location());
+}
+
+SemBase* AddDeclaredName(SemBase* ident) {
+  VerifyUniqueName(ident);
+  AddSymbol(ident);
+  return ident;
+}
+
+SemBase* FindLocalSymbol(SemBase* ident) {
+  QX_ASSERT(ident);
+  QX_ASSERT(gContext);
+  QX_ASSERT(gContext->mSymbols);
+  LocalSymbolTable* table = nullptr;
+  VariableSymbol* variable = nullptr;
+  if (!gContext->mSymbols->LookupVariable(ident->toString(), &table, &variable)) return nullptr;
+  QX_ASSERT(table);
+  if (!table->IsMethodTable()) return nullptr;
+  SemBase* out = SemValue::New(variable->GetAddr(), &ident->Location());
+  QX_ASSERT(out);
+  return out;
+}
+
+void ProhibitSymbolInitialization(SemBase* ident) {
+  VariableSymbol* variable = LookupCurrent(ident);
+  QX_ASSERT(variable);
+  variable->ProhibitInitialization();
+}
+
+void ProhibitSymbolFinalization(SemBase* ident) {
+  VariableSymbol* variable = LookupCurrent(ident);
+  QX_ASSERT(variable);
+  variable->ProhibitFinalization();
+}
+
+SemBase* FlattenExpression(SemBase* expr, SemBase* code) {
+  QX_ASSERT(expr);
+  QX_ASSERT(code);
+  if (!expr->Code()) return expr;
+  QX_ASSERT_AT(expr->GetAddr() != nilTacAddr && !expr->GetAddr()->IsConstant(), __FILE__,
+               __LINE__, "expr->GetAddr() != nilTacAddr and not expr->GetAddr()->IsConstant()");
+  TacAddr const* result = expr->GetAddr();
+  SourceLocation location = expr->Location();
+  code->Append(expr);
+  return SemValue::New(result, &location);
+}

@@ -1,0 +1,118 @@
+// The global table of one compile: the global look-up rule over its own
+// members and its top-level modules, the merge of a unit's declarations as
+// clones bound to the unit's dependency link, and the export of used units.
+#include "Compiler/SymbolTable/GlobalSymbolTable.h"
+
+#include "Compiler/SymbolTable/SymbolCloning.h"
+#include "Universal/assertToDebugStr.h"
+
+GlobalSymbolTable::GlobalSymbolTable() : ModuleSymbol(string()), mDependencies(nullptr) {}
+
+GlobalSymbolTable::~GlobalSymbolTable() {
+  while (mDependencies) {
+    SourceUnitDependencyLink* next = mDependencies->mNextLink;
+    delete mDependencies;
+    mDependencies = next;
+  }
+  mModules.deleteAll();
+}
+
+void GlobalSymbolTable::AddModule(ModuleSymbol* module) {
+  QX_ASSERT(module);
+  mModules.push_back(module);
+  ModuleSymbol::AddModule(module);
+}
+
+Symbol* GlobalSymbolTable::LookupGlobal(string const& name, int kind) const {
+  if (Symbol* own = LookupOwn(name, kind)) return own;
+  for (unsigned long i = 0; i < mModules.size(); ++i) {
+    LookupSet set = mModules[i]->mMembers.Lookup(name);
+    while (set.Next()) {
+      Symbol* s = set.Value();
+      if (s->IsA(kind) && static_cast<MemberSymbol*>(s)->GetScope() == kPublic) return s;
+    }
+  }
+  return nullptr;
+}
+
+PropertySymbol* GlobalSymbolTable::LookupProperty(string const& name) const {
+  return static_cast<PropertySymbol*>(LookupGlobal(name, kProperty));
+}
+
+ConstantSymbol* GlobalSymbolTable::LookupConstant(string const& name) const {
+  return static_cast<ConstantSymbol*>(LookupGlobal(name, kConstant));
+}
+
+TypeSymbol* GlobalSymbolTable::LookupType(string const& name) const {
+  return static_cast<TypeSymbol*>(LookupGlobal(name, kTypeSymbol));
+}
+
+MethodList GlobalSymbolTable::LookupMethodsRecursive(string const& name,
+                                                     MethodFilter filter) const {
+  MethodList result = LookupMethods(name, filter);
+  if (!result) result.BindNewObject(new SimpleVector<MethodSymbol*>);
+  for (unsigned long i = 0; i < mModules.size(); ++i) {
+    MethodList found = mModules[i]->LookupMethods(name, filter);
+    if (!found) continue;
+    for (unsigned long j = 0; j < found->size(); ++j)
+      if ((*found)[j]->GetScope() == kPublic) result->push_back((*found)[j]);
+  }
+  if (result->size() == 0) return MethodList();
+  return result;
+}
+
+void GlobalSymbolTable::MergeUnitSymbols(UnitSymbolTable* unit, string const& unitInfo) {
+  QX_ASSERT(unit);
+  SourceUnitDependencyLink* link = nullptr;
+  if (unit->Name().Length() > 0) {
+    link = new SourceUnitDependencyLink(unit->Name(), unitInfo, mDependencies);
+    mDependencies = link;
+  }
+
+  // Unit-level properties are stored ones, but accessors are re-linked all
+  // the same should a unit ever carry them; that needs the method clones.
+  ClonedMethods methods;
+  SimpleVector<PropertySymbol*> properties;
+  {
+    PropertySymbolIterator it = unit->IterateProperties();
+    while (it.Next()) {
+      PropertySymbol* p = static_cast<PropertySymbol*>(it.Value()->Clone(link));
+      AddProperty(p);
+      properties.push_back(p);
+    }
+  }
+  {
+    ConstantSymbolIterator it = unit->IterateConstants();
+    while (it.Next()) AddConstant(static_cast<ConstantSymbol*>(it.Value()->Clone(link)));
+  }
+  {
+    MethodSymbolIterator it = unit->IterateMethods();
+    while (it.Next()) {
+      MethodSymbol* m = static_cast<MethodSymbol*>(it.Value()->Clone(link));
+      AddMethod(m);
+      methods.Add(it.Value(), m);
+    }
+  }
+  {
+    PropertySymbolIterator it = unit->IterateProperties();
+    for (unsigned long i = 0; it.Next(); ++i) methods.RelinkAccessors(it.Value(), properties[i]);
+  }
+  {
+    TypeSymbolIterator it = unit->IterateTypes();
+    while (it.Next()) AddType(static_cast<TypeSymbol*>(it.Value()->Clone(link)));
+  }
+  {
+    ModuleSymbolIterator it = unit->IterateModules();
+    while (it.Next()) AddModule(static_cast<ModuleSymbol*>(it.Value()->Clone(link)));
+  }
+}
+
+void GlobalSymbolTable::CopyDependencyList(StringMap<string>* target) {
+  QX_ASSERT(target);
+  target->DeleteAll();
+  for (SourceUnitDependencyLink* l = mDependencies; l; l = l->mNextLink) {
+    if (!l->mTouched) continue;
+    target->AddEntry(l->mUnitID, l->mUnitInfo);
+    l->mTouched = false;
+  }
+}

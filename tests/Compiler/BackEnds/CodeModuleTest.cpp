@@ -1,0 +1,92 @@
+// CodeModule: blocks in the family's byte order, ownership, manifest.
+#include "Compiler/BackEnds/CodeModule.h"
+
+#include <gtest/gtest.h>
+
+#include "support/AssertCapture.h"
+
+// Stands in for the core model's table: only its deletion matters here.
+class UnitSymbolTable {
+ public:
+  explicit UnitSymbolTable(int* deleted) : mDeleted(deleted) {}
+  ~UnitSymbolTable() { ++*mDeleted; }
+  int* mDeleted;
+};
+
+namespace {
+
+TEST(CodeModuleBlocks, FamilyFixesTheByteOrderOfEveryBlock) {
+  struct Case {
+    uint32_t family;
+    unsigned char bigEndian;
+  } cases[] = {{CodeModule::kFamilyPowerPC, 1}, {CodeModule::kFamilyIA32, 0}};
+  for (Case const& c : cases) {
+    CodeModule m;
+    m.mModuleName = "unit";
+    m.mProcessorFamily = c.family;
+    FunctionBlock* f = m.MakeFunctionBlock();
+    StaticDataBlock* s = m.MakeStaticDataBlock();
+    Ref<DataBlock> d = m.MakeDataBlock();
+    EXPECT_EQ(c.bigEndian, f->IsBigEndian());
+    EXPECT_EQ(c.bigEndian, s->IsBigEndian());
+    EXPECT_EQ(c.bigEndian, d->IsBigEndian());
+    EXPECT_EQ(0u, f->Length());
+    EXPECT_STREQ("unit", f->mLineIndex.ModuleName().CString());
+    EXPECT_EQ(0u, m.mFunctions.size());  // made, not registered
+    m.AddFunction(f);
+    m.AddStaticData(s);
+    EXPECT_EQ(f, m.mFunctions[0]);
+    EXPECT_EQ(s, m.mStaticData[0]);
+  }  // the module deletes what was added (the leak checker would object otherwise)
+}
+
+TEST(CodeModuleBlocks, UnknownFamilyIsABrokenInvariant) {
+  AssertCapture capture;
+  for (uint32_t family : {0u, 3u}) {
+    CodeModule m;
+    m.mProcessorFamily = family;
+    EXPECT_THROW(m.MakeFunctionBlock(), AssertionFired);
+    EXPECT_THROW(m.MakeStaticDataBlock(), AssertionFired);
+    EXPECT_THROW(m.MakeDataBlock(), AssertionFired);
+  }
+}
+
+TEST(CodeModuleManifest, SourceKeepsTextAndSixteenByteDigest) {
+  CodeModule m;
+  m.SetManifestSource("abc");
+  EXPECT_STREQ("abc", m.mManifestSource.CString());
+  ASSERT_EQ(16, m.mManifestDigest.Length());
+  unsigned char const expected[16] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
+                                      0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
+  EXPECT_EQ(0, memcmp(expected, m.mManifestDigest.CString(), 16));
+  m.SetManifestSource(string());
+  ASSERT_EQ(16, m.mManifestDigest.Length());
+  EXPECT_EQ((char)0xd4, m.mManifestDigest.CString()[0]);  // d41d8cd9...
+}
+
+TEST(CodeModuleManifest, SymbolTableIsOwnedAndReplacedTablesAreDeleted) {
+  int deleted = 0;
+  {
+    CodeModule m;
+    m.SetManifestSymbols(new UnitSymbolTable(&deleted));
+    m.SetManifestSymbols(new UnitSymbolTable(&deleted));
+    EXPECT_EQ(1, deleted);
+    EXPECT_NE(nullptr, m.ManifestSymbols());
+  }
+  EXPECT_EQ(2, deleted);
+}
+
+TEST(CodeModuleShared, ReleasedWithItsLastRef) {
+  Ref<CodeModule> a;
+  a.BindNewObject(new CodeModule);
+  a->mProcessorFamily = CodeModule::kFamilyIA32;
+  a->AddFunction(a->MakeFunctionBlock());
+  a->mGlobals.AddEntry("M.g", 8);
+  Ref<CodeModule> b = a;
+  a = Ref<CodeModule>();
+  unsigned size = 0;
+  EXPECT_TRUE(b->mGlobals.GetEntry("m.G", size));  // names ignore case
+  EXPECT_EQ(8u, size);
+}
+
+}  // namespace

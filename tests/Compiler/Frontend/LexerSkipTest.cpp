@@ -1,0 +1,102 @@
+// The lexer's skipping and peeking operations used by conditional
+// compilation and the declaration pre-pass.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Compiler/Frontend/Lexer.h"
+#include "LexerTokenList.h"
+
+namespace {
+
+// The tokens left after the operation, up to the end.
+std::string Rest() {
+  std::vector<int> toks;
+  for (int t = GetToken(); t != -1 && toks.size() < 1000; t = GetToken()) toks.push_back(t);
+  return TokenNames(toks);
+}
+
+// Starts text, reads `before` tokens, then skips.
+std::string AfterSkip(char const* text, int before, bool toEndIfOnly) {
+  InitLexer(text);
+  for (int i = 0; i < before; ++i) GetToken();
+  SkipConditionallyCompiledLines(toEndIfOnly);
+  return Rest();
+}
+
+TEST(LexerSkip, StopsAtTheBranchEnds) {
+  struct {
+    char const* text;
+    bool toEndIfOnly;
+    char const* rest;
+  } const kCases[] = {
+      // #endif is left for the parser.
+      {"a = 1\n#endif\nb", false, "#endif EOL IDENTIFIER"},
+      {"a\n#elseif x\nb", false, "#ElseIf IDENTIFIER EOL IDENTIFIER"},
+      // #else and its line end are consumed: the branch after it is compiled.
+      {"a\n#else\nb", false, "IDENTIFIER"},
+      // After a taken branch only #endif ends the skip.
+      {"a\n#elseif x\n#else\nb\n#endif\nc", true, "#endif EOL IDENTIFIER"},
+      // Nested blocks are skipped whole, their own #else and #elseif included.
+      {"#if y\n#elseif z\n#else\n#endif\n#else\nc", false, "IDENTIFIER"},
+      {"#IF y\n#endif\n#endif\nc", false, "#endif EOL IDENTIFIER"},
+      // A whole method ends the skip after its End Sub / End Function.
+      {"Sub f()\nEnd Sub\nx\n#endif", false, "EOL IDENTIFIER EOL #endif"},
+      {"End If\nEnd Function\ny", false, "EOL IDENTIFIER"},
+      // Directive words inside strings and comments are not directives.
+      {"s = \"#endif\" ' #else\nt\n#endif", false, "#endif"},
+      // The end of the text ends the skip.
+      {"a\n#if b\n", false, ""},
+      {"", false, ""},
+  };
+  for (auto const& c : kCases)
+    EXPECT_EQ(c.rest, AfterSkip(c.text, 0, c.toEndIfOnly)) << c.text;
+}
+
+TEST(LexerPeek, IsAtEndOfLineReadsNothing) {
+  InitLexer("#if x Then\n#if y Then z\n");
+  for (int i = 0; i < 3; ++i) GetToken();
+  EXPECT_TRUE(IsAtEndOfLine());
+  EXPECT_EQ(kTok_EOL, GetToken());
+  for (int i = 0; i < 3; ++i) GetToken();
+  EXPECT_FALSE(IsAtEndOfLine());
+  EXPECT_EQ(kTok_IDENTIFIER, GetToken());
+  EXPECT_EQ(0u + 1, LastTokenInfo().mLine);
+  EXPECT_EQ(kTok_EOL, GetToken());
+  EXPECT_EQ(-1, GetToken());
+  EXPECT_FALSE(IsAtEndOfLine());
+}
+
+TEST(LexerPeek, IgnoreRestOfLineLeavesTheLineEnd) {
+  InitLexer("#if False Then x = f(1, \"s\") ' c\ny");
+  for (int i = 0; i < 3; ++i) GetToken();
+  IgnoreRestOfLine();
+  EXPECT_EQ("EOL IDENTIFIER", Rest());
+  // On the last line of a text without a line end it drops the rest.
+  InitLexer("#if False Then x = 1");
+  for (int i = 0; i < 3; ++i) GetToken();
+  IgnoreRestOfLine();
+  EXPECT_EQ("", Rest());
+}
+
+TEST(LexerPeek, FlushlineDoesNotJoinOrFormTokens) {
+  InitLexer("Dim a \"unterminated _\nb");
+  GetToken();
+  flushline();
+  EXPECT_EQ("EOL IDENTIFIER", Rest());
+  InitLexer("x");
+  flushline();
+  EXPECT_EQ(-1, GetToken());
+}
+
+TEST(LexerPeek, SkipToEndOfMethodStopsBeforeEnd) {
+  InitLexer("a\nEnd If\nb\nEnd Sub\nc");
+  SkipToEndOfMethod();
+  EXPECT_EQ("End Sub EOL IDENTIFIER", Rest());
+  InitLexer("a\nEnd");
+  SkipToEndOfMethod();
+  EXPECT_EQ("", Rest());
+}
+
+}  // namespace
