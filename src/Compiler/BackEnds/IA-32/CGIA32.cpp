@@ -1,0 +1,159 @@
+// CGIA32 life cycle, the encoder's byte sinks, per-function reset and the
+// register cache (allocation, look-up, invalidation).
+#include "Compiler/BackEnds/IA-32/CGIA32.h"
+
+#include "Compiler/Frontend/SrcContext.h"
+#include "Universal/assertToDebugStr.h"
+
+int SchemeExclude(int reg, int scheme) {
+  QX_ASSERT(reg >= 0 && reg < 8);
+  return scheme & ~(1 << reg);
+}
+
+CGIA32::CGIA32() : mObjectBase(nilTacAddr) {}
+
+CGIA32::~CGIA32() = default;
+
+void CGIA32::Configure(CGIA32Options const& options, SimpleVector<string> const& linkNames) {
+  mOptions = options;
+  mIntrinsicLinkNames = linkNames;
+}
+
+void CGIA32::ia32_Write8(int value) {
+  QX_ASSERT(mFunc);
+  mFunc->Append8(uint32_t(value) & 0xFF);
+}
+
+void CGIA32::ia32_Write16(int value) {
+  QX_ASSERT(mFunc);
+  mFunc->Append16(uint32_t(value) & 0xFFFF);
+}
+
+void CGIA32::ia32_Write32(int value) {
+  QX_ASSERT(mFunc);
+  mFunc->Append32(uint32_t(value));
+}
+
+uint32_t CGIA32::CodeBufferLength() {
+  QX_ASSERT(mFunc);
+  return mFunc->Length();
+}
+
+void CGIA32::CompileLineBefore(TacLine const& line) {
+  if (mFunc) mFunc->mLineIndex.AddEntry(mFunc->Length(), line.lineNumber);
+}
+
+void CGIA32::BeginFunction(string name) {
+  NewFunction(name);
+  mLabelPositions.deleteAll();
+  mPendingLabelRefs.deleteAll();
+  mParameters.deleteAll();
+  mArguments.deleteAll();
+  mLocals = nullptr;
+  mObjectBase = nilTacAddr;
+  mObjectBaseOffset = 0;
+  mCallingConvention = 0;
+  ResetRegisters();
+}
+
+// ---- register cache ----
+
+void CGIA32::Touch(RegisterState& state) {
+  state.mInUse = 1;
+  state.Clear();
+}
+
+int CGIA32::AllocateRegister(int scheme, int preferred) {
+  QX_ASSERT(0 != scheme);
+  RegisterState* bank = mRegisters;
+  if (IsXMMScheme(scheme)) {
+    bank = mXMMRegisters;
+    preferred = kNoRegister;
+  } else if (preferred != kNoRegister && RegMatchesScheme(preferred, scheme) &&
+             !mRegisters[preferred].Valid()) {
+    Touch(mRegisters[preferred]);
+    return preferred;
+  }
+  // First empty register, else the one whose contents were least recently reused.
+  int chosen = kNoRegister;
+  for (int r = 0; r < 8; ++r) {
+    if (!RegMatchesScheme(r, scheme)) continue;
+    if (!bank[r].Valid()) {
+      chosen = r;
+      break;
+    }
+    if (chosen == kNoRegister || bank[r].mUseStamp < bank[chosen].mUseStamp) chosen = r;
+  }
+  QX_ASSERT(chosen != kNoRegister);
+  Touch(bank[chosen]);
+  return chosen;
+}
+
+void CGIA32::AllocateInt64Registers(int* hi, int* lo, int scheme) {
+  *lo = AllocateRegister(scheme, kNoRegister);
+  *hi = AllocateRegister(SchemeExclude(*lo, scheme), kNoRegister);
+}
+
+bool CGIA32::LocateLoadedAddr(TacAddr const* addr, int scheme, int* reg) {
+  RegisterState* bank = IsXMMScheme(scheme) ? mXMMRegisters : mRegisters;
+  int found = kNoRegister;
+  for (int r = 0; r < 8; ++r) {
+    if (!bank[r].Contains(addr)) continue;
+    found = r;
+    if (RegMatchesScheme(r, scheme)) break;
+  }
+  if (found == kNoRegister) return false;
+  bank[found].mUseStamp = HitClock();
+  *reg = found;
+  return true;
+}
+
+namespace {
+
+// Whether two variables may share bytes: same storage class, same link ID
+// and overlapping offset ranges. Different objects' fields may alias too,
+// so object fields compare by offset only.
+bool StorageOverlaps(TacAddr const* a, TacAddr const* b) {
+  if (a == b) return true;
+  if (a->IsConstant() || b->IsConstant()) return false;
+  if (a->GetStorageClass() != b->GetStorageClass()) return false;
+  if (a->GetStorageClass() == kStaticDataStorage && a->LinkID() != b->LinkID()) return false;
+  unsigned int aStart = a->StorageOffset(), bStart = b->StorageOffset();
+  unsigned int aSize = a->mType.StorageSize(), bSize = b->mType.StorageSize();
+  if (aSize == 0 || bSize == 0) return aStart == bStart;
+  return aStart < bStart + bSize && bStart < aStart + aSize;
+}
+
+}  // namespace
+
+void CGIA32::ForgetStorage(TacAddr const* dest) {
+  RegisterState* banks[2] = {mRegisters, mXMMRegisters};
+  for (RegisterState* bank : banks) {
+    for (int r = 0; r < 8; ++r) {
+      for (int i = 0; i < bank[r].Count(); ++i) {
+        if (StorageOverlaps(bank[r].Item(i), dest)) {
+          bank[r].Clear();
+          break;
+        }
+      }
+    }
+  }
+}
+
+void CGIA32::ResetRegisters() {
+  for (int r = 0; r < 8; ++r) {
+    mRegisters[r].Clear();
+    mRegisters[r].mInUse = 0;
+    mRegisters[r].mUseStamp = 0;
+    mXMMRegisters[r].Clear();
+    mXMMRegisters[r].mInUse = 0;
+    mXMMRegisters[r].mUseStamp = 0;
+  }
+}
+
+void CGIA32::InvalidateRegisters() {
+  for (int r = 0; r < 8; ++r) {
+    mRegisters[r].Clear();
+    mXMMRegisters[r].Clear();
+  }
+}

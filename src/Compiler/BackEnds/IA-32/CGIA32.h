@@ -1,0 +1,213 @@
+// CGIA32: the IA-32 code generator. It derives the TAC walk from
+// CodeGenerator and writes machine code into the open function block through
+// the encoder it privately inherits (IA32OpWriter). Each TAC line is
+// translated on its own; a write-through register cache remembers which
+// operands each register holds so that the next line need not reload them.
+// Files: CGIA32.cpp (life, sinks, register cache), CGIA32Operands.cpp
+// (operand loads and stores), CGIA32Frames.cpp (Enter/Leave, prolog and
+// epilogue), CGIA32Branches.cpp (comparisons, labels, branches),
+// CGIA32Moves.cpp (Noop, Store, Zero, Varptr, Baseref), CGIA32Unbuilt.cpp
+// (operations not written yet).
+#pragma once
+
+#include <cstdint>
+
+#include "Compiler/BackEnds/IA-32/IA32OpWriter.h"
+#include "Compiler/BackEnds/RegisterState.h"
+#include "Compiler/BackEnds/codegenerator.h"
+#include "Universal/SimpleVector.h"
+#include "Universal/ZORVstring.h"
+
+// Options of the IA-32 generator; the engine's compiles leave both 0.
+struct CGIA32Options {
+  uint8_t mAlignStack16 = 0;              // keep ESP 16-byte aligned at calls
+  uint8_t mUseSSE2FloatingPointMath = 0;  // Single/Double moves and arithmetic in XMM
+};
+
+// Register numbers as the processor numbers them.
+enum IA32Register : int {
+  kNoRegister = -1,
+  kEAX = 0,
+  kECX = 1,
+  kEDX = 2,
+  kEBX = 3,
+  kESP = 4,
+  kEBP = 5,
+  kESI = 6,
+  kEDI = 7,
+};
+
+// Register schemes: bit r allows register r; any bit in the top byte selects
+// the XMM bank (its low eight bits then stand for XMM0..XMM7).
+constexpr int kSelectAnyGPR = 0xCF;          // EAX ECX EDX EBX ESI EDI
+constexpr int kSelect8BitGPR = 0x0F;         // the registers with byte forms
+constexpr int kSelectFunctionResult = 0x01;  // EAX
+constexpr int kSelectAnyXMM = -1;
+
+inline bool IsXMMScheme(int scheme) { return (scheme & 0xFF000000) != 0; }
+inline bool RegMatchesScheme(int reg, int scheme) {
+  return reg >= 0 && reg < 8 && ((scheme >> reg) & 1) != 0;
+}
+int SchemeExclude(int reg, int scheme);
+inline int SchemeExclude2(int r1, int r2, int scheme) {
+  return SchemeExclude(r1, SchemeExclude(r2, scheme));
+}
+inline int SchemeExclude3(int r1, int r2, int r3, int scheme) {
+  return SchemeExclude(r1, SchemeExclude2(r2, r3, scheme));
+}
+
+class CGIA32 : public CodeGenerator, protected IA32OpWriter {
+ public:
+  static constexpr int kRegisterCount = 8;
+  static constexpr int kXMMRegisterCount = 8;
+
+  CGIA32();
+  ~CGIA32() override;
+
+  // Keeps the options and the runtime link name of each intrinsic number.
+  void Configure(CGIA32Options const& options, SimpleVector<string> const& linkNames);
+
+  // Byte sinks of the encoder: append to the open function block.
+  void ia32_Write8(int value) override;
+  void ia32_Write16(int value) override;
+  void ia32_Write32(int value) override;
+
+ protected:
+  // --- framework
+  void BeginFunction(string name) override;
+  void EndFunction() override;
+  uint32_t TargetProcessorFamily() override { return CodeModule::kFamilyIA32; }
+  uint32_t CodeBufferLength() override;
+  void CompileLineBefore(TacLine const& line) override;
+
+  // --- moves (CGIA32Moves.cpp)
+  void tac_Noop(TacLine const& line) override;
+  void tac_Debugout(TacLine const& line) override;
+  void tac_Store(TacLine const& line) override;
+  void tac_Zero(TacLine const& line) override;
+  void tac_Varptr(TacLine const& line) override;
+  void tac_Baseref(TacLine const& line) override;
+
+  // --- comparisons, labels, branches (CGIA32Branches.cpp)
+  void tac_EQ(TacLine const& line) override;
+  void tac_NE(TacLine const& line) override;
+  void tac_LT(TacLine const& line) override;
+  void tac_LE(TacLine const& line) override;
+  void tac_Label(TacLine const& line) override;
+  void tac_Jump(TacLine const& line) override;
+  void tac_IfEQI(TacLine const& line) override;
+  void tac_IfNEI(TacLine const& line) override;
+  void tac_IfLTI(TacLine const& line) override;
+  void tac_IfLTU(TacLine const& line) override;
+
+  // --- frames (CGIA32Frames.cpp)
+  void tac_Enter(TacLine const& line) override;
+  void tac_Leave(TacLine const& line) override;
+  void tac_Stop(TacLine const& line) override;
+  void tac_Pragma(TacLine const& line) override;
+  void tac_GetParam(TacLine const& line) override;
+
+  // --- not built yet (CGIA32Unbuilt.cpp)
+  void tac_EndianSwap(TacLine const& line) override;
+  void tac_Peek(TacLine const& line) override;
+  void tac_Poke(TacLine const& line) override;
+  void tac_Add(TacLine const& line) override;
+  void tac_Sub(TacLine const& line) override;
+  void tac_Mul(TacLine const& line) override;
+  void tac_Div(TacLine const& line) override;
+  void tac_Mod(TacLine const& line) override;
+  void tac_Pow(TacLine const& line) override;
+  void tac_Neg(TacLine const& line) override;
+  void tac_BitOr(TacLine const& line) override;
+  void tac_BitAnd(TacLine const& line) override;
+  void tac_BitXor(TacLine const& line) override;
+  void tac_BitNot(TacLine const& line) override;
+  void tac_BitShiftLeft(TacLine const& line) override;
+  void tac_BitShiftRight(TacLine const& line) override;
+  void tac_Cvt(TacLine const& line) override;
+  void tac_Lock(TacLine const& line) override;
+  void tac_Unlock(TacLine const& line) override;
+  void tac_SwapLocks(TacLine const& line) override;
+  void tac_PutParam(TacLine const& line) override;
+  void tac_Intrinsic(TacLine const& line) override;
+  void tac_Call(TacLine const& line) override;
+  void tac_CallPtr(TacLine const& line) override;
+  void tac_CallPtrVarargs(TacLine const& line) override;
+  void tac_CallVirtual(TacLine const& line) override;
+  void tac_FuncPtr(TacLine const& line) override;
+  void tac_HandleException(TacLine const& line) override;
+  void tac_BeginTry(TacLine const& line) override;
+  void tac_EndTry(TacLine const& line) override;
+
+  // --- register cache (CGIA32.cpp)
+  // A register of the scheme, marked in use with its cache forgotten; emits nothing.
+  int AllocateRegister(int scheme, int preferred);
+  void AllocateInt64Registers(int* hi, int* lo, int scheme);
+  // Marks the register in use and forgets what it holds.
+  void Touch(RegisterState& state);
+  void TouchRegister(int reg) { Touch(mRegisters[reg]); }
+  // A register of the scheme's bank holding addr (one in the scheme preferred).
+  bool LocateLoadedAddr(TacAddr const* addr, int scheme, int* reg);
+  // Forgets, in both banks, every register holding storage that overlaps dest.
+  void ForgetStorage(TacAddr const* dest);
+  void ResetRegisters();
+  void InvalidateRegisters();
+  uint32_t HitClock() { return ++mClock; }
+
+  // --- operands (CGIA32Operands.cpp)
+  // A register holding addr's value, normalised for its type.
+  int LoadTacAddr(TacAddr const* addr, int scheme);
+  // Stores reg into the variable dest and records dest in reg.
+  void StoreTacAddr(int reg, TacAddr const* dest);
+  void LoadInt64TacAddr(TacAddr const* addr, int* hi, int* lo, int scheme);
+  void StoreInt64TacAddr(int hi, int lo, TacAddr const* dest);
+  void PushInt64TacAddr(TacAddr const* addr);
+  // x87: pushes a Single/Double onto the FPU stack / pops the top into var.
+  void PushFloatTacAddr(TacAddr const* value);
+  void PopFloatTacAddr(TacAddr const* var);
+  // A register holding var's address; it caches nothing.
+  int LoadSymbolAddress(TacAddr const* var, int scheme);
+  // Records the kind-3 fix-up of a static variable delta bytes ahead and its size.
+  void LoadGlobal(TacAddr const* var, int delta);
+  void SignExtend(int reg, int size);
+  void CopyStructure(int rDest, int rSrc, unsigned int bytes, int scheme);
+  // Writes zeros over every byte of the structure variable var.
+  void ClearStructure(TacAddr const* var);
+
+  // The memory operand of a variable: mod, rm and displacement for the
+  // encoder's D forms. A static variable gets the absolute form (mod 0,
+  // rm 5); its fix-up is the caller's (LoadGlobal before the instruction).
+  struct MemOperand {
+    int mod;
+    int rm;
+    int disp;
+  };
+  static int ModDisp(int disp) { return (disp >= -128 && disp <= 127) ? 1 : 2; }
+  static MemOperand At(int base, int disp) { return MemOperand{ModDisp(disp), base, disp}; }
+  static int StackDisplacement(TacAddr const* var);
+  // The operand of var; an object field loads mObjectBase with the scheme.
+  MemOperand VariableOperand(TacAddr const* var, int baseScheme, int extra = 0);
+
+  // --- labels (CGIA32Branches.cpp)
+  // The displacement for a branch field delta bytes ahead; 0 and a pending
+  // reference when the label is not placed yet.
+  int FindLabel(int32_t id, int delta);
+  void CompareAndSet(TacLine const& line, int op);
+  void BranchIf(TacLine const& line, int condition);
+
+  // --- frames (CGIA32Frames.cpp)
+  unsigned int StoredESPOffset() const;
+
+  CGIA32Options mOptions;
+  LocalSymbolTable* mLocals = nullptr;
+  SimpleVector<LabelPosition> mLabelPositions;
+  SimpleVector<LabelPosition> mPendingLabelRefs;
+  TacAddr const* mObjectBase;
+  uint32_t mObjectBaseOffset = 0;
+  uint32_t mClock = 0;
+  RegisterState mRegisters[kRegisterCount];
+  RegisterState mXMMRegisters[kXMMRegisterCount];
+  SimpleVector<TacAddr const*> mArguments;
+  SimpleVector<TacAddr const*> mParameters;
+  uint32_t mCallingConvention = 0;  // 0 cdecl, 1 stdcall
+};

@@ -1,0 +1,177 @@
+// CGIA32 functions and frames: Enter opens a function, GetParam collects its
+// parameters, Leave (and Stop) writes the prolog into a fresh block once the
+// body is known, appends the body, loads the return value and writes the
+// epilogue; Pragma selects the calling convention.
+//
+// Frame, from EBP downwards: the caller's EBP at 0, the locals (L bytes),
+// the saved-ESP slot at EBP - (L + 4), alignment filler, then the saved
+// EBX/ESI/EDI. Every call and handler entry reloads ESP from that slot.
+#include "Compiler/BackEnds/IA-32/CGIA32.h"
+
+#include "Compiler/Frontend/SrcContext.h"
+#include "Universal/assertToDebugStr.h"
+
+unsigned int CGIA32::StoredESPOffset() const {
+  return unsigned(mLocals ? mLocals->GetTotalStorage() : 0) + 4;
+}
+
+void CGIA32::tac_Enter(TacLine const& line) {
+  QX_ASSERT(line.opA->IsConstant());
+  QX_ASSERT(kStringType == line.opA->mType.GetMainType());
+  if (line.opB != nilTacAddr) {
+    QX_ASSERT(line.opB->IsConstant());
+    QX_ASSERT(kSInt32Type == line.opB->mType.GetMainType());
+  }
+  QX_ASSERT(mSymbols);
+  QX_ASSERT_AT(!mFunc || MainBodyUntouched(), __FILE__, __LINE__,
+               "(!mFunc) or (mFunc->mName == kMainBodyFunctionName and mFunc->Length() == 0)");
+  QX_ASSERT(!mLocals);
+  BeginFunction(line.opA->GetValue().uString);
+  if (line.opB != nilTacAddr) {
+    unsigned long index = static_cast<unsigned long>(line.opB->GetValue().uSInt32);
+    QX_ASSERT(index < mSymbols->GetTableCount());
+    mLocals = mSymbols->GetTable(index);
+  }
+}
+
+void CGIA32::tac_GetParam(TacLine const& line) {
+  QX_ASSERT(!line.result->IsConstant());
+  // The prolog copies parameters before the body's fix-ups are shifted, so
+  // a copy must not need one: parameters live in the frame.
+  QX_ASSERT(kStackDataStorage == line.result->GetStorageClass());
+  mParameters.push_back(line.result);
+}
+
+void CGIA32::tac_Pragma(TacLine const& line) {
+  if (line.opA->GetValue().uSInt32 == 0) mCallingConvention = uint32_t(line.opB->GetValue().uSInt32);
+}
+
+void CGIA32::tac_Stop(TacLine const& line) { tac_Leave(line); }
+
+void CGIA32::tac_Leave(TacLine const& line) {
+  FunctionBlock* body = mFunc;
+  QX_ASSERT(body);
+  QX_ASSERT(mFunc);
+  mFunc = mCode->MakeFunctionBlock();
+  QX_ASSERT(mFunc);
+  mFunc->mName = body->mName;
+
+  // Frame size: the locals and the saved-ESP slot, completed to 16 bytes
+  // together with the return address, EBP and the saved registers.
+  static int const kSaved[3] = {kEBX, kESI, kEDI};
+  unsigned int frame = StoredESPOffset();
+  if (mOptions.mAlignStack16) {
+    unsigned int total = frame + 8;
+    for (int reg : kSaved)
+      if (mRegisters[reg].mInUse) total += 4;
+    unsigned int rest = total % 16;
+    if (rest) frame = frame - rest + 16;
+  }
+  bool saved[3];
+  for (int i = 0; i < 3; ++i) saved[i] = mRegisters[kSaved[i]].mInUse != 0;
+
+  // Prolog.
+  ia32_push(kEBP);
+  ia32_mov(3, kEBP, kESP);
+  ia32_sub_imm32(3, kESP, int(frame));
+  for (int i = 0; i < 3; ++i)
+    if (saved[i]) ia32_push(kSaved[i]);
+  ia32_mov_store(2, kESP, kEBP, -int(StoredESPOffset()));
+
+  // Parameter copies, the one collected last lying nearest the return address.
+  unsigned int argBytes = 0;
+  while (mParameters.size()) {
+    TacAddr const* p = mParameters.pop_back();
+    int s = int(argBytes + 8);
+    ia32_mov(3, kEAX, kEBP);
+    TouchRegister(kEAX);
+    if (p->mType.IsFloat()) {
+      unsigned int size = p->mType.StorageSize();
+      QX_ASSERT_AT(size == 4 || size == 8, __FILE__, __LINE__, "unknown float size");
+      if (size == 4) ia32_fld32(ModDisp(s), kEAX, s);
+      else ia32_fld64(ModDisp(s), kEAX, s);
+      PopFloatTacAddr(p);
+      argBytes += size;
+    } else if (AddrIsInt64(p)) {
+      ia32_mov(ModDisp(s + 4), kEDX, kEAX, s + 4);
+      ia32_mov(ModDisp(s), kEAX, kEAX, s);
+      StoreInt64TacAddr(kEDX, kEAX, p);
+      argBytes += 8;
+    } else if (AddrIsStruct(p)) {
+      unsigned int size = p->mType.StorageSize();
+      ia32_add_imm32(3, kEAX, s);
+      TouchRegister(kEAX);
+      int dest = LoadSymbolAddress(p, 6);
+      CopyStructure(dest, kEAX, size, 7);
+      argBytes += AlignBytes(size, 4);
+    } else {
+      ia32_mov(ModDisp(s), kEAX, kEAX, s);
+      TouchRegister(kEAX);
+      StoreTacAddr(kEAX, p);
+      argBytes += 4;
+    }
+  }
+  // The copies run at entry; what they recorded says nothing about the end
+  // of the body.
+  InvalidateRegisters();
+
+  // Join: the body moves behind the prolog with its fix-ups and lines.
+  uint32_t prologLength = mFunc->Length();
+  AdjustImportListOffsets(int(prologLength));
+  body->mLineIndex.Adjust(int(prologLength));
+  mFunc->Append(body);
+  for (unsigned long i = 0; i < body->mLineIndex.Count(); ++i) {
+    CodeOffsetToLineIndex::Entry const& e = body->mLineIndex.Item(i);
+    mFunc->mLineIndex.AddEntry(e.offset, e.line);
+  }
+  delete body;
+
+  // Return value.
+  TacAddr const* result = line.opA;
+  if (result != nilTacAddr) {
+    if (result->mType.IsFloat()) {
+      PushFloatTacAddr(result);
+    } else if (AddrIsStruct(result)) {
+      // The caller passed the result's address; the body wrote through it.
+    } else if (result->mType.GetMainType() != kNoType && result->mType.StorageSize() == 8) {
+      int hi, lo;
+      LoadInt64TacAddr(result, &hi, &lo, 5);
+      if (hi == kEAX && lo == kEDX) {
+        ia32_xchg(kEDX);
+      } else {
+        QX_ASSERT_AT(kEAX == lo && kEDX == hi, __FILE__, __LINE__, "kEAX == rL and kEDX == rH");
+      }
+    } else {
+      int reg = LoadTacAddr(result, kSelectFunctionResult);
+      QX_ASSERT_AT(kEAX == reg, __FILE__, __LINE__,
+                   "kEAX == LoadTacAddr( line.opA, kSelectFunctionResult )");
+    }
+  }
+  MakeImportListPermanent(mFunc);
+
+  // Epilogue: ESP already equals the value the prolog saved.
+  for (int i = 2; i >= 0; --i)
+    if (saved[i]) ia32_pop(kSaved[i]);
+  ia32_add_imm32(3, kESP, int(frame));
+  ia32_pop(kEBP);
+  if (mCallingConvention == 1 && argBytes >= 1) {
+    ia32_pop(kECX);
+    ia32_add_imm32(3, kESP, int(argBytes));
+    ia32_push(kECX);
+  }
+  ia32_ret_near();
+  EndFunction();
+}
+
+void CGIA32::EndFunction() {
+  FinishFunction();
+  QX_ASSERT(mCode);
+  mLocals = nullptr;
+  mCallingConvention = 0;
+  if (mPendingLabelRefs.size()) {
+    mPendingLabelRefs.deleteAll();
+    Error(kCompileError136);
+  }
+  QX_ASSERT(!mArguments.size());
+  QX_ASSERT(!mParameters.size());
+}

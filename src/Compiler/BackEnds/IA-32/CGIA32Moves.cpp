@@ -1,0 +1,75 @@
+// CGIA32 whole-value moves: Noop, Store (scalars, 64-bit values, floats,
+// structures), Zero, Varptr, and Baseref, which names the object whose
+// fields the following lines address.
+#include "Compiler/BackEnds/IA-32/CGIA32.h"
+
+#include "Compiler/Frontend/SrcContext.h"
+#include "Universal/assertToDebugStr.h"
+
+void CGIA32::tac_Noop(TacLine const& line) {
+  (void)line;
+  ia32_nop();
+}
+
+void CGIA32::tac_Debugout(TacLine const& line) {
+  (void)line;
+  QX_ASSERT(0);  // never produced by the translators
+}
+
+void CGIA32::tac_Store(TacLine const& line) {
+  QX_ASSERT(!line.result->IsConstant());
+  if (ExprIsFloat(line)) {
+    if (mOptions.mUseSSE2FloatingPointMath && line.opA->mType == line.result->mType) {
+      StoreTacAddr(LoadTacAddr(line.opA, kSelectAnyXMM), line.result);
+    } else {
+      // The x87 converts between Single and Double on the way.
+      PushFloatTacAddr(line.opA);
+      PopFloatTacAddr(line.result);
+    }
+  } else if (ExprIsInt64(line)) {
+    int hi, lo;
+    LoadInt64TacAddr(line.opA, &hi, &lo, kSelectAnyGPR);
+    StoreInt64TacAddr(hi, lo, line.result);
+  } else if (ExprIsStruct(line)) {
+    ForgetStorage(line.result);
+    int d = LoadSymbolAddress(line.result, kSelectAnyGPR);
+    int s = LoadSymbolAddress(line.opA, SchemeExclude(d, kSelectAnyGPR));
+    CopyStructure(d, s, line.result->mType.StorageSize(), kSelectAnyGPR);
+  } else {
+    int r = LoadTacAddr(line.opA, kSelectAnyGPR);
+    StoreTacAddr(r, line.result);
+  }
+}
+
+void CGIA32::tac_Zero(TacLine const& line) {
+  QX_ASSERT(line.result != nilTacAddr);
+  QX_ASSERT(!line.result->IsConstant());
+  TacAddr const* dest = line.result;
+  if (dest->mType.IsFloat()) {
+    // Through the x87 also under SSE2: the shared 0.0 is a Double, and the
+    // x87 narrows it for a Single where an XMM move would not.
+    PushFloatTacAddr(gTacFloatZero);
+    PopFloatTacAddr(dest);
+  } else if (AddrIsInt64(dest)) {
+    int hi, lo;
+    LoadInt64TacAddr(gTacZero, &hi, &lo, kSelectAnyGPR);
+    StoreInt64TacAddr(hi, lo, dest);
+  } else if (AddrIsStruct(dest)) {
+    ClearStructure(dest);
+  } else {
+    StoreTacAddr(LoadTacAddr(gTacZero, kSelectAnyGPR), dest);
+  }
+}
+
+void CGIA32::tac_Varptr(TacLine const& line) {
+  QX_ASSERT(!line.opA->IsConstant());
+  QX_ASSERT(mFunc);
+  int r = LoadSymbolAddress(line.opA, kSelectAnyGPR);
+  StoreTacAddr(r, line.result);
+}
+
+void CGIA32::tac_Baseref(TacLine const& line) {
+  mObjectBase = line.opA;
+  if (line.opB->IsConstant() && line.opB != nilTacAddr)
+    mObjectBaseOffset = uint32_t(line.opB->GetValue().uSInt32);
+}
