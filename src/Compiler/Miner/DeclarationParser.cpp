@@ -1,0 +1,79 @@
+// The pre-pass's shared reading conventions: the error path, the name reader,
+// method-body skipping and the small token helpers every reader uses.
+#include "Compiler/Miner/DeclarationParserReaders.h"
+
+#include "Compiler/CompilerDelegate.h"
+#include "Compiler/Frontend/Lexer.h"
+#include "Compiler/SemBase.h"
+#include "Compiler/SourceLinePosition.h"
+
+namespace prepass {
+
+CompilerDelegate* sDelegate = nullptr;
+bool sSyntaxError = false;
+
+void FlagError(char const* message) {
+  // The message is for whoever debugs the pre-pass; the delegate gets code 1 only.
+  (void)message;
+  sSyntaxError = true;
+  if (!sDelegate) return;
+  unsigned int line = static_cast<unsigned int>(current_line());
+  sDelegate->CompilerError(CompileError(kSyntaxError, SourceLocation(line)));
+}
+
+string ParseDeclarationName() {
+  if (GetToken() == kTok_IDENTIFIER) return TokenText();
+  FlagError("invalid declaration name");
+  return string();
+}
+
+void ParseMethodBody(int endToken) {
+  for (;;) {
+    int token = GetToken();
+    if (token == kTok_EndOfInput) {
+      FlagError("end of input in method body");
+      return;
+    }
+    if (token != kTok_End) continue;
+    token = GetToken();
+    if (token == endToken) return;
+    switch (token) {
+      case kTok_Sub:
+      case kTok_Function:
+      case kTok_Class:
+      case kTok_Interface:
+      case kTok_Module:
+        FlagError("bad scope end in method body");
+        return;
+      case kTok_EndOfInput:
+        FlagError("end of input in method body");
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+string TokenText() { return yylval ? yylval->toString() : string(); }
+
+bool IsWord(int token, char const* word) {
+  return token == kTok_IDENTIFIER && TokenText() == string(word);
+}
+
+void DropRestOfLine(int lastToken) {
+  // Flushing after the line end was read would eat the next line as well.
+  if (lastToken == kTok_EOL || lastToken == kTok_EndOfInput) return;
+  flushline();
+}
+
+IRDataType ArrayOf(IRDataType const& type, unsigned int dimensions) {
+  if (dimensions == 0) return type;
+  if (dimensions > 255) {
+    FlagError("too many array dimensions");
+    return type;
+  }
+  if (type.GetMainType() == kArrayType || type.GetMainType() == kReferenceType) return type;
+  return type.AsArray(dimensions);
+}
+
+}  // namespace prepass

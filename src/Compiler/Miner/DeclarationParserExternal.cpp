@@ -1,0 +1,57 @@
+// Pre-pass reader of external declarations: "Declare Sub|Function" in a
+// module or class, naming a library function or a message selector.
+#include <memory>
+
+#include "Compiler/Frontend/Lexer.h"
+#include "Compiler/Miner/DeclarationParserReaders.h"
+#include "Compiler/SemBase.h"
+
+namespace prepass {
+
+// external = ["Soft"] "Declare" ("Sub"|"Function") name "Lib" library
+//            [("Alias"|"Selector") STRING] ["(" parameters] ["As" type]
+MethodSymbol* ParseExternalDeclaration(bool soft, ClassSymbol* owner) {
+  int token = GetToken();
+  if (token != kTok_Sub && token != kTok_Function) return new MethodSymbol(string());
+  bool isFunction = token == kTok_Function;
+  std::unique_ptr<MethodSymbol> method(new MethodSymbol(ParseDeclarationName()));
+  string linkName = method->Name();
+  method->SetExternal(true);
+  if (soft) method->SetDispatchMethod(MethodSymbol::WeakLinkedAddress);
+  if (owner) method->AddParameter(ParameterSymbol::NewImplicitSelf());
+
+  token = GetToken();
+  if (token == kTok_Lib) {
+    GetToken();
+    // A constant's name gives the empty library: only a literal carries text.
+    method->SetSourceLibrary(yylval->GetValue().uString);
+  }
+  token = GetToken();
+  bool selector = IsWord(token, "Selector");
+  if (selector || IsWord(token, "Alias")) {
+    if (selector) method->SetDispatchMethod(MethodSymbol::ObjCMsgSend);
+    token = GetToken();
+    if (token == kTok_STRING_LITERAL) linkName = yylval->GetValue().uString;
+    token = GetToken();
+  }
+  if (token == '(') {
+    ParseParameterList(method.get());
+    if (isFunction) token = GetToken();
+  }
+  if (isFunction) method->SetReturnType(ParseReturnType(token));
+
+  if (method->GetDispatchMethod() == MethodSymbol::ObjCMsgSend) {
+    ParameterSymbol* sel = new ParameterSymbol(string("_sel"));
+    sel->SetType(IRDataType(kPtrType));
+    sel->SetMode(ParameterSymbol::kOptional);
+    unsigned int position = linkName[0] == '#' ? 2 : 1;
+    if (method->CountParameters() > position - 1)
+      method->InsertParameter(position, sel);
+    else
+      method->AddParameter(sel);
+  }
+  if (linkName.Length() > 0) method->SetLinkID(linkName);
+  return method.release();
+}
+
+}  // namespace prepass

@@ -1,0 +1,77 @@
+// The resolver over declarations read from source by the pre-pass.
+#include <gtest/gtest.h>
+
+#include "../CompileTestSupport.h"
+#include "Compiler/Miner/DeclarationParser.h"
+#include "Compiler/Miner/Miner.h"
+
+namespace {
+
+TEST(ResolveDeclarationsSource, ClassesAndStructuresFromSource) {
+  char const* source =
+      "Module M\n"
+      "  Class B\n"
+      "    Inherits A\n"
+      "    Sub G()\n    End Sub\n"
+      "    Sub H()\n    End Sub\n"
+      "    Dim n As Int32\n"
+      "  End Class\n"
+      "  Class A\n"
+      "    Sub F()\n    End Sub\n"
+      "    Sub G()\n    End Sub\n"
+      "    Dim flag As Boolean\n"
+      "    Dim x As Double\n"
+      "  End Class\n"
+      "  Structure P\n"
+      "    flag As Boolean\n"
+      "    n As Int32\n"
+      "    name As String * 10\n"
+      "    a(3) As Int16\n"
+      "  End Structure\n"
+      "End Module\n";
+  RecordingDelegate delegate;
+  UnitSymbolTable* unit = ParseDeclarations(string("unit"), string(source), &delegate);
+  ASSERT_NE(nullptr, unit);
+  GlobalSymbolTable global;
+  global.MergeUnitSymbols(unit, string("info"));
+  delete unit;
+  ResolveDeclarations(&global, &delegate);
+  EXPECT_TRUE(delegate.errors.empty());
+
+  ModuleSymbol* m = global.LookupModule(string("M"));
+  ASSERT_NE(nullptr, m);
+  ClassSymbol* a = static_cast<ClassSymbol*>(m->LookupType(string("A")));
+  ClassSymbol* b = static_cast<ClassSymbol*>(m->LookupType(string("B")));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a, b->GetParent());
+  EXPECT_EQ(3u, b->mVtableCount);
+  MethodList g = b->LookupMethods(string("G"), kAllMethods);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(1u, (*g)[0]->GetDispatchID());
+  EXPECT_EQ(2u, (*b->LookupMethods(string("H"), kAllMethods))[0]->GetDispatchID());
+  EXPECT_STREQ("M.B.G%%o<M.B>", (*g)[0]->GetLinkID().CString());
+  EXPECT_EQ(8u, a->LookupProperty(string("x"))->mStorageOffset);
+  EXPECT_EQ(16u, b->LookupProperty(string("n"))->mStorageOffset);
+  EXPECT_EQ(20u, b->mInstanceSize);
+
+  StructureSymbol* p = static_cast<StructureSymbol*>(m->LookupType(string("P")));
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(23u, p->mStorageSize);
+  EXPECT_EQ(15u, p->LookupField(string("a"))->mOffset);
+}
+
+TEST(ResolveDeclarationsSource, InheritanceCycleFromSourceReports69) {
+  char const* source =
+      "Class A\n  Inherits B\nEnd Class\n"
+      "Class B\n  Inherits A\nEnd Class\n";
+  RecordingDelegate delegate;
+  UnitSymbolTable* unit = ParseDeclarations(string("unit"), string(source), &delegate);
+  ASSERT_NE(nullptr, unit);
+  GlobalSymbolTable global;
+  global.MergeUnitSymbols(unit, string("info"));
+  delete unit;
+  ResolveDeclarations(&global, &delegate);
+  EXPECT_EQ((std::vector<int>{69, 69}), delegate.Codes());
+}
+
+}  // namespace
