@@ -9,6 +9,7 @@ CodeModule::~CodeModule() {
   for (unsigned long i = 0; i < mFunctions.size(); ++i) delete mFunctions[i];
   for (unsigned long i = 0; i < mStaticData.size(); ++i) delete mStaticData[i];
   if (mManifestSymbols && mDestroyManifestSymbols) mDestroyManifestSymbols(mManifestSymbols);
+  if (mDebugData && mDestroyDebugData) mDestroyDebugData(mDebugData);
 }
 
 unsigned char CodeModule::BlockOrder() const {
@@ -57,4 +58,12 @@ void CodeModule::SetManifestSymbols(UnitSymbolTable* table, void (*destroy)(Unit
   if (mManifestSymbols && mDestroyManifestSymbols) mDestroyManifestSymbols(mManifestSymbols);
   mManifestSymbols = table;
   mDestroyManifestSymbols = destroy;
+}
+
+void CodeModule::SetDebugData(DebuggerCodeModuleData* data,
+                              void (*destroy)(DebuggerCodeModuleData*)) {
+  if (data == mDebugData) return;
+  if (mDebugData && mDestroyDebugData) mDestroyDebugData(mDebugData);
+  mDebugData = data;
+  mDestroyDebugData = destroy;
 }

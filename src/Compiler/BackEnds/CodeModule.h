@@ -1,8 +1,8 @@
 // CodeModule: what one compile hands to the linker: function blocks, static
 // data blocks, global-variable sizes, initializer and finalizer lists, the
-// dependency list and the manifest. Processor family 1 (PowerPC) makes
-// big-endian blocks, 2 (IA-32) little-endian ones. String literals travel
-// as the names of fix-up records, not in a table of their own.
+// dependency list, the manifest and the debug data. Processor family 1
+// (PowerPC) makes big-endian blocks, 2 (IA-32) little-endian ones. String
+// literals travel as the names of fix-up records, not in a table of their own.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 // Symbols of the core model above this library; only held by pointer here.
 class UnitSymbolTable;
+class DebuggerCodeModuleData;
 
 struct BuildResource {
   string mName;
@@ -56,6 +57,15 @@ class CodeModule {
   void SetManifestSymbols(UnitSymbolTable* table, void (*destroy)(UnitSymbolTable*));
   UnitSymbolTable* ManifestSymbols() const { return mManifestSymbols; }
 
+  // Keeps the debug data, which the module deletes; null until debug data is
+  // requested. A template for the same reason as SetManifestSymbols.
+  template <class T>
+  void SetDebugData(T* data) {
+    SetDebugData(data, [](DebuggerCodeModuleData* d) { delete static_cast<T*>(d); });
+  }
+  void SetDebugData(DebuggerCodeModuleData* data, void (*destroy)(DebuggerCodeModuleData*));
+  DebuggerCodeModuleData* DebugData() const { return mDebugData; }
+
   bool IsBigEndian() const;
 
   UnitSymbolTable* mManifestSymbols = nullptr;
@@ -75,9 +85,11 @@ class CodeModule {
   StringMap<string> mInitializers;
   StringMap<string> mFinalizers;
   StringMap<string> mDependencies;
+  DebuggerCodeModuleData* mDebugData = nullptr;
 
  private:
   unsigned char BlockOrder() const;
 
   void (*mDestroyManifestSymbols)(UnitSymbolTable*) = nullptr;
+  void (*mDestroyDebugData)(DebuggerCodeModuleData*) = nullptr;
 };

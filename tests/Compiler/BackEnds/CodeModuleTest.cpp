@@ -13,6 +13,14 @@ class UnitSymbolTable {
   int* mDeleted;
 };
 
+// The same for the debug data.
+class DebuggerCodeModuleData {
+ public:
+  explicit DebuggerCodeModuleData(int* deleted) : mDeleted(deleted) {}
+  ~DebuggerCodeModuleData() { ++*mDeleted; }
+  int* mDeleted;
+};
+
 namespace {
 
 TEST(CodeModuleBlocks, FamilyFixesTheByteOrderOfEveryBlock) {
@@ -72,6 +80,22 @@ TEST(CodeModuleManifest, SymbolTableIsOwnedAndReplacedTablesAreDeleted) {
     m.SetManifestSymbols(new UnitSymbolTable(&deleted));
     EXPECT_EQ(1, deleted);
     EXPECT_NE(nullptr, m.ManifestSymbols());
+  }
+  EXPECT_EQ(2, deleted);
+}
+
+TEST(CodeModuleManifest, DebugDataIsOwnedAndReplacedDataIsDeleted) {
+  int deleted = 0;
+  {
+    CodeModule m;
+    EXPECT_EQ(nullptr, m.DebugData());
+    DebuggerCodeModuleData* first = new DebuggerCodeModuleData(&deleted);
+    m.SetDebugData(first);
+    m.SetDebugData(first);  // the same data again is kept, not deleted
+    EXPECT_EQ(0, deleted);
+    m.SetDebugData(new DebuggerCodeModuleData(&deleted));
+    EXPECT_EQ(1, deleted);
+    EXPECT_NE(first, m.DebugData());
   }
   EXPECT_EQ(2, deleted);
 }
