@@ -1,0 +1,163 @@
+// MiniLink, the function finder and the run wrapper.
+#include "Compiler/BackEnds/Minilinker/minilinker.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Common/ObjectModel/RuntimeExceptionFoundation.h"
+#include "Common/ObjectModel/RuntimeObjectFoundation.h"
+#include "Common/ObjectModel/ScriptCodeRegistry.h"
+#include "Plugin/QXScriptLinkIA32.h"
+#include "Universal/assertToDebugStr.h"
+
+unsigned long QXScriptFunctionFinder::LookupFunctionAddress(string name) {
+  QX_ASSERT_AT(mFunctions, __FILE__, __LINE__, "functions");
+  void* address = nullptr;
+  if (!mFunctions->GetEntry(name, address)) return 0;
+  return (unsigned long)(uintptr_t)address;
+}
+
+bool QXScriptFunctionFinder::IsExternalName(string name) {
+  QX_ASSERT_AT(mFunctions, __FILE__, __LINE__, "functions");
+  return mFunctions->HasEntry(name);
+}
+
+void QXScriptFunctionFinder::LinkerFailed(string message) {
+  if (mFailure.Length() == 0) mFailure = message;
+}
+
+RunReadyCode* MiniLink(Ref<CodeModule> module, QxScriptFunctionTable* functions, string* failure) {
+  QXScriptFunctionFinder finder(functions);
+  RunReadyCode* program = nullptr;
+  {
+    QXScriptLinkIA32 linker;
+    linker.SetQXScriptDelegate(&finder);
+    linker.Link(module, Ref<DebuggerSymbols>(), &finder);
+    if (!linker.LinkCancelled()) {
+      SimpleVector<string> literals;
+      linker.CopyStringLiterals(literals);
+      void* entry = (void*)(uintptr_t)linker.MainEntrypoint();
+      program = new RunReadyCode(linker.GetCode(), linker.GetGlobalData(), literals, entry);
+      program->SetFunctionRanges(linker.mFunctionRanges);
+      SimpleVector<unsigned long> counts;
+      linker.TakeLiteralSiteCounts(counts);
+      program->SetLiteralSiteCounts(counts);
+    }
+  }
+  if (!program && failure) *failure = finder.mFailure;
+  return program;
+}
+
+RunReadyCode::RunReadyCode(Ref<ExecutableDataBlock> code, Ref<DataBlock> globals,
+                           SimpleVector<string>& literals, void* entry)
+    : mGlobals(globals), mCode(code), mEntry(entry) {
+  for (unsigned long i = 0; i < literals.size(); ++i) mLiterals.push_back(literals[i]);
+}
+
+RunReadyCode::~RunReadyCode() { QXScriptLinker::GiveBackSiteReferences(mLiterals, mSiteCounts); }
+
+namespace {
+
+// The program's functions are known to the handler search while it runs,
+// and forgotten however the run ends.
+class RegisteredFunctions {
+ public:
+  RegisteredFunctions(unsigned char const* code, SimpleVector<LinkedFunctionRange> const& ranges) {
+    for (unsigned long i = 0; i < ranges.size(); ++i) {
+      LinkedFunctionRange const& r = ranges[i];
+      std::vector<ScriptCodeMark> marks;
+      for (unsigned long k = 0; k < r.marks.size(); ++k) {
+        ScriptCodeMark m;
+        m.offset = r.marks[k].offset;
+        m.kind = r.marks[k].kind;
+        m.frameOffset = (int16_t)r.marks[k].exceptionVariable;
+        marks.push_back(m);
+      }
+      int32_t handle = RegisterScriptFunction(code + r.start, (uint32_t)r.length,
+                                              marks.empty() ? nullptr : marks.data(),
+                                              (int32_t)marks.size());
+      if (handle) mHandles.push_back(handle);
+    }
+  }
+  ~RegisteredFunctions() {
+    for (int32_t h : mHandles) UnregisterScriptFunction(h);
+  }
+  RegisteredFunctions(RegisteredFunctions const&) = delete;
+  RegisteredFunctions& operator=(RegisteredFunctions const&) = delete;
+
+ private:
+  std::vector<int32_t> mHandles;
+};
+
+bool IsLiveObject(RuntimeObject* candidate) {
+  for (RuntimeObject* o = GetActiveObjectListHead(); o; o = o->nextObject)
+    if (o == candidate) return true;
+  return false;
+}
+
+bool ClassIsOnClassList(RuntimeClass* cls) {
+  for (RuntimeClass* c = GetClassListHead(); c; c = c->nextClass)
+    if (c == cls) return true;
+  return false;
+}
+
+bool UsesClassOfThisRun(RuntimeObject* obj) {
+  for (RuntimeClass* c = obj->objectClass; c; c = c->base)
+    if (ClassIsOnClassList(c)) return true;
+  return false;
+}
+
+// Before the class records go: the references the globals still hold are
+// released, and whatever object of this run's classes is left (a cycle, a
+// leak) is torn down, so that no object outlives its class.
+void ReleaseRemainingObjects(DataBlock& globals) {
+  unsigned int words = globals.Length() / 4;
+  for (unsigned int i = 0; i < words; ++i) {
+    uint32_t value = 0;
+    std::memcpy(&value, globals.Buffer() + 4 * i, 4);
+    RuntimeObject* obj = (RuntimeObject*)(uintptr_t)value;
+    if (obj && IsLiveObject(obj)) {
+      std::memset(globals.Buffer() + 4 * i, 0, 4);
+      RuntimeUnlockObject(obj);
+    }
+  }
+  for (RuntimeObject* o = GetActiveObjectListHead(); o;) {
+    if (UsesClassOfThisRun(o) && o->refCount > 0) {
+      o->refCount = 0;
+      Destroy1Instance(o);
+      o = GetActiveObjectListHead();  // teardown may have released others
+      continue;
+    }
+    o = o->nextObject;
+  }
+}
+
+}  // namespace
+
+void RunReadyCode::Run(QxScriptCorrespondent* correspondent) {
+  QX_ASSERT_AT(mCode, __FILE__, __LINE__, "mCode");
+  QX_ASSERT_AT(mGlobals, __FILE__, __LINE__, "mGlobals");
+  unsigned int length = mGlobals->Length();
+  unsigned char* backupGlobals = nullptr;
+  if (length) {
+    backupGlobals = static_cast<unsigned char*>(std::malloc(length));
+    QX_ASSERT_AT(backupGlobals, __FILE__, __LINE__, "backupGlobals");
+    std::memcpy(backupGlobals, mGlobals->Buffer(), length);
+  }
+  {
+    RegisteredFunctions registered(mCode->Buffer(), mRanges);
+    // Every script frame lies below this one.
+    ScriptStackTopScope stackTop(__builtin_frame_address(0));
+    InitQxScriptRuntime();
+    SetRuntimeCorrespondent(correspondent);
+    reinterpret_cast<void (*)()>(mEntry)();
+    ReleaseRemainingObjects(*mGlobals);
+    ExitQxScriptRuntime();
+    SetRuntimeCorrespondent(nullptr);
+  }
+  if (backupGlobals) {
+    std::memcpy(mGlobals->Buffer(), backupGlobals, length);
+    std::free(backupGlobals);
+  }
+}

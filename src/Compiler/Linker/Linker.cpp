@@ -1,0 +1,317 @@
+// Linker: list callers, merges, literal records and the module services.
+#include "Compiler/Linker/Linker.h"
+
+#include <cstring>
+
+#include "Compiler/Frontend/NameMangler.h"
+#include "Universal/assertToDebugStr.h"
+
+Linker::~Linker() {
+  delete mOneCode;
+  delete mStaticData;
+}
+
+Ref<DataBlock> Linker::Link(Ref<CodeModule> source, Ref<DebuggerSymbols> debug,
+                            LinkerDelegate* delegate) {
+  QX_ASSERT_AT(source, __FILE__, __LINE__, "source");
+  mSrc = source;
+  mDebugSymbols = debug;
+  mDelegate = delegate;
+  if (!CheckReservedNames()) return Ref<DataBlock>();
+  GenerateStaticInitializerAndFinalizer();
+  PrepareCodeModule();
+  MergeModuleFunctions();
+  MergeModuleStaticData();
+  MergeModuleLiterals();
+  Ref<DataBlock> result = FormatLink();
+  if (LinkCancelled()) return Ref<DataBlock>();
+  if (mDebugSymbols) mDebugSymbols->FinishLink(mSrc->mDebugData);
+  return result;
+}
+
+bool Linker::CheckReservedNames() {
+  // The list callers are the linker's to make, and the main body is unique;
+  // a module that defines them itself would have its calls go astray.
+  bool mainSeen = false;
+  for (unsigned long i = 0; i < mSrc->mFunctions.size(); ++i) {
+    string const& name = mSrc->mFunctions[i]->mName;
+    bool isMain = name.CompareWithCase(kMainName) == 0;
+    if (name.CompareWithCase(kInitializerCallerName) == 0 ||
+        name.CompareWithCase(kFinalizerCallerName) == 0 || (isMain && mainSeen)) {
+      LinkError(kLinkErrorReservedName, string("The name ") + name + string(" is reserved."));
+      return false;
+    }
+    mainSeen = mainSeen || isMain;
+  }
+  return true;
+}
+
+void Linker::GenerateStaticInitializerAndFinalizer() {
+  GenerateListCaller(string(kInitializerCallerName), mSrc->mInitializers);
+  GenerateListCaller(string(kFinalizerCallerName), mSrc->mFinalizers);
+}
+
+void Linker::MergeModuleFunctions() {
+  QX_ASSERT_AT(mSrc, __FILE__, __LINE__, "mSrc");
+  QX_ASSERT_AT(NULL == mOneCode, __FILE__, __LINE__, "NULL == mOneCode");
+  mOneCode = mSrc->MakeFunctionBlock();
+  unsigned long bytes = 0, imports = 0, marks = 0;
+  for (unsigned long i = 0; i < mSrc->mFunctions.size(); ++i) {
+    bytes += mSrc->mFunctions[i]->Length();
+    imports += mSrc->mFunctions[i]->mImports.size();
+    marks += mSrc->mFunctions[i]->mExceptionMarks.size();
+  }
+  // Sized once, so that nothing grows while appending.
+  if (bytes) mOneCode->resize((unsigned int)bytes);
+  if (imports) mOneCode->mImports.resize(imports);
+  if (marks) mOneCode->mExceptionMarks.resize(marks);
+  for (unsigned long i = 0; i < mSrc->mFunctions.size(); ++i) {
+    FunctionBlock* f = mSrc->mFunctions[i];
+    unsigned long start = mOneCode->Length();
+    mEntrypoints.AddEntry(f->mName, start);
+    LinkedFunctionRange range;
+    range.start = start;
+    range.length = f->Length();
+    range.marks = f->mExceptionMarks;
+    mFunctionRanges.push_back(range);
+    if (mDebugSymbols) mDebugSymbols->RecordFunction(f, (unsigned int)start);
+    mOneCode->Append(f);
+  }
+}
+
+void Linker::MergeModuleStaticData() {
+  QX_ASSERT_AT(mSrc, __FILE__, __LINE__, "mSrc");
+  QX_ASSERT_AT(NULL == mStaticData, __FILE__, __LINE__, "NULL == mStaticData");
+  mStaticData = mSrc->MakeStaticDataBlock();
+  unsigned long bytes = 0, imports = 0;
+  for (unsigned long i = 0; i < mSrc->mStaticData.size(); ++i) {
+    bytes += mSrc->mStaticData[i]->Length();
+    imports += mSrc->mStaticData[i]->mImports.size();
+  }
+  if (bytes) mStaticData->resize((unsigned int)bytes);
+  if (imports) mStaticData->mImports.resize(imports);
+  for (unsigned long i = 0; i < mSrc->mStaticData.size(); ++i) {
+    StaticDataBlock* d = mSrc->mStaticData[i];
+    mStaticDataMap.AddEntry(d->mName.GetUTF8String(), mStaticData->Length());
+    mStaticData->Append(d);
+    mSrc->mGlobals.DeleteEntry(d->mName);
+  }
+}
+
+void Linker::MergeModuleLiterals() {
+  QX_ASSERT_AT(mOneCode, __FILE__, __LINE__, "mOneCode");
+  QX_ASSERT_AT(!mLiteralData, __FILE__, __LINE__, "NULL == mLiteralData");
+  mLiteralData = mSrc->MakeDataBlock();
+  for (unsigned long i = 0; i < mOneCode->mImports.size(); ++i)
+    if (mOneCode->mImports[i].IsStringLiteral()) MergeOneLiteral(mOneCode->mImports[i].mName);
+  QX_ASSERT_AT(mStaticData, __FILE__, __LINE__, "mStaticData");
+  for (unsigned long i = 0; i < mStaticData->mImports.size(); ++i)
+    if (mStaticData->mImports[i].IsStringLiteral()) MergeOneLiteral(mStaticData->mImports[i].mName);
+}
+
+void Linker::MergeOneLiteral(string const& text) {
+  QX_ASSERT_AT(mLiteralData, __FILE__, __LINE__, "mLiteralData");
+  if (text.Length() == 0 || mLiterals.HasEntry(text)) return;
+  while (mLiteralData->Length() % 4) mLiteralData->Append8(0);
+  mLiterals.AddEntry(text, mLiteralData->Length());
+  stringStorage* body = text.ExtractStringStorage();
+  mLiteralData->Append32(1);
+  mLiteralData->Append32(0);
+  mLiteralData->Append32(body->capacity);
+  mLiteralData->Append32(body->length);
+  mLiteralData->Append32(body->encoding);
+  mLiteralData->Append((char const*)body->buffer, body->capacity);
+  body->RemoveReference();
+}
+
+void Linker::DelegateIdle() {
+  if (mDelegate) mCancelled = (unsigned char)(mCancelled || mDelegate->LinkerProgress());
+}
+
+void Linker::LinkError(int code, string const& text) {
+  if (mCancelled) return;
+  if (mDelegate)
+    mDelegate->LinkerFailed(string("Linker failed with error #") + ultoa(code) + string(" ") + text);
+  mCancelled = 1;
+}
+
+string Linker::StubName(string const& linkName) {
+  QX_ASSERT_AT(!(linkName.Length() >= 9 && std::memcmp(linkName.CString(), kStubPrefix, 9) == 0),
+               __FILE__, __LINE__, "not linkName.BeginsWith( \"%__glink.\" )");
+  return (string(kStubPrefix) + linkName).GetUTF8String();
+}
+
+unsigned long Linker::AddStringToBlock(string const& text, Ref<DataBlock> block,
+                                       StringMapCase<unsigned long>* map) {
+  unsigned long offset = 0;
+  if (map->GetEntry(text, offset)) return offset;
+  offset = block->Length();
+  map->AddEntry(text, offset);
+  block->Append(text.CString(), (unsigned int)text.Length());
+  block->Append8(0);
+  return offset;
+}
+
+namespace {
+
+template <typename T>
+void CopyMapEntries(StringMap<T>& dest, StringMap<T>& source) {
+  StringMapIterator<T>* it = source.NewIterator();
+  T value;
+  while (it->Next(value)) dest.AddEntry(it->Key(), value);
+  delete it;
+}
+
+void UniteSets(StringSet& dest, StringSet& source) {
+  StringSetIterator* it = source.NewIterator();
+  string member;
+  while (it->Next(member)) dest.Add(member);
+  delete it;
+}
+
+}  // namespace
+
+void Linker::Merge(Ref<CodeModule> dest, Ref<CodeModule> source) {
+  if (!source) return;
+  QX_ASSERT_AT(dest, __FILE__, __LINE__, "dest");
+  QX_ASSERT_AT(dest->mProcessorFamily == source->mProcessorFamily, __FILE__, __LINE__,
+               "dest->mProcessorFamily == source->mProcessorFamily");
+  for (unsigned long i = 0; i < source->mFunctions.size(); ++i)
+    dest->AddFunction(source->mFunctions[i]->Clone());
+  for (unsigned long i = 0; i < source->mStaticData.size(); ++i)
+    dest->AddStaticData(source->mStaticData[i]->Clone());
+  UniteSets(dest->mNameSetA, source->mNameSetA);
+  UniteSets(dest->mNameSetB, source->mNameSetB);
+  CopyMapEntries(dest->mGlobals, source->mGlobals);
+  CopyMapEntries(dest->mInitializers, source->mInitializers);
+  CopyMapEntries(dest->mFinalizers, source->mFinalizers);
+  if (source->mDebugData) {
+    if (!dest->mDebugData) dest->SetDebugData(new DebuggerCodeModuleData());
+    dest->mDebugData->Merge(source->mDebugData);
+  }
+  for (unsigned long i = 0; i < source->mBuildResources.size(); ++i)
+    dest->mBuildResources.push_back(source->mBuildResources[i]);
+}
+
+namespace {
+
+// The reachability walk of StripDeadCode.
+class DeadCodeWalk {
+ public:
+  explicit DeadCodeWalk(CodeModule& module) : mModule(module) {}
+
+  void Index(LinkableDataBlock* item) {
+    QX_ASSERT_AT(item, __FILE__, __LINE__, "item");
+    QX_ASSERT_AT(item->mName.Length(), __FILE__, __LINE__, "item->mName.Length()");
+    if (mIndex.HasEntry(item->mName)) {
+      string text = string("not sourceIndexes.HasEntry( item->mName ) ") + item->mName;
+      xxxxxxx_printassertion(QX_ASSERT_MESSAGE, __FILE__, __LINE__, text.CString());
+    }
+    mIndex.AddEntry(item->mName, item);
+  }
+
+  void Include(string const& name) {
+    LinkableDataBlock* item = nullptr;
+    if (!mIndex.GetEntry(name, item) || mReached.Contains(name)) return;
+    mReached.Add(name);
+    mWork.push_back(item);
+  }
+
+  void IncludeListsOf(string const& key) {
+    string fn;
+    if (mModule.mInitializers.GetEntry(key, fn)) Include(fn);
+    if (mModule.mFinalizers.GetEntry(key, fn)) Include(fn);
+  }
+
+  void Visit(LinkableDataBlock* item) {
+    IncludeListsOf(item->mName);
+    for (unsigned long i = 0; i < item->mImports.size(); ++i) {
+      Import const& imp = item->mImports[i];
+      switch (imp.mType) {
+        case Import::kImportPPCBranch:
+        case Import::kImportIA32Call:
+        case Import::kImportCodeAddressLow:
+        case Import::kImportCodeAddressHigh:
+        case Import::kImportCodeAddressBase:
+        case Import::kImportCodeAddress:
+        case Import::kImportPICAnchor:
+        case Import::kImportPICBaseLow:
+        case Import::kImportPICBaseHigh:
+          Include(imp.mName);
+          break;
+        case Import::kImportStringLow:
+        case Import::kImportStringHigh:
+        case Import::kImportStringAddress:
+          break;
+        case Import::kImportPPCGlobal:
+        case Import::kImportDataAddress:
+          if (mIndex.HasEntry(imp.mName)) {
+            Include(imp.mName);
+          } else if (mModule.mGlobals.HasEntry(imp.mName)) {
+            if (!mReached.Contains(imp.mName)) {
+              mReached.Add(imp.mName);
+              IncludeListsOf(imp.mName);
+            }
+          } else {
+            string text = string("unknown global ") + imp.mName;
+            xxxxxxx_printassertion(QX_ASSERT_MESSAGE, __FILE__, __LINE__, text.CString());
+          }
+          break;
+        default:
+          QX_ASSERT_AT(false, __FILE__, __LINE__, "0");
+      }
+    }
+  }
+
+  CodeModule& mModule;
+  StringMap<LinkableDataBlock*> mIndex;
+  StringSet mReached;
+  SimpleVector<LinkableDataBlock*> mWork;
+};
+
+template <typename T>
+void DeleteUnreached(StringMap<T>& map, StringSet const& reached, bool byValue) {
+  StringMapIterator<T>* it = map.NewIterator();
+  while (it->Next()) {
+    T value;
+    it->Value(value);
+    string probe = byValue ? string(value) : it->Key();
+    if (!reached.Contains(probe)) it->Delete();
+  }
+  delete it;
+}
+
+}  // namespace
+
+void Linker::StripDeadCode(Ref<CodeModule> module, LinkerDelegate* delegate) {
+  QX_ASSERT_AT(module, __FILE__, __LINE__, "source");
+  CodeModule& m = *module;
+  DeadCodeWalk walk(m);
+  for (unsigned long i = 0; i < m.mFunctions.size(); ++i) walk.Index(m.mFunctions[i]);
+  for (unsigned long i = 0; i < m.mStaticData.size(); ++i) walk.Index(m.mStaticData[i]);
+
+  static char const* const kVariantClasses[] = {
+      "_VariantInt32",  "_VariantUInt32", "_VariantInt64",   "_VariantUInt64", "_VariantString",
+      "_VariantSingle", "_VariantDouble", "_VariantBoolean", "_VariantColor",  "_VariantCurrency"};
+  walk.Include(string(kMainName));
+  for (char const* cls : kVariantClasses) walk.Include(ClassLookupFunctionLinkName(string(cls)));
+
+  for (unsigned long i = 0; i < walk.mWork.size(); ++i) {
+    walk.Visit(walk.mWork[i]);
+    if (delegate && delegate->LinkerProgress()) return;
+  }
+
+  for (unsigned long i = m.mFunctions.size(); i-- > 0;)
+    if (!walk.mReached.Contains(m.mFunctions[i]->mName)) {
+      delete m.mFunctions[i];
+      m.mFunctions.deleteIdx(i);
+    }
+  for (unsigned long i = m.mStaticData.size(); i-- > 0;)
+    if (!walk.mReached.Contains(m.mStaticData[i]->mName)) {
+      delete m.mStaticData[i];
+      m.mStaticData.deleteIdx(i);
+    }
+  DeleteUnreached(m.mGlobals, walk.mReached, false);
+  DeleteUnreached(m.mInitializers, walk.mReached, true);
+  DeleteUnreached(m.mFinalizers, walk.mReached, true);
+}

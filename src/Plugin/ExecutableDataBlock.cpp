@@ -1,0 +1,43 @@
+// ExecutableDataBlock: mapped memory. Each mapping starts with a 16-byte
+// header holding its length, so FreeMemory (which gets only the pointer)
+// can unmap it; the block's bytes follow, 16-byte aligned.
+#include "Plugin/ExecutableDataBlock.h"
+
+#include <sys/mman.h>
+
+#include <cstddef>
+
+namespace {
+constexpr size_t kHeader = 16;
+long sLiveMappings = 0;
+
+size_t MappingLength(unsigned char* p) { return *reinterpret_cast<size_t*>(p - kHeader); }
+}  // namespace
+
+ExecutableDataBlock::~ExecutableDataBlock() { ReleaseBuffer(); }
+
+long ExecutableDataBlock::LiveMappings() { return sLiveMappings; }
+
+unsigned char* ExecutableDataBlock::AllocMemory(unsigned int n) {
+  size_t length = kHeader + n;
+  void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  *static_cast<size_t*>(base) = length;
+  ++sLiveMappings;
+  return static_cast<unsigned char*>(base) + kHeader;
+}
+
+void ExecutableDataBlock::FreeMemory(unsigned char* p) {
+  if (!p) return;
+  munmap(p - kHeader, MappingLength(p));
+  --sLiveMappings;
+}
+
+bool ExecutableDataBlock::MakeExecutable() {
+  unsigned char* p = Buffer();
+  if (!p) return false;
+  // The header shares the first page, so the whole mapping changes.
+  if (mprotect(p - kHeader, MappingLength(p), PROT_READ | PROT_EXEC) != 0) return false;
+  mExecutable = true;
+  return true;
+}
