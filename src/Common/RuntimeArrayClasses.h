@@ -5,8 +5,9 @@
 // by name. Values travel as generated code passes them: 8- and 16-bit values
 // widened to a whole 32-bit word, 64-bit ones as two words, Singles as one,
 // results widened to 32 bits (integers) or on the x87 stack (floats).
-// Element access is in RuntimeArrayAccess.cpp, the wrapper in
-// RuntimeArrayCastWrapper.cpp, the tables in RuntimeArrayTables.cpp.
+// Element access is in RuntimeArrayAccess.cpp, Redim, Insert and Remove,
+// Sort, SortWith and Shuffle in their own RuntimeArray*.cpp files, the
+// wrapper in RuntimeArrayCastWrapper.cpp, the tables in RuntimeArrayTables.cpp.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +81,29 @@ struct ArrayElementClass {
   // Slot 9 of LinearMethods: first position >= start (-1 = from the first)
   // holding value, or -1; a start above the bound or below -1 raises.
   static int32_t IndexOf(RuntimeArrayObject* array, Value value, int32_t start);
+  // Slot 4 of LinearMethods: keeps elements 0 .. min(old, new bound); a
+  // bound below -1 or a size that does not fit raises out of bounds, a
+  // failed allocation nil object, and the array stays as it was. Dropped
+  // String and Object elements are released once the array is rebuilt.
+  static void RedimLinear(RuntimeArrayObject* array, int32_t newUpperBound);
+  // Slot 4 of PlanarMethods and Methods: `dimensions` int bounds follow;
+  // every element keeps its index tuple if the new bounds still hold it.
+  static void Redim(RuntimeArrayObject* array, ...);
+  // Slots 5 and 6 of LinearMethods: index 0 .. bound + 1 (Insert) or
+  // 0 .. bound (Remove), else out of bounds. Insert takes its own
+  // reference on the value; Remove releases the element after the array
+  // has lost it.
+  static void Insert(RuntimeArrayObject* array, int32_t index, Value value);
+  static void Remove(RuntimeArrayObject* array, int32_t index);
+  // Slots 7 and 8 of the ten numeric LinearMethods tables: ascending order.
+  // SortWith takes the other arrays, ended by a null pointer, and reorders
+  // them as the keys; an other array that is not one-dimensional with the
+  // keys' bound raises out of bounds before anything moves.
+  static void Sort(RuntimeArrayObject* array);
+  static void SortWith(RuntimeArrayObject* array, ...);
+  // Slot 10 of every table: a random order of all elements, all dimensions
+  // taken as one sequence.
+  static void Shuffle(RuntimeArrayObject* array);
   // Slot 15.
   static int32_t ArrayElementSize(RuntimeArrayObject* array);
 };
@@ -92,6 +116,10 @@ struct ArrayElementExtras<stringStorage*> {
   // Three-way text comparison, ignoring case (null is the empty string).
   static int32_t RuntimeStringCompare(stringStorage* a, stringStorage* b);
   static int32_t StringIndexOf(RuntimeArrayObject* array, stringStorage* value, int32_t start);
+  // Slots 7 and 8 of the String LinearMethods: Sort and SortWith ordered by
+  // RuntimeStringCompare; an empty array returns before any check.
+  static void StringSort(RuntimeArrayObject* array);
+  static void StringSortWith(RuntimeArrayObject* array, ...);
 };
 
 #define ARRAY_ELEMENT(code, cls, type)                                          \
@@ -108,6 +136,14 @@ struct ArrayOfStructure {
   static char* Get(RuntimeStructureArray* array, ...);
   // Copies elementSize bytes from source into the element.
   static void Set(RuntimeStructureArray* array, void const* source, ...);
+  // Slot 4, any rank: as the general Redim of the element classes.
+  static void Redim(RuntimeStructureArray* array, ...);
+  // Slots 5 and 6 of a one-dimensional structure array (any other rank
+  // raises out of bounds); Insert copies elementSize bytes from source.
+  static void Insert(RuntimeStructureArray* array, int32_t index, void const* source);
+  static void Remove(RuntimeStructureArray* array, int32_t index);
+  // Slot 10: each structure moves whole.
+  static void Shuffle(RuntimeStructureArray* array);
   static int32_t Ubound(RuntimeStructureArray* array, int32_t d);
   static int32_t ElementSize(RuntimeStructureArray* array);
   static RuntimeArrayTable const Methods;

@@ -1,9 +1,7 @@
 // The operation tables of script arrays: per element class one for one
 // dimension (LinearMethods), one for two (PlanarMethods) and one for any
 // other count (Methods), plus the structure-array and cast-wrapper tables,
-// 38 in all. A 0 slot is an operation that shape does not have. Slots marked
-// "to come" belong to operations not built yet (Redim, Insert, Remove, Sort,
-// SortWith, Shuffle); the compiler must not emit their calls until they are.
+// 38 in all. A 0 slot is an operation that shape does not have.
 #include "Common/RuntimeArrayClasses.h"
 
 #define SLOT(fn) reinterpret_cast<void*>(fn)
@@ -36,31 +34,42 @@ void* IndexOfSlot<ArrayOfString>() {
   return SLOT(&ArrayOfString::StringIndexOf);
 }
 
+// Slots 7 and 8: numbers sort by value, strings by text, objects not at all.
+template <typename C>
+struct SortSlots {
+  static void* Sort() { return SLOT(&C::Sort); }
+  static void* SortWith() { return SLOT(&C::SortWith); }
+};
+template <>
+struct SortSlots<ArrayOfString> {
+  static void* Sort() { return SLOT(&ArrayOfString::StringSort); }
+  static void* SortWith() { return SLOT(&ArrayOfString::StringSortWith); }
+};
+template <>
+struct SortSlots<ArrayOfObject> {
+  static void* Sort() { return nullptr; }
+  static void* SortWith() { return nullptr; }
+};
+
 template <typename C>
 RuntimeArrayTable LinearTable() {
   using L = LockSlots<typename C::Element>;
   return {{
       SLOT(&C::GetLinear), SLOT(&C::SetLinear), SLOT(&C::GetFastLinear), SLOT(&C::SetFastLinear),
-      nullptr,  // 4 RedimLinear: to come
-      nullptr,  // 5 Insert: to come
-      nullptr,  // 6 Remove: to come
-      nullptr,  // 7 Sort (StringSort; none for objects): to come
-      nullptr,  // 8 SortWith (StringSortWith; none for objects): to come
-      IndexOfSlot<C>(),
-      nullptr,  // 10 Shuffle: to come
+      SLOT(&C::RedimLinear), SLOT(&C::Insert), SLOT(&C::Remove), SortSlots<C>::Sort(),
+      SortSlots<C>::SortWith(), IndexOfSlot<C>(), SLOT(&C::Shuffle),
       SLOT(&ArrayUbound), L::Lock(), L::Unlock(), SLOT(&ArrayDestructor), SLOT(&C::ArrayElementSize),
   }};
 }
 
-// Planar and general tables differ only in their access entries.
+// Planar and general tables differ only in their access entries; they have
+// no Insert, Remove, Sort, SortWith or IndexOf.
 template <typename C>
 RuntimeArrayTable MultiTable(void* get, void* set, void* getFast, void* setFast) {
   using L = LockSlots<typename C::Element>;
   return {{
-      get, set, getFast, setFast,
-      nullptr,  // 4 Redim: to come
-      nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr,  // 10 Shuffle: to come
+      get, set, getFast, setFast, SLOT(&C::Redim), nullptr, nullptr, nullptr, nullptr, nullptr,
+      SLOT(&C::Shuffle),
       SLOT(&ArrayUbound), L::Lock(), L::Unlock(), SLOT(&ArrayDestructor), SLOT(&C::ArrayElementSize),
   }};
 }
@@ -79,12 +88,8 @@ RuntimeArrayTable MultiTable(void* get, void* set, void* getFast, void* setFast)
 // Structure access always checks, so it also stands in the Fast slots.
 RuntimeArrayTable const ArrayOfStructure::Methods = {{
     SLOT(&ArrayOfStructure::Get), SLOT(&ArrayOfStructure::Set), SLOT(&ArrayOfStructure::Get),
-    SLOT(&ArrayOfStructure::Set),
-    nullptr,  // 4 Redim: to come
-    nullptr,  // 5 Insert: to come
-    nullptr,  // 6 Remove: to come
-    nullptr, nullptr, nullptr,
-    nullptr,  // 10 Shuffle: to come
+    SLOT(&ArrayOfStructure::Set), SLOT(&ArrayOfStructure::Redim), SLOT(&ArrayOfStructure::Insert),
+    SLOT(&ArrayOfStructure::Remove), nullptr, nullptr, nullptr, SLOT(&ArrayOfStructure::Shuffle),
     SLOT(&ArrayOfStructure::Ubound), nullptr, nullptr, SLOT(&ArrayDestructor),
     SLOT(&ArrayOfStructure::ElementSize),
 }};

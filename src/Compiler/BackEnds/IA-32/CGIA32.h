@@ -6,8 +6,11 @@
 // Files: CGIA32.cpp (life, sinks, register cache), CGIA32Operands.cpp
 // (operand loads and stores), CGIA32Frames.cpp (Enter/Leave, prolog and
 // epilogue), CGIA32Branches.cpp (comparisons, labels, branches),
-// CGIA32Moves.cpp (Noop, Store, Zero, Varptr, Baseref), CGIA32Unbuilt.cpp
-// (operations not written yet).
+// CGIA32Moves.cpp (Noop, Store, Zero, Varptr, Baseref), CGIA32Memory.cpp
+// (Peek, Poke, EndianSwap), CGIA32Locks.cpp (Lock, Unlock, SwapLocks),
+// CGIA32Exceptions.cpp (exception-region marks),
+// CGIA32Calls.cpp (calls, parameters, intrinsics), CGIA32Arithmetic.cpp
+// (arithmetic, logic, shifts), CGIA32Conversions.cpp (Cvt).
 #pragma once
 
 #include <cstdint>
@@ -107,10 +110,43 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void tac_Pragma(TacLine const& line) override;
   void tac_GetParam(TacLine const& line) override;
 
-  // --- not built yet (CGIA32Unbuilt.cpp)
+  // --- pointer access and byte swaps (CGIA32Memory.cpp)
   void tac_EndianSwap(TacLine const& line) override;
   void tac_Peek(TacLine const& line) override;
   void tac_Poke(TacLine const& line) override;
+
+  // --- exception-region marks (CGIA32Exceptions.cpp)
+  void tac_HandleException(TacLine const& line) override;
+  void tac_BeginTry(TacLine const& line) override;
+  void tac_EndTry(TacLine const& line) override;
+
+  // --- calls, parameters and intrinsics (CGIA32Calls.cpp)
+  void tac_PutParam(TacLine const& line) override;
+  void tac_Intrinsic(TacLine const& line) override;
+  void tac_Call(TacLine const& line) override;
+  void tac_CallPtr(TacLine const& line) override;
+  void tac_CallPtrVarargs(TacLine const& line) override;
+  void tac_CallVirtual(TacLine const& line) override;
+  void tac_FuncPtr(TacLine const& line) override;
+  // Calls runtime entry `number` with mArguments (collected by the caller,
+  // first argument first) and stores what it returns into result
+  // (nilTacAddr: none). Leaves mArguments empty and the register cache empty.
+  void CallIntrinsic(int number, TacAddr const* result);
+  // The same for an entry named by its link name (kind-1 fix-up).
+  void CallExternal(string const& linkName, TacAddr const* result);
+  // Pushes mArguments from last to first (and the hidden result pointer of a
+  // structure result, pushed last).
+  void PushCallParameters(TacAddr const* result);
+  void PushTacAddr(TacAddr const* value);
+  void PushStructTacAddr(TacAddr const* var);
+  // Pushes a Single or Double as an 8-byte Double.
+  void PushFloatAsDouble(TacAddr const* value);
+  // Empties mArguments and reloads ESP from the frame's saved-ESP slot.
+  void ClearCallParameters();
+  void BackFromFunctionCall(TacAddr const* result);
+  void GetReturnedResult(TacAddr const* result);
+
+  // --- arithmetic, logic and shifts (CGIA32Arithmetic.cpp)
   void tac_Add(TacLine const& line) override;
   void tac_Sub(TacLine const& line) override;
   void tac_Mul(TacLine const& line) override;
@@ -124,20 +160,28 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void tac_BitNot(TacLine const& line) override;
   void tac_BitShiftLeft(TacLine const& line) override;
   void tac_BitShiftRight(TacLine const& line) override;
+  // The line's operand category, or false after reporting a type mismatch
+  // for operands (or a result) that no code path handles.
+  bool CheckedBinopCategory(TacLine const& line, int* category);
+  void Binop32(TacLine const& line, int op);
+  void Binop64(TacLine const& line, int op);
+  void BinopFloat(TacLine const& line, int op);
+  void DivMod32(TacLine const& line, bool remainder, bool isSigned);
+  void Shift32(TacLine const& line, bool left);
+  // opA and opB pushed as two 64-bit values (narrower integers widened),
+  // then the entry called; its EDX:EAX result stored into line.result.
+  void CallRuntime64(string const& linkName, TacLine const& line);
+  // Reports a type mismatch at the current line: for operand types that no
+  // code path here handles, so that no script reaches a broken invariant.
+  void RejectOperands();
+
+  // --- conversions (CGIA32Conversions.cpp)
   void tac_Cvt(TacLine const& line) override;
+
+  // --- reference locks (CGIA32Locks.cpp)
   void tac_Lock(TacLine const& line) override;
   void tac_Unlock(TacLine const& line) override;
   void tac_SwapLocks(TacLine const& line) override;
-  void tac_PutParam(TacLine const& line) override;
-  void tac_Intrinsic(TacLine const& line) override;
-  void tac_Call(TacLine const& line) override;
-  void tac_CallPtr(TacLine const& line) override;
-  void tac_CallPtrVarargs(TacLine const& line) override;
-  void tac_CallVirtual(TacLine const& line) override;
-  void tac_FuncPtr(TacLine const& line) override;
-  void tac_HandleException(TacLine const& line) override;
-  void tac_BeginTry(TacLine const& line) override;
-  void tac_EndTry(TacLine const& line) override;
 
   // --- register cache (CGIA32.cpp)
   // A register of the scheme, marked in use with its cache forgotten; emits nothing.
@@ -197,6 +241,20 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
 
   // --- frames (CGIA32Frames.cpp)
   unsigned int StoredESPOffset() const;
+
+  // --- pointer access (CGIA32Memory.cpp)
+  // The offset of a Peek or Poke: none, a constant displacement, or a
+  // register (kNoRegister when there is none).
+  struct PointerOffset {
+    bool constant;
+    int disp;
+    int reg;
+  };
+  PointerOffset LoadPointerOffset(TacAddr const* offset, int scheme);
+  // One 8/16/32-bit load or store between reg and [p + offset + extra].
+  void PointerMove(int move, int reg, int p, PointerOffset const& at, int extra);
+  // Writes a 9-byte region mark and records it in the function block.
+  void RegionMark(ExceptionMark::Kind kind);
 
   CGIA32Options mOptions;
   LocalSymbolTable* mLocals = nullptr;

@@ -16,28 +16,11 @@ namespace {
 
 using Op = TacOpcode;
 
-// Int32 addition for the loop test; the real arithmetic is another file's.
-class LoopGenerator : public CGIA32 {
- protected:
-  void tac_Add(TacLine const& line) override {
-    int a = LoadTacAddr(line.opA, kSelectAnyGPR);
-    TouchRegister(a);
-    int b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyGPR));
-    ia32_add(3, a, b);
-    StoreTacAddr(a, line.result);
-  }
-};
-
 class CGIA32Run : public ::testing::Test {
  protected:
   // Generates and links; fails the test on any error.
   void Build(CGIA32Options const& options = CGIA32Options()) {
     mModule = b.Generate(options);
-    ASSERT_TRUE(mModule) << "generation failed";
-    ASSERT_TRUE(mLinker.Link(*mModule.operator->())) << mLinker.mError;
-  }
-  void BuildWith(CGIA32& generator) {
-    mModule = b.Generate(generator, CGIA32Options());
     ASSERT_TRUE(mModule) << "generation failed";
     ASSERT_TRUE(mLinker.Link(*mModule.operator->())) << mLinker.mError;
   }
@@ -195,8 +178,7 @@ TEST_F(CGIA32Run, SummingLoopOverLabelsAndBranches) {
   b.Add(Op::Jump, nullptr, nullptr, top);
   b.Add(Op::Label, end, nullptr, nullptr);
   b.Leave(s);
-  LoopGenerator generator;
-  BuildWith(generator);
+  Build();
   for (auto [in, out] : {std::pair<int, int>{0, 0}, {1, 1}, {10, 55}, {100, 5050}, {-3, 0}}) {
     CheckedCall r = CallChecked(Fn("sum"), {uint32_t(in)});
     EXPECT_EQ(int(r.eax), out) << in;

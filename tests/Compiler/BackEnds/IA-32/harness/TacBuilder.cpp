@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Intrinsics.h"
 
 TacBuilder::TacBuilder() { mTables.BindNewObject(new LocalSymbolTableList()); }
 
@@ -92,7 +93,7 @@ Ref<CodeModule> TacBuilder::Generate(CGIA32Options const& options) {
 }
 
 Ref<CodeModule> TacBuilder::Generate(CGIA32& generator, CGIA32Options const& options) {
-  generator.Configure(options, SimpleVector<string>());
+  generator.Configure(options, IntrinsicFunctionNames());
   generator.SetDelegate(&mDelegate);
   return generator.Generate(string("unit"), &mBlock, mTables);
 }

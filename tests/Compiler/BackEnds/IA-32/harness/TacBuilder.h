@@ -49,7 +49,8 @@ class TacBuilder {
   void Enter(char const* name, long frameBytes);
   void Leave(TacAddr const* result);
 
-  // Runs a configured generator; null on error or cancel.
+  // Runs a generator configured with the intrinsic link names; null on
+  // error or cancel.
   Ref<CodeModule> Generate(CGIA32Options const& options = CGIA32Options());
   Ref<CodeModule> Generate(CGIA32& generator, CGIA32Options const& options);
 

@@ -1,0 +1,440 @@
+// CGIA32 arithmetic, logic and shifts. 32-bit and smaller integers compute
+// inline in general registers, 64-bit integers and Currency add, subtract
+// and combine bits inline in register pairs, Single and Double compute on
+// the x87 stack (or in XMM registers with the SSE2 option); 64-bit
+// multiplication, division, remainder and shifts, Currency multiplication
+// and division and the power function call runtime entries.
+#include "Compiler/BackEnds/IA-32/CGIA32.h"
+
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Intrinsics.h"
+#include "Universal/assertToDebugStr.h"
+
+namespace {
+
+enum BinaryOp { kOpAdd, kOpSub, kOpMul, kOpDiv, kOpAnd, kOpOr, kOpXor };
+
+// Types that LoadTacAddr brings into one general register.
+bool IsRegisterType(IRDataType const& type) {
+  SimpleDataType t = type.GetMainType();
+  return (t >= kBooleanType && t <= kUInt32Type) || (t >= kStringType && t <= kObjectType) ||
+         (t >= kReferenceType && t <= kExternalCFStringRefType);
+}
+
+bool IsPairType(IRDataType const& type) {
+  return type.StorageSize() == 8 && (type.IsInteger() || type.GetMainType() == kCurrencyType);
+}
+
+// Whether the result can take what the category's code path produces.
+bool ResultFits(TacAddr const* result, int category) {
+  if (result == nilTacAddr || result->IsConstant()) return false;
+  IRDataType const& t = result->mType;
+  switch (category) {
+    case kCategorySigned32:
+    case kCategoryUnsigned32:
+      return IsRegisterType(t);
+    case kCategorySigned64:
+    case kCategoryUnsigned64:
+    case kCategoryCurrency:
+      return t.IsInteger() || t.GetMainType() == kCurrencyType;
+    default:
+      return t.IsFloat();
+  }
+}
+
+bool OperandFits(TacAddr const* addr, int category) {
+  switch (category) {
+    case kCategorySigned32:
+    case kCategoryUnsigned32:
+      return IsRegisterType(addr->mType);
+    case kCategoryFloat:
+      return addr->mType.IsFloat();
+    default:
+      return IsPairType(addr->mType);
+  }
+}
+
+string EntryName(SimpleVector<string> const& names, int number) {
+  QX_ASSERT(number < long(names.size()));
+  return names[number];
+}
+
+}  // namespace
+
+bool CGIA32::CheckedBinopCategory(TacLine const& line, int* category) {
+  int a = CategorizeType(line.opA->mType);
+  int b = line.opB == nilTacAddr ? a : CategorizeType(line.opB->mType);
+  bool compatible = a == b || (a <= kCategoryUnsigned32 && b <= kCategoryUnsigned32) ||
+                    ((a == kCategorySigned64 || a == kCategoryUnsigned64) &&
+                     (b == kCategorySigned64 || b == kCategoryUnsigned64));
+  if (!compatible || !OperandFits(line.opA, a) ||
+      (line.opB != nilTacAddr && !OperandFits(line.opB, b))) {
+    RejectOperands();
+    return false;
+  }
+  *category = line.opB == nilTacAddr ? a : CategorizeBinop(line);
+  if (!ResultFits(line.result, *category)) {
+    RejectOperands();
+    return false;
+  }
+  return true;
+}
+
+void CGIA32::Binop32(TacLine const& line, int op) {
+  int a = LoadTacAddr(line.opA, kSelectAnyGPR);
+  int b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyGPR));
+  TouchRegister(a);
+  switch (op) {
+    case kOpAdd: ia32_add(3, a, b); break;
+    case kOpSub: ia32_sub(3, a, b); break;
+    case kOpMul: ia32_imul(3, a, b); break;
+    case kOpAnd: ia32_and(3, a, b); break;
+    case kOpOr: ia32_or(3, a, b); break;
+    default: ia32_xor(3, a, b); break;
+  }
+  StoreTacAddr(a, line.result);
+}
+
+void CGIA32::Binop64(TacLine const& line, int op) {
+  int hiA, loA, hiB, loB;
+  LoadInt64TacAddr(line.opA, &hiA, &loA, kSelectAnyGPR);
+  LoadInt64TacAddr(line.opB, &hiB, &loB, SchemeExclude2(hiA, loA, kSelectAnyGPR));
+  switch (op) {
+    case kOpAdd: ia32_add(3, loA, loB); ia32_adc(3, hiA, hiB); break;
+    case kOpSub: ia32_sub(3, loA, loB); ia32_sbb(3, hiA, hiB); break;
+    case kOpAnd: ia32_and(3, loA, loB); ia32_and(3, hiA, hiB); break;
+    case kOpOr: ia32_or(3, loA, loB); ia32_or(3, hiA, hiB); break;
+    default: ia32_xor(3, loA, loB); ia32_xor(3, hiA, hiB); break;
+  }
+  StoreInt64TacAddr(hiA, loA, line.result);
+}
+
+void CGIA32::BinopFloat(TacLine const& line, int op) {
+  SimpleDataType type = line.result->mType.GetMainType();
+  if (mOptions.mUseSSE2FloatingPointMath && line.opA->mType.GetMainType() == type &&
+      line.opB->mType.GetMainType() == type) {
+    int a = LoadTacAddr(line.opA, kSelectAnyXMM);
+    int b = LoadTacAddr(line.opB, kSelectAnyXMM & ~(1 << a));
+    Touch(mXMMRegisters[a]);
+    // Scalar values in the low lane; the other lanes carry no meaning.
+    bool single = type == kSingleType;
+    switch (op) {
+      case kOpAdd: single ? ia32_addps(3, a, b) : ia32_addpd(3, a, b); break;
+      case kOpSub: single ? ia32_subps(3, a, b) : ia32_subpd(3, a, b); break;
+      case kOpMul: single ? ia32_mulps(3, a, b) : ia32_mulpd(3, a, b); break;
+      default: single ? ia32_divps(3, a, b) : ia32_divpd(3, a, b); break;
+    }
+    StoreTacAddr(a, line.result);
+    return;
+  }
+  PushFloatTacAddr(line.opA);
+  PushFloatTacAddr(line.opB);
+  switch (op) {
+    case kOpAdd: ia32_faddp(); break;
+    case kOpSub: ia32_fsubp(); break;
+    case kOpMul: ia32_fmulp(); break;
+    default: ia32_fdivp(); break;
+  }
+  PopFloatTacAddr(line.result);
+}
+
+void CGIA32::CallRuntime64(string const& linkName, TacLine const& line) {
+  // Both operands travel as 64-bit values whatever their width, so that the
+  // entry never reads a word that was not pushed.
+  PushInt64TacAddr(line.opB);
+  PushInt64TacAddr(line.opA);
+  QX_ASSERT(mFunc);
+  MarkImport(Import::kImportIA32Call, linkName, 1);
+  ia32_call_disp32(0);
+  mArguments.deleteAll();
+  BackFromFunctionCall(line.result);
+}
+
+void CGIA32::tac_Add(TacLine const& line) {
+  int category;
+  if (!CheckedBinopCategory(line, &category)) return;
+  if (category <= kCategoryUnsigned32) Binop32(line, kOpAdd);
+  else if (category == kCategoryFloat) BinopFloat(line, kOpAdd);
+  else Binop64(line, kOpAdd);
+}
+
+void CGIA32::tac_Sub(TacLine const& line) {
+  int category;
+  if (!CheckedBinopCategory(line, &category)) return;
+  if (category <= kCategoryUnsigned32) Binop32(line, kOpSub);
+  else if (category == kCategoryFloat) BinopFloat(line, kOpSub);
+  else Binop64(line, kOpSub);
+}
+
+void CGIA32::tac_Mul(TacLine const& line) {
+  int category;
+  if (!CheckedBinopCategory(line, &category)) return;
+  switch (category) {
+    case kCategorySigned32:
+      Binop32(line, kOpMul);
+      break;
+    case kCategoryUnsigned32: {
+      int a = LoadTacAddr(line.opA, kSelectFunctionResult);
+      int b = LoadTacAddr(line.opB, SchemeExclude(kEAX, kSelectAnyGPR));
+      QX_ASSERT(a == kEAX);
+      TouchRegister(kEAX);
+      TouchRegister(b);
+      TouchRegister(kEDX);
+      ia32_mul(3, b);
+      StoreTacAddr(kEAX, line.result);
+      break;
+    }
+    case kCategorySigned64:
+      CallRuntime64(EntryName(mIntrinsicLinkNames, kIntrinsicRuntimeMulSInt64), line);
+      break;
+    case kCategoryUnsigned64:
+      CallRuntime64(EntryName(mIntrinsicLinkNames, kIntrinsicRuntimeMulUInt64), line);
+      break;
+    case kCategoryCurrency:
+      CallRuntime64(EntryName(mIntrinsicLinkNames, kIntrinsicRuntimeMulCurrency), line);
+      break;
+    default:
+      BinopFloat(line, kOpMul);
+      break;
+  }
+}
+
+// EDX:EAX by a register. A zero divisor gives a quotient of 0 and a
+// remainder equal to the dividend; a signed divisor of -1 gives the
+// negated dividend (the minimum stays the minimum) and a remainder of 0,
+// where the processor's division would trap.
+void CGIA32::DivMod32(TacLine const& line, bool remainder, bool isSigned) {
+  int a = LoadTacAddr(line.opA, kSelectFunctionResult);
+  int b = LoadTacAddr(line.opB, SchemeExclude2(kEAX, kEDX, kSelectAnyGPR));
+  QX_ASSERT(a == kEAX);
+  TouchRegister(kEAX);
+  TouchRegister(b);
+  TouchRegister(kEDX);
+  ia32_cmp_imm32(3, b, 0);
+  ia32_je(0);
+  uint32_t toZero = CodeBufferLength() - 4;
+  uint32_t toMinusOne = 0;
+  if (isSigned) {
+    ia32_cmp_imm32(3, b, -1);
+    ia32_je(0);
+    toMinusOne = CodeBufferLength() - 4;
+    ia32_cdq();
+    ia32_idiv(3, b);
+  } else {
+    ia32_xor(3, kEDX, kEDX);
+    ia32_div(3, b);
+  }
+  ia32_jmp_rel(0);
+  uint32_t toDone1 = CodeBufferLength() - 4;
+  uint32_t toDone2 = 0;
+  if (isSigned) {
+    mFunc->Set32(toMinusOne, CodeBufferLength() - (toMinusOne + 4));
+    if (remainder) ia32_xor(3, kEDX, kEDX);
+    else ia32_neg(3, kEAX);
+    ia32_jmp_rel(0);
+    toDone2 = CodeBufferLength() - 4;
+  }
+  mFunc->Set32(toZero, CodeBufferLength() - (toZero + 4));
+  if (remainder) ia32_mov(3, kEDX, kEAX);
+  else ia32_mov_imm32(kEAX, 0);
+  mFunc->Set32(toDone1, CodeBufferLength() - (toDone1 + 4));
+  if (isSigned) mFunc->Set32(toDone2, CodeBufferLength() - (toDone2 + 4));
+  StoreTacAddr(remainder ? kEDX : kEAX, line.result);
+}
+
+void CGIA32::tac_Div(TacLine const& line) {
+  int category;
+  if (!CheckedBinopCategory(line, &category)) return;
+  switch (category) {
+    case kCategorySigned32: DivMod32(line, false, true); break;
+    case kCategoryUnsigned32: DivMod32(line, false, false); break;
+    case kCategorySigned64:
+      CallRuntime64(EntryName(mIntrinsicLinkNames, kIntrinsicRuntimeDivSInt64), line);
+      break;
+    case kCategoryUnsigned64:
+      CallRuntime64(EntryName(mIntrinsicLinkNames, kIntrinsicRuntimeDivUInt64), line);
+      break;
+    case kCategoryCurrency:
+      CallRuntime64(EntryName(mIntrinsicLinkNames, kIntrinsicRuntimeDivCurrency), line);
+      break;
+    default: BinopFloat(line, kOpDiv); break;
+  }
+}
+
+void CGIA32::tac_Mod(TacLine const& line) {
+  int category;
+  if (!CheckedBinopCategory(line, &category)) return;
+  switch (category) {
+    case kCategorySigned32: DivMod32(line, true, true); break;
+    case kCategoryUnsigned32: DivMod32(line, true, false); break;
+    case kCategorySigned64:
+      CallRuntime64(EntryName(mIntrinsicLinkNames, kIntrinsicRuntimeModSInt64), line);
+      break;
+    case kCategoryUnsigned64:
+      CallRuntime64(EntryName(mIntrinsicLinkNames, kIntrinsicRuntimeModUInt64), line);
+      break;
+    default: RejectOperands(); break;
+  }
+}
+
+void CGIA32::tac_Pow(TacLine const& line) {
+  int category;
+  if (!CheckedBinopCategory(line, &category)) return;
+  if (category != kCategoryFloat) {
+    RejectOperands();
+    return;
+  }
+  // The entry takes two Doubles (16 bytes, so no alignment filler); a
+  // Single operand is widened on the way.
+  PushFloatAsDouble(line.opB);
+  PushFloatAsDouble(line.opA);
+  QX_ASSERT(mFunc);
+  MarkImport(Import::kImportIA32Call, EntryName(mIntrinsicLinkNames, kIntrinsicRuntimePow), 1);
+  ia32_call_disp32(0);
+  mArguments.deleteAll();
+  BackFromFunctionCall(line.result);
+}
+
+void CGIA32::tac_Neg(TacLine const& line) {
+  if (line.opA->mType.IsFloat()) {
+    if (!ResultFits(line.result, kCategoryFloat)) {
+      RejectOperands();
+      return;
+    }
+    PushFloatTacAddr(line.opA);
+    ia32_fchs();
+    PopFloatTacAddr(line.result);
+    return;
+  }
+  TacLine single = line;
+  single.opB = nilTacAddr;
+  int category;
+  if (!CheckedBinopCategory(single, &category)) return;
+  if (category == kCategoryFloat) {
+    RejectOperands();
+  } else if (category <= kCategoryUnsigned32) {
+    int a = LoadTacAddr(line.opA, kSelectAnyGPR);
+    TouchRegister(a);
+    ia32_neg(3, a);
+    StoreTacAddr(a, line.result);
+  } else {
+    int hi, lo;
+    LoadInt64TacAddr(line.opA, &hi, &lo, kSelectAnyGPR);
+    ia32_not(3, hi);
+    ia32_neg(3, lo);
+    ia32_sbb_imm32(3, hi, -1);  // hi + 1 - borrow
+    StoreInt64TacAddr(hi, lo, line.result);
+  }
+}
+
+void CGIA32::tac_BitOr(TacLine const& line) {
+  int category;
+  if (!CheckedBinopCategory(line, &category)) return;
+  if (category <= kCategoryUnsigned32) Binop32(line, kOpOr);
+  else if (category <= kCategoryUnsigned64) Binop64(line, kOpOr);
+  else RejectOperands();
+}
+
+void CGIA32::tac_BitAnd(TacLine const& line) {
+  int category;
+  if (!CheckedBinopCategory(line, &category)) return;
+  if (category <= kCategoryUnsigned32) Binop32(line, kOpAnd);
+  else if (category <= kCategoryUnsigned64) Binop64(line, kOpAnd);
+  else RejectOperands();
+}
+
+void CGIA32::tac_BitXor(TacLine const& line) {
+  int category;
+  if (!CheckedBinopCategory(line, &category)) return;
+  if (category <= kCategoryUnsigned32) Binop32(line, kOpXor);
+  else if (category <= kCategoryUnsigned64) Binop64(line, kOpXor);
+  else RejectOperands();
+}
+
+void CGIA32::tac_BitNot(TacLine const& line) {
+  TacLine single = line;
+  single.opB = nilTacAddr;
+  int category;
+  if (!CheckedBinopCategory(single, &category)) return;
+  if (category <= kCategoryUnsigned32) {
+    int a = LoadTacAddr(line.opA, kSelectAnyGPR);
+    TouchRegister(a);
+    ia32_not(3, a);
+    StoreTacAddr(a, line.result);
+  } else if (category <= kCategoryUnsigned64) {
+    int hi, lo;
+    LoadInt64TacAddr(line.opA, &hi, &lo, kSelectAnyGPR);
+    ia32_not(3, hi);
+    ia32_not(3, lo);
+    StoreInt64TacAddr(hi, lo, line.result);
+  } else {
+    RejectOperands();
+  }
+}
+
+// Signed values shift right arithmetically, unsigned ones logically; the
+// processor takes the count modulo 32.
+void CGIA32::Shift32(TacLine const& line, bool left) {
+  bool logical = !left && !line.opA->mType.Signed();
+  int digit = left ? 4 : logical ? 5 : 7;  // SHL, SHR, SAR
+  int v = LoadTacAddr(line.opA, SchemeExclude(kECX, kSelectAnyGPR));
+  if (line.opB->IsConstant()) {
+    TouchRegister(v);
+    ia32_WriteOpcode(0xC1);
+    ia32_WriteModRM(3, digit, v);
+    ia32_Write8(line.opB->GetValue().uSInt32 & 0xFF);
+  } else {
+    int rB = LoadTacAddr(line.opB, 1 << kECX);
+    QX_ASSERT(rB == kECX);
+    TouchRegister(v);
+    ia32_WriteOpcode(0xD3);
+    ia32_WriteModRM(3, digit, v);
+  }
+  StoreTacAddr(v, line.result);
+}
+
+namespace {
+
+// A shift count: any integer of at most 32 bits, or an integer constant.
+bool IsShiftCount(TacAddr const* count) {
+  if (!count->mType.IsInteger()) return false;
+  return count->IsConstant() || count->mType.StorageSize() <= 4;
+}
+
+}  // namespace
+
+void CGIA32::tac_BitShiftLeft(TacLine const& line) {
+  TacLine value = line;
+  value.opB = nilTacAddr;
+  int category;
+  if (!IsShiftCount(line.opB)) {
+    RejectOperands();
+    return;
+  }
+  if (!CheckedBinopCategory(value, &category)) return;
+  if (category <= kCategoryUnsigned32) Shift32(line, true);
+  else if (category <= kCategoryUnsigned64)
+    CallRuntime64(EntryName(mIntrinsicLinkNames, kIntrinsicRuntimeShiftLeftInt64), line);
+  else RejectOperands();
+}
+
+void CGIA32::tac_BitShiftRight(TacLine const& line) {
+  TacLine value = line;
+  value.opB = nilTacAddr;
+  int category;
+  if (!IsShiftCount(line.opB)) {
+    RejectOperands();
+    return;
+  }
+  if (!CheckedBinopCategory(value, &category)) return;
+  if (category <= kCategoryUnsigned32) {
+    Shift32(line, false);
+  } else if (category == kCategorySigned64) {
+    CallRuntime64(EntryName(mIntrinsicLinkNames, kIntrinsicRuntimeShiftRightInt64), line);
+  } else if (category == kCategoryUnsigned64) {
+    // No intrinsic number: the entry is called by its link name.
+    CallRuntime64(string("RuntimeShiftRightUInt64"), line);
+  } else {
+    RejectOperands();
+  }
+}

@@ -1,0 +1,385 @@
+// Arithmetic, logic, shifts and comparisons run as generated code over the
+// edge values of every numeric type and checked against C++ results: 32-bit
+// division never traps (by 0: quotient 0, remainder the dividend; signed by
+// -1: the negation, remainder 0), right shifts are arithmetic for signed
+// and logical for unsigned types, 64-bit and Currency multiplication,
+// division and shifts go through the runtime entries.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Common/RuntimeInt64Foundation.h"
+#include "Common/RuntimeMathFoundation.h"
+#include "Compiler/Frontend/SrcContext.h"
+#include "harness/RuntimeEntries.h"
+#include "harness/TacBuilder.h"
+#include "harness/TestLinker.h"
+
+namespace {
+
+using Op = TacOpcode;
+
+// One operand value: integers (and Currency) in i, floats in d.
+struct Value {
+  int64_t i;
+  double d;
+};
+
+bool IsFloatType(SimpleDataType t) { return t == kSingleType || t == kDoubleType; }
+unsigned Size(SimpleDataType t) { return IRDataType(t).StorageSize(); }
+bool IsSigned(SimpleDataType t) { return IRDataType(t).Signed(); }
+
+// The bits a value of type t occupies in memory.
+uint64_t Bits(SimpleDataType t, Value v) {
+  uint64_t bits = 0;
+  if (t == kSingleType) {
+    float f = float(v.d);
+    memcpy(&bits, &f, 4);
+  } else if (t == kDoubleType) {
+    memcpy(&bits, &v.d, 8);
+  } else {
+    memcpy(&bits, &v.i, Size(t));
+  }
+  return bits;
+}
+
+// An integer value of type t extended to 64 bits by the type's signedness.
+int64_t Extend(SimpleDataType t, int64_t v) {
+  unsigned bits = 8 * Size(t);
+  if (bits == 64) return v;
+  uint64_t mask = (uint64_t(1) << bits) - 1;
+  uint64_t u = uint64_t(v) & mask;
+  if (IsSigned(t) && (u >> (bits - 1))) u |= ~mask;
+  return int64_t(u);
+}
+
+double FloatOf(SimpleDataType t, double d) { return t == kSingleType ? double(float(d)) : d; }
+
+std::vector<Value> EdgeValues(SimpleDataType t) {
+  auto ints = [](std::initializer_list<int64_t> l) {
+    std::vector<Value> v;
+    for (int64_t x : l) v.push_back(Value{x, 0});
+    return v;
+  };
+  auto floats = [](std::initializer_list<double> l) {
+    std::vector<Value> v;
+    for (double x : l) v.push_back(Value{0, x});
+    return v;
+  };
+  double inf = std::numeric_limits<double>::infinity();
+  double nan = std::numeric_limits<double>::quiet_NaN();
+  switch (t) {
+    case kSInt8Type: return ints({-128, -7, -1, 0, 1, 2, 7, 127});
+    case kUInt8Type: return ints({0, 1, 2, 7, 128, 255});
+    case kSInt16Type: return ints({-32768, -7, -1, 0, 1, 2, 300, 32767});
+    case kUInt16Type: return ints({0, 1, 2, 7, 32768, 65535});
+    case kSInt32Type: return ints({INT32_MIN, -7, -1, 0, 1, 2, 7, INT32_MAX});
+    case kUInt32Type: return ints({0, 1, 2, 7, 0x80000000LL, 0xFFFFFFFFLL});
+    case kSInt64Type:
+      return ints({INT64_MIN, -0x100000000LL, -7, -1, 0, 1, 2, 0xFFFFFFFFLL, INT64_MAX});
+    case kUInt64Type:
+      return ints({0, 1, 2, 7, 0xFFFFFFFFLL, 0x100000000LL, INT64_MIN, -1});
+    case kCurrencyType: return ints({INT64_MIN, -15000, -1, 0, 1, 15000, 20000, INT64_MAX});
+    case kSingleType: return floats({0.0, -0.0, 1.5, -2.5, 3.0, 1e30, -1e-30, FLT_MAX, inf, nan});
+    default: return floats({0.0, -0.0, 1.5, -2.5, 3.0, 0.1, 1e300, -1e-300, DBL_MAX, -inf, nan});
+  }
+}
+
+bool IsComparison(Op op) { return op == Op::EQ || op == Op::NE || op == Op::LT || op == Op::LE; }
+bool IsUnary(Op op) { return op == Op::Neg || op == Op::BitNot; }
+bool IsShift(Op op) { return op == Op::BitShiftLeft || op == Op::BitShiftRight; }
+
+// The expected result bits, or false when the case has no defined result.
+uint64_t Expected(Op op, SimpleDataType t, Value a, Value b) {
+  if (IsFloatType(t)) {
+    double x = FloatOf(t, a.d), y = FloatOf(t, b.d);
+    switch (op) {
+      case Op::Add: return Bits(t, Value{0, FloatOf(t, x + y)});
+      case Op::Sub: return Bits(t, Value{0, FloatOf(t, x - y)});
+      case Op::Mul: return Bits(t, Value{0, FloatOf(t, x * y)});
+      case Op::Div: return Bits(t, Value{0, FloatOf(t, x / y)});
+      case Op::Pow: return Bits(t, Value{0, FloatOf(t, RuntimePow(x, y))});
+      case Op::Neg: return Bits(t, Value{0, -x});
+      case Op::EQ: return x == y;
+      case Op::NE: return !(x == y);
+      case Op::LT: return x < y;
+      // The comparisons' own rule: LE is "not greater", so true with a NaN.
+      default: return !(x > y);
+    }
+  }
+  bool s = IsSigned(t);
+  bool wide = Size(t) == 8;
+  int64_t x = Extend(t, a.i), y = Extend(t, b.i);
+  uint64_t ux = uint64_t(x), uy = uint64_t(y);
+  int64_t r = 0;
+  if (t == kCurrencyType && op == Op::Mul) return uint64_t(RuntimeMulCurrency(x, y));
+  if (t == kCurrencyType && op == Op::Div) return uint64_t(RuntimeDivCurrency(x, y));
+  switch (op) {
+    case Op::Add: r = int64_t(ux + uy); break;
+    case Op::Sub: r = int64_t(ux - uy); break;
+    case Op::Mul: r = int64_t(ux * uy); break;
+    case Op::Div:
+      if (y == 0) r = 0;
+      else if (s && y == -1) r = int64_t(0 - ux);
+      else r = s ? x / y : int64_t(ux / uy);
+      break;
+    case Op::Mod:
+      if (y == 0) r = x;
+      else if (s && y == -1) r = 0;
+      else r = s ? x % y : int64_t(ux % uy);
+      break;
+    case Op::BitAnd: r = x & y; break;
+    case Op::BitOr: r = x | y; break;
+    case Op::BitXor: r = x ^ y; break;
+    case Op::Neg: r = int64_t(0 - ux); break;
+    case Op::BitNot: r = ~x; break;
+    case Op::BitShiftLeft:
+      r = wide ? int64_t(ux << (b.i & 63)) : int64_t(uint32_t(x) << (b.i & 31));
+      break;
+    case Op::BitShiftRight:
+      if (wide) r = s ? x >> (b.i & 63) : int64_t(ux >> (b.i & 63));
+      else r = s ? int32_t(x) >> (b.i & 31) : int64_t(uint32_t(x) >> (b.i & 31));
+      break;
+    case Op::EQ: return x == y;
+    case Op::NE: return x != y;
+    case Op::LT: return s ? x < y : ux < uy;
+    default: return s ? x <= y : ux <= uy;
+  }
+  return Bits(t, Value{r, 0});
+}
+
+std::vector<Op> OpsFor(SimpleDataType t) {
+  std::vector<Op> cmp = {Op::EQ, Op::NE, Op::LT, Op::LE};
+  std::vector<Op> ops;
+  if (IsFloatType(t)) ops = {Op::Add, Op::Sub, Op::Mul, Op::Div, Op::Pow, Op::Neg};
+  else if (t == kCurrencyType) ops = {Op::Add, Op::Sub, Op::Mul, Op::Div, Op::Neg};
+  else
+    ops = {Op::Add,    Op::Sub,   Op::Mul,    Op::Div,          Op::Mod,          Op::BitAnd,
+           Op::BitOr,  Op::BitXor, Op::Neg,   Op::BitNot,       Op::BitShiftLeft, Op::BitShiftRight};
+  ops.insert(ops.end(), cmp.begin(), cmp.end());
+  return ops;
+}
+
+bool SameResult(SimpleDataType t, Op op, uint64_t got, uint64_t want) {
+  if (got == want) return true;
+  if (IsComparison(op) || !IsFloatType(t)) return false;
+  // Any NaN stands for any other.
+  if (t == kSingleType) {
+    float g, w;
+    uint32_t g32 = uint32_t(got), w32 = uint32_t(want);
+    memcpy(&g, &g32, 4);
+    memcpy(&w, &w32, 4);
+    return std::isnan(g) && std::isnan(w);
+  }
+  double g, w;
+  memcpy(&g, &got, 8);
+  memcpy(&w, &want, 8);
+  return std::isnan(g) && std::isnan(w);
+}
+
+std::string Show(SimpleDataType t, Value v) {
+  return IsFloatType(t) ? std::to_string(v.d) : std::to_string(v.i);
+}
+
+struct Slots {
+  uint64_t a, b, out;
+};
+
+struct Function {
+  Op op;
+  SimpleDataType type;
+  std::string name;
+  size_t slot;
+};
+
+class CGIA32Arithmetic : public ::testing::Test {
+ protected:
+  // out = a op b, with a in a frame variable (cached from its store), b
+  // read from its static and the result stored through a frame variable.
+  void AddFunction(Op op, SimpleDataType t, SimpleDataType countType) {
+    size_t i = mFunctions.size();
+    std::string n = std::to_string(i);
+    SimpleDataType bt = IsShift(op) ? countType : t;
+    SimpleDataType rt = IsComparison(op) ? kBooleanType : t;
+    TacAddr const* a = b.Stack(t, 0);
+    TacAddr const* r = b.Stack(rt, 8);
+    b.Enter(("f" + n).c_str(), 16);
+    b.Add(Op::Store, b.Static(t, ("a" + n).c_str()), nullptr, a);
+    b.Add(op, a, IsUnary(op) ? nullptr : b.Static(bt, ("b" + n).c_str()), r);
+    b.Add(Op::Store, r, nullptr, b.Static(rt, ("o" + n).c_str()));
+    b.Leave(nullptr);
+    mFunctions.push_back(Function{op, t, "f" + n, i});
+  }
+
+  void BuildAll(CGIA32Options const& options = CGIA32Options()) {
+    mSlots.assign(mFunctions.size(), Slots());
+    for (Function const& f : mFunctions) {
+      std::string n = std::to_string(f.slot);
+      mLinker.AddSymbol("a" + n, &mSlots[f.slot].a);
+      mLinker.AddSymbol("b" + n, &mSlots[f.slot].b);
+      mLinker.AddSymbol("o" + n, &mSlots[f.slot].out);
+    }
+    AddRuntimeEntries(mLinker);
+    mModule = b.Generate(options);
+    ASSERT_TRUE(mModule) << "generation failed";
+    ASSERT_TRUE(mLinker.Link(*mModule.operator->())) << mLinker.mError;
+  }
+
+  // Every function over the edge values of its type; the number of failures.
+  int CheckAll(int* checked) {
+    std::vector<Value> counts;
+    for (int64_t c : {0, 1, 7, 31, 32, 33, 63}) counts.push_back(Value{c, 0});
+    int failures = 0;
+    for (Function const& f : mFunctions) {
+      std::vector<Value> values = EdgeValues(f.type);
+      std::vector<Value> seconds = IsShift(f.op) ? counts : values;
+      SimpleDataType bt = IsShift(f.op) ? kSInt32Type : f.type;
+      for (Value x : values) {
+        for (Value y : seconds) {
+          uint64_t got = Run(f, bt, x, y);
+          uint64_t want = Expected(f.op, f.type, x, y);
+          ++*checked;
+          if (!SameResult(f.type, f.op, got, want) && ++failures < 40)
+            ADD_FAILURE() << IRDataType(f.type).ToString().CString() << " op " << int(f.op)
+                          << " (" << Show(f.type, x) << ", " << Show(bt, y) << "): got " << got
+                          << " want " << want;
+          if (IsUnary(f.op)) break;
+        }
+      }
+    }
+    return failures;
+  }
+
+  // Runs f on (x, y) and returns the result bits.
+  uint64_t Run(Function const& f, SimpleDataType bt, Value x, Value y) {
+    Slots& s = mSlots[f.slot];
+    s.a = Bits(f.type, x);
+    s.b = Bits(bt, y);
+    s.out = 0x5A5A5A5A5A5A5A5AULL;
+    CheckedCall c = CallChecked(mLinker.Function(f.name), {});
+    EXPECT_TRUE(c.calleeSavedIntact) << f.name;
+    unsigned size = IsComparison(f.op) ? 1 : Size(f.type);
+    uint64_t bits = 0;
+    memcpy(&bits, &s.out, size);
+    return bits;
+  }
+
+  SrcContext mContext;
+  TacBuilder b;
+  TestLinker mLinker;
+  Ref<CodeModule> mModule;
+  std::vector<Function> mFunctions;
+  std::vector<Slots> mSlots;
+};
+
+TEST_F(CGIA32Arithmetic, EveryOperationOverEdgeValuesMatchesCpp) {
+  SimpleDataType types[] = {kSInt8Type,  kUInt8Type,  kSInt16Type,   kUInt16Type,
+                            kSInt32Type, kUInt32Type, kSInt64Type,   kUInt64Type,
+                            kCurrencyType, kSingleType, kDoubleType};
+  for (SimpleDataType t : types)
+    for (Op op : OpsFor(t)) AddFunction(op, t, kSInt32Type);
+  BuildAll();
+  int checked = 0;
+  EXPECT_EQ(CheckAll(&checked), 0);
+  EXPECT_GT(checked, 8000);
+}
+
+// With the SSE2 option the four operations compute in XMM registers and
+// give the same results.
+TEST_F(CGIA32Arithmetic, SSE2FloatingPointMatchesCpp) {
+  for (SimpleDataType t : {kSingleType, kDoubleType})
+    for (Op op : {Op::Add, Op::Sub, Op::Mul, Op::Div, Op::Neg, Op::LT}) AddFunction(op, t, kSInt32Type);
+  CGIA32Options options;
+  options.mUseSSE2FloatingPointMath = 1;
+  BuildAll(options);
+  int checked = 0;
+  EXPECT_EQ(CheckAll(&checked), 0);
+  EXPECT_GT(checked, 500);
+}
+
+// Shift counts as constants (masked by the processor) and as narrow
+// variables; an unsigned value with only bit 31 set stays a logical shift.
+TEST_F(CGIA32Arithmetic, ShiftsByConstantAndNarrowCounts) {
+  struct Case {
+    Op op;
+    SimpleDataType type;
+    int64_t value;
+    long count;
+    int64_t expected;
+  };
+  Case const cases[] = {
+      {Op::BitShiftLeft, kSInt32Type, 3, 33, 6},
+      {Op::BitShiftLeft, kUInt8Type, 0x81, 1, 0x02},
+      {Op::BitShiftRight, kSInt32Type, -8, 1, -4},
+      {Op::BitShiftRight, kUInt32Type, 0x80000000LL, 1, 0x40000000LL},
+      {Op::BitShiftRight, kUInt32Type, 0x80000000LL, 33, 0x40000000LL},
+      {Op::BitShiftRight, kSInt8Type, -128, 7, -1},
+      {Op::BitShiftRight, kUInt16Type, 0x8000, 15, 1},
+      {Op::BitShiftRight, kSInt64Type, -0x100000000LL, 4, -0x10000000LL},
+      {Op::BitShiftRight, kUInt64Type, INT64_MIN, 63, 1},
+      {Op::BitShiftLeft, kUInt64Type, 1, 40, 0x10000000000LL},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    Case const& c = cases[i];
+    std::string n = std::to_string(i);
+    TacAddr const* v = b.Stack(c.type, 0);
+    TacAddr const* count = b.Stack(kUInt8Type, 8);
+    // constant count
+    b.Enter(("k" + n).c_str(), 16);
+    b.Add(Op::Store, b.Const(c.type, c.value), nullptr, v);
+    b.Add(c.op, v, b.Int(c.count), v);
+    b.Add(Op::Store, v, nullptr, b.Static(c.type, ("ko" + n).c_str()));
+    b.Leave(nullptr);
+    // UInt8 variable count
+    b.Enter(("v" + n).c_str(), 16);
+    b.Add(Op::Store, b.Const(c.type, c.value), nullptr, v);
+    b.Add(Op::Store, b.Int(c.count), nullptr, count);
+    b.Add(c.op, v, count, v);
+    b.Add(Op::Store, v, nullptr, b.Static(c.type, ("vo" + n).c_str()));
+    b.Leave(nullptr);
+  }
+  AddRuntimeEntries(mLinker);
+  mModule = b.Generate();
+  ASSERT_TRUE(mModule);
+  ASSERT_TRUE(mLinker.Link(*mModule.operator->())) << mLinker.mError;
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    Case const& c = cases[i];
+    std::string n = std::to_string(i);
+    for (char const* kind : {"k", "v"}) {
+      CallChecked(mLinker.Function(kind + n), {});
+      uint64_t got = 0;
+      memcpy(&got, mLinker.Global(std::string(kind) + "o" + n), Size(c.type));
+      EXPECT_EQ(got, Bits(c.type, Value{c.expected, 0})) << kind << i;
+    }
+  }
+}
+
+// Operand types that no arithmetic path handles are compile errors.
+TEST_F(CGIA32Arithmetic, UnhandledOperandTypesAreCompileErrors) {
+  struct Case {
+    Op op;
+    SimpleDataType a, b, result;
+  };
+  Case const cases[] = {
+      {Op::Mod, kDoubleType, kDoubleType, kDoubleType},
+      {Op::Mod, kCurrencyType, kCurrencyType, kCurrencyType},
+      {Op::Pow, kSInt32Type, kSInt32Type, kSInt32Type},
+      {Op::BitAnd, kDoubleType, kDoubleType, kDoubleType},
+      {Op::Add, kSInt32Type, kSInt64Type, kSInt64Type},
+      {Op::Add, kSInt32Type, kSInt32Type, kDoubleType},
+      {Op::Mul, kCurrencyType, kDoubleType, kDoubleType},
+  };
+  for (Case const& c : cases) {
+    TacBuilder t;
+    t.Enter("bad", 32);
+    t.Add(c.op, t.Stack(c.a, 0), t.Stack(c.b, 8), t.Stack(c.result, 16));
+    t.Leave(nullptr);
+    EXPECT_FALSE(t.Generate()) << int(c.op);
+    EXPECT_EQ(t.mDelegate.mErrors, std::vector<int>{int(kTypeMismatchError)}) << int(c.op);
+  }
+}
+
+}  // namespace
