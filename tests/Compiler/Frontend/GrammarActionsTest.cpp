@@ -254,18 +254,19 @@ TEST_F(ActionTable, SimpleStatementsAndExpressions) {
   });
 }
 
+// The directive handlers are the real ones: pragma lines call no translator
+// (their effects are tested with the pragmas), and #if conditions that are
+// not constants are reported and their lines compiled.
 TEST_F(ActionTable, Directives) {
   Check({
-      {"#pragma X True\n#pragma Y False\n#pragma Z a, \"b\", \"c\"\n#pragma W a, b, \"c\"\n"
-       "#pragma V On\n#pragma U",
-       {"CompilePragma(X, 1)", "CompilePragma(Y, null)", "CompilePragma(Z, null)",
-        "CompilePragma(W, null)", "CompilePragma(V, On)", "CompilePragma(U, null)"},
-       {}},
+      {"#pragma BoundsChecking True\n#pragma Debug False\n#pragma BindingPart a, \"b\", \"c\"\n"
+       "#pragma BindingSpecification a, b, \"c\"\n#pragma NilObjectChecking On\n#pragma X",
+       {},
+       {87}},
       {"#if T Then\n#ElseIf U Then\n#else\n#endif\n#if V\n#endif",
-       {"CompileConditionalIfStatement(T, kw)", "CompileConditionalIf(T, null)",
-        "CompileConditionalElseIf(U)", "CompileConditionalElse()", "CompileConditionalEndIf()",
-        "CompileConditionalIf(V, null)", "CompileConditionalEndIf()"},
-       {}},
+       {"CompileLookup(T, null, null, 0, 11, false)", "CompileLookup(U, null, null, 0, 11, false)",
+        "CompileLookup(V, null, null, 0, 11, false)"},
+       {46, 45, 43, 46, 45}},
   });
 }
 

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "ParserTestSupport.h"
+#include "Compiler/SemBase.h"
+#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/SrcContext.h"
 
@@ -55,7 +57,7 @@ TEST_F(ParserEngineTest, PrecedenceAndAssociativity) {
 
 TEST_F(ParserEngineTest, EmptySourceCompilesAnEmptyProgram) {
   EXPECT_EQ(Parse(""), 0);
-  EXPECT_EQ(Calls(), std::vector<std::string>{"CompileProgram(null)"});
+  EXPECT_EQ(Calls(), std::vector<std::string>{});
   EXPECT_EQ(yychar, 0);
   EXPECT_EQ(yynerrs, 0);
 }
@@ -178,7 +180,8 @@ TEST_F(ParserEngineTest, TheDelegateStopsTheParse) {
   EXPECT_EQ(Parse(source), 1);
   EXPECT_EQ(mDelegate.mProgressCalls, 1u);
   EXPECT_FALSE(Called("CompileLookup(y"));
-  EXPECT_FALSE(Called("CompileProgram"));
+  // The program was never assembled.
+  EXPECT_TRUE(mContext->mMainBody->Code()->IsEmpty());
   EXPECT_FALSE(ErrorFlag());
 }
 

@@ -221,6 +221,19 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Functi
                        CompileErrorCode notFound, bool call) {
   std::string text = CallText("CompileLookup", {L(name), L(arguments), L(value), L(long(mode)),
                                                 L(long(notFound)), L(call)});
+  // A plain read of a global constant (the target constants) is its value,
+  // as the real look-up gives it, so #if lines can test it.
+  if (!arguments && !value && mode == kRequireFunctionResult && !call && name) {
+    Symbol* root = gContext->blocks.Root();
+    ConstantSymbol* constant =
+        root ? static_cast<ModuleSymbol*>(root)->LookupConstant(name->toString()) : nullptr;
+    if (constant) {
+      Record(text);
+      return Labelled(SemValue::New(gContext->GetLiteral(constant->GetValue(), constant->GetType()),
+                                    &name->Location()),
+                      L(name));
+    }
+  }
   SemBase* node = Yield(NewCode(), text);
   // A plain read prints as the name, so expression traces stay short.
   if (!arguments && !value && mode == kRequireFunctionResult && !call) Labelled(node, L(name));
@@ -343,3 +356,11 @@ SemBase* PeekSelectExpr() {
   Record(CallText("PeekSelectExpr", {}));
   return selector;
 }
+
+// Helpers of program assembly: silent, so the traces show only the grammar's calls.
+bool BlockIsFunction(TacBlock* block) {
+  return block && block->mFirst && block->mFirst->opcode == TacOpcode::Enter;
+}
+void FinalizeStaticProperty(PropertySymbol*, SemBase*) {}
+void FinalizeSymbols(LocalSymbolTable*, SemBase*) {}
+void FinalizeVariable(VariableSymbol*, SemBase*) {}

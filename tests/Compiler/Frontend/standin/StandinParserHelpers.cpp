@@ -1,5 +1,4 @@
-// Stand-ins of the parser helpers for types, declarations, statements,
-// pragmas and conditional compilation.
+// Stand-ins of the parser helpers for types, declarations and statements.
 #include "Compiler/Frontend/Parser.h"
 
 #include "StandinCalls.h"
@@ -12,44 +11,6 @@
 #include "Universal/assertToDebugStr.h"
 
 using namespace standin;
-
-SemBase* CompilePragma(SemBase* ident, SemBase* value) {
-  Record(CallText("CompilePragma", {L(ident), L(value)}));
-  return nullptr;
-}
-
-void PushPragmas() { gContext->mOptionStack.push_back(gContext->mOptions); }
-
-void PopPragmas() {
-  SimpleVector<LanguageOptions>& stack = gContext->mOptionStack;
-  QX_ASSERT(stack.size() > 0);
-  gContext->mOptions = stack[stack.size() - 1];
-  stack.pop_back();
-}
-
-void ResetPragmas() {
-  SimpleVector<LanguageOptions>& stack = gContext->mOptionStack;
-  if (stack.size() > 0) gContext->mOptions = stack[stack.size() - 1];
-}
-
-SemBase* CompileConditionalIfStatement(SemBase* exp, SemBase* thenWord) {
-  Record(CallText("CompileConditionalIfStatement", {L(exp), L(thenWord)}));
-  return exp;
-}
-
-SemBase* CompileConditionalIf(SemBase* exp, SemBase* statement) {
-  Record(CallText("CompileConditionalIf", {L(exp), L(statement)}));
-  return nullptr;
-}
-
-void CompileConditionalElseIf(SemBase* exp) {
-  QX_ASSERT(exp);
-  Record(CallText("CompileConditionalElseIf", {L(exp)}));
-}
-
-void CompileConditionalElse() { Record(CallText("CompileConditionalElse", {})); }
-
-void CompileConditionalEndIf() { Record(CallText("CompileConditionalEndIf", {})); }
 
 SemBase* BasicType(int token) {
   QX_ASSERT(token == kTok_Class || token == kTok_Object);
@@ -143,24 +104,9 @@ SemBase* CompileStaticDeclaration(SemBase* decls) {
   return Yield(NewCode(), call);
 }
 
-SemBase* CompileDebugEntry(SemBase* code) {
-  QX_ASSERT(code);
-  Record(CallText("CompileDebugEntry", {L(code)}));
-  return code;
-}
-
-SemBase* FilterTemporaryVariables(SemBase* code) {
-  Record(CallText("FilterTemporaryVariables", {L(code)}));
-  return code;
-}
-
 SemBase* CompileStatementBlock(SemBase* statements) {
   std::string call = CallText("CompileStatementBlock", {L(statements)});
   PopSymTable();
   return Yield(NewCode(), call);
 }
 
-SemBase* CompileProgram(SemBase* items) {
-  Record(CallText("CompileProgram", {L(items)}));
-  return nullptr;
-}

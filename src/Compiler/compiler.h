@@ -1,0 +1,69 @@
+// Compiler: the settings and driver of one compile. From a script source and
+// a global symbol table whose declarations were already mined and resolved,
+// Compile runs the parser (whose actions translate into TAC) and, when no
+// error was reported, the code generator of the code type, giving a module
+// ready for linking. The driver's code is in Compiler/Driver/compiler.cpp;
+// it relies on the front end, the pre-pass and resolver, and the IA-32
+// generator.
+#pragma once
+
+#include <cstdint>
+
+#include "Compiler/BackEnds/IA-32/CGIA32.h"
+#include "Compiler/CompilerDelegate.h"
+#include "Compiler/LanguageOptions.h"
+#include "Compiler/SmartRef.h"
+#include "Universal/SimpleVector.h"
+#include "Universal/ZORVstring.h"
+#include "Universal/stringmap.h"
+
+class CodeModule;
+class GlobalSymbolTable;
+class SrcContext;
+class TacBlock;
+
+// Option bytes of the PowerPC generator (none of which this build reads).
+struct CGPPCOptions {
+  CGPPCOptions() : mOptions{} {}
+  uint8_t mOptions[8];
+};
+
+class Compiler {
+ public:
+  enum : uint32_t { kCodeTypePowerPC = 0, kCodeTypeIA32 = 1 };
+
+  Compiler();
+  virtual ~Compiler();
+  Compiler(Compiler const&) = delete;
+  Compiler& operator=(Compiler const&) = delete;
+
+  // Not owned; receives progress and errors of every stage.
+  void SetDelegate(CompilerDelegate* delegate) { mDelegate = delegate; }
+
+  // Compiles source (UTF-8, ending with a line end) against decls (not null,
+  // merged and resolved; the target constants are added to it). Empty after
+  // any compile error or a stop asked by the delegate.
+  Ref<CodeModule> Compile(string source, string unitName, GlobalSymbolTable* decls);
+  // The context of one compile, made from the settings; the caller owns it.
+  SrcContext* CreateCompilationContext(string unitName);
+  // Declares the target constants, then TargetBigEndian and TargetLittleEndian.
+  void AddIntrinsicConstantDeclarations(GlobalSymbolTable* decls, SrcContext* ourContext);
+  // Pre-pass, merge, resolve and Compile in one call; takes ownership of decls.
+  Ref<CodeModule> OldMonolithCompile(string source, GlobalSymbolTable* decls);
+
+  LanguageOptions mLanguageOptions;
+  SimpleVector<string> mIntrinsicNames;  // link name per intrinsic number
+  uint32_t mCodeType;                    // 0 PowerPC, 1 IA-32
+  CGPPCOptions mPPCOptions;
+  CGIA32Options mIA32Options;
+  StringMap<bool> mTargetConstants;  // name -> truth, in insertion order
+  bool mNoTopLevelWrapper;
+  bool mDebugData;
+  bool mStaticClassData;
+  bool mRestrictedMode;
+  CompilerDelegate* mDelegate;
+  // Debug and test hook: sees the main body's TAC once the parse ended, also
+  // after errors, before generation. Null by default.
+  void (*mTacObserver)(TacBlock const& mainBody, void* cookie);
+  void* mTacObserverCookie;
+};

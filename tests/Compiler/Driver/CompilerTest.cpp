@@ -1,0 +1,90 @@
+// The compile driver on whole programs through the engine's road, with the
+// recording translator stand-ins and the real IA-32 generator.
+#include <gtest/gtest.h>
+
+#include "CompileRoad.h"
+#include "Compiler/BackEnds/CodeModule.h"
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/SymbolTable/GlobalSymbolTable.h"
+
+namespace {
+
+std::vector<int> Numbers(RoadResult const& result) {
+  std::vector<int> numbers;
+  for (RoadError const& e : result.errors) numbers.push_back(e.number);
+  return numbers;
+}
+
+TEST(CompilerTest, DefaultsAreInitialised) {
+  Compiler compiler;
+  EXPECT_EQ(compiler.mCodeType, Compiler::kCodeTypeIA32);
+  EXPECT_EQ(compiler.mIntrinsicNames.size(), 137u);
+  EXPECT_FALSE(compiler.mNoTopLevelWrapper || compiler.mDebugData || compiler.mStaticClassData ||
+               compiler.mRestrictedMode);
+  EXPECT_EQ(compiler.mDelegate, nullptr);
+  EXPECT_EQ(compiler.mIA32Options.mAlignStack16, 0);
+  EXPECT_TRUE(compiler.mLanguageOptions.BackgroundTasks);
+}
+
+TEST(CompilerTest, CleanProgramGivesAnIA32ModuleAndTheSameResultTwice) {
+  std::string const text = "x = 1\nSub S()\n  y = 2\nEnd Sub\n";
+  RoadResult first = RunRoad(text);
+  RoadResult second = RunRoad(text);
+  EXPECT_TRUE(first.errors.empty());
+  EXPECT_TRUE(first.compiled);
+  EXPECT_EQ(first.processorFamily, static_cast<uint32_t>(CodeModule::kFamilyIA32));
+  EXPECT_EQ(first.tac, second.tac);
+  EXPECT_EQ(gContext, nullptr);
+}
+
+TEST(CompilerTest, ErrorsReachTheDelegateAndGiveNoModule) {
+  RoadResult syntax = RunRoad("x = ) 1\n");
+  EXPECT_FALSE(syntax.compiled);
+  EXPECT_FALSE(syntax.errors.empty());
+  RoadResult semantic = RunRoad("#pragma Nope\nx = 1\n#pragma Nada\n");
+  EXPECT_FALSE(semantic.compiled);
+  EXPECT_EQ(Numbers(semantic), (std::vector<int>{87, 87}));
+  EXPECT_EQ(gContext, nullptr);
+  // The next compile starts clean.
+  EXPECT_TRUE(RunRoad("x = 1\n").compiled);
+}
+
+TEST(CompilerTest, TargetConstantsAndByteOrder) {
+  // A constant added twice keeps its place and its last value.
+  RoadResult little = RunRoad("#if TargetLittleEndian\n#endif\n#if TargetLinux\n#endif\n");
+  EXPECT_TRUE(little.compiled) << QxcOutput(little, false);
+  RoadResult noX86 = RunRoad("#if TargetX86\n#pragma Bogus\n#endif\n", [](Compiler& c) {
+    c.mTargetConstants.AddEntry(string("TargetX86"), false);
+  });
+  EXPECT_TRUE(noX86.errors.empty());
+}
+
+TEST(CompilerTest, PowerPCCodeTypeFailsCleanly) {
+  RoadResult result = RunRoad("#if TargetBigEndian\nx = 1\n#else\n#pragma Bogus\n#endif\n",
+                              [](Compiler& c) { c.mCodeType = Compiler::kCodeTypePowerPC; });
+  EXPECT_TRUE(result.errors.empty());  // the big-endian branch was taken
+  EXPECT_FALSE(result.compiled);
+  EXPECT_EQ(result.failures.size(), 1u);
+  EXPECT_EQ(QxcStatus(result), 1);
+  EXPECT_EQ(gContext, nullptr);
+}
+
+TEST(CompilerTest, MainBodyWrapperAndItsAbsence) {
+  RoadResult wrapped = RunRoad("Sub S()\nEnd Sub\n");
+  EXPECT_NE(wrapped.tac.find("Call String \"% initialize\""), std::string::npos);
+  EXPECT_NE(wrapped.tac.find("Stop"), std::string::npos);
+  RoadResult bare = RunRoad("x = 1\n", [](Compiler& c) { c.mNoTopLevelWrapper = true; });
+  EXPECT_EQ(bare.tac, "");
+  EXPECT_TRUE(bare.compiled);
+}
+
+TEST(CompilerTest, OldMonolithCompileRunsTheWholeRoad) {
+  Compiler compiler;
+  ApplyEngineSettings(compiler);
+  Ref<CodeModule> module = compiler.OldMonolithCompile(string("x = 1\n"), new GlobalSymbolTable());
+  EXPECT_TRUE(module);
+  EXPECT_EQ(module->DebugData(), nullptr);
+  EXPECT_EQ(gContext, nullptr);
+}
+
+}  // namespace
