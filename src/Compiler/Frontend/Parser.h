@@ -4,7 +4,11 @@
 // pragmas and conditional compilation. One parse at a time in the process.
 #pragma once
 
+#include "Compiler/datatypes.h"
+#include "Universal/SimpleVector.h"
+
 class SemBase;
+class TypeSymbol;
 
 // Parses the token stream of the started lexer: 0 accepted, 1 abandoned
 // (unrecoverable syntax error or a stop asked by the progress check), 2 the
@@ -40,6 +44,11 @@ void CompileConditionalElse();
 void CompileConditionalEndIf();
 
 // Types.
+// The type a name denotes: a built-in type, else a type of the current module
+// (its dependency recorded), else the unresolved named type.
+IRDataType ResolveType(string name);
+// Marks the source units of a class and of its ancestors as used (not null).
+void RecordTypeDependency(TypeSymbol* typeDecl);
 // The type node of the keyword Class (312) or Object (313).
 SemBase* BasicType(int token);
 // Resolves a type name node in place; yields it.
@@ -61,6 +70,9 @@ SemBase* CompileReservedIdentifier();
 // Declarations.
 SemBase* CompileConst(SemBase* name, SemBase* value);
 SemBase* CompileDeclaration(SemBase* declnames, SemBase* vartype, SemBase* init);
+// Declares one name of a clause, an array when bounds are given; yields the
+// store of its initial value (a code node) or its reference.
+SemBase* DeclareOneVar(SemBase* name, SimpleVector<SemBase*>& bounds, SemBase* vartype, SemBase* init);
 SemBase* CompileNewObjectDeclaration(SemBase* declnames, SemBase* vartype, SemBase* args);
 // Completes a Static statement and returns the table to normal storage.
 SemBase* CompileStaticDeclaration(SemBase* decls);

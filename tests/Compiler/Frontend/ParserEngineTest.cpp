@@ -35,7 +35,7 @@ TEST_F(ParserEngineTest, PrecedenceAndAssociativity) {
       {"2 ^ 3 ^ 2", "Binop(2, 94, Binop(3, 94, 2))"},
       {"a Or b And c", "Or(a, And(b, c))"},
       {"a Xor b Or c", "Or(Xor(a, b), c)"},
-      {"x + y IsA T", "Binop(x, 43, IsA(y, T))"},
+      {"x + y IsA Object", "Binop(x, 43, IsA(y, Object))"},
       {"a - b - c", "Binop(Binop(a, 45, b), 45, c)"},
       {"a + b * c", "Binop(a, 43, Binop(b, 42, c))"},
       {"a * b Mod c \\ d", "Binop(Binop(Binop(a, 42, b), 37, c), 92, d)"},
@@ -193,7 +193,8 @@ TEST_F(ParserEngineTest, ProgressChecksWithAndWithoutDelegate) {
   standin::Reset();
   mContext->mErrorFlag = false;
   EXPECT_EQ(Parse("Dim Object As Integer\nDim Each As Integer\nx = 1"), 0);
-  EXPECT_EQ(mDelegate.mErrors, (std::vector<int>{62, 62}));
+    // Each substitute name "bogus" clashes with the one declared before (22).
+  EXPECT_EQ(mDelegate.mErrors, (std::vector<int>{62, 22, 62, 22}));
   EXPECT_TRUE(Called("CompileLookup(x"));
   EXPECT_GT(mDelegate.mProgressCalls, 0u);
 }

@@ -240,6 +240,20 @@ SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, Functi
   return node;
 }
 
+SemBase* AllocateNewArray(SimpleVector<SemBase*>& bounds, SemBase* code) {
+  std::string text = "[";
+  for (unsigned long i = 0; i < bounds.size(); ++i) text += (i ? ", " : "") + L(bounds[i]);
+  std::string call = CallText("AllocateNewArray", {text + "]"});
+  SemBase* array = Yield(NewCode(), call);
+  code->Append(array);
+  return array;
+}
+
+void AssignToSymbol(TacAddr const*, SemBase* value, SemBase* code) {
+  Note(CallText("AssignToSymbol", {L(value)}));
+  code->AddLine(TacOpcode::Store, value->GetAddr(), nilTacAddr, nilTacAddr);
+}
+
 SemBase* CompileLookupClassOfExpression(SemBase* object) {
   return Yield(NewCode(), CallText("CompileLookupClassOfExpression", {L(object)}));
 }
@@ -364,3 +378,4 @@ bool BlockIsFunction(TacBlock* block) {
 void FinalizeStaticProperty(PropertySymbol*, SemBase*) {}
 void FinalizeSymbols(LocalSymbolTable*, SemBase*) {}
 void FinalizeVariable(VariableSymbol*, SemBase*) {}
+void InitializeSymbols(LocalSymbolTable*, SemBase*) {}

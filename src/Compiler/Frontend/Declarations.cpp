@@ -1,0 +1,174 @@
+// Declarations inside code: access-scope words, local constants, Dim and
+// Static clauses with their bounds and initial values, and statement blocks.
+// Script faults are compile errors with a substitute, so the parse goes on.
+#include "Compiler/Frontend/Parser.h"
+
+#include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/LabelUtilities.h"
+#include "Compiler/Frontend/Lexer.h"
+#include "Compiler/Frontend/ParserError.h"
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Frontend/SymbolUtilities.h"
+#include "Compiler/SemBase.h"
+#include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Compiler/SymbolTable/TypeSymbols.h"
+#include "Universal/assertToDebugStr.h"
+
+namespace {
+
+// IRDataType::AsArray takes at most this many.
+constexpr unsigned long kMaxArrayDimensions = 255;
+
+// Whether the current module lies directly in the global symbol table. With
+// no module open at all there is no container to check against: false.
+bool ModuleInGlobalTable() {
+  Symbol* module = gContext->blocks.CurrentModule();
+  if (!module) return false;
+  if (module->IsA(Symbol::kGlobalSymbolTable)) return true;
+  // A module not placed in any table yet is nested in nothing either.
+  ModuleSymbol* container = static_cast<ModuleSymbol*>(module)->Container();
+  return !container || container->IsA(Symbol::kGlobalSymbolTable);
+}
+
+}  // namespace
+
+SemBase* CompileScope(int token) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(token == kTok_Private || token == kTok_Protected || token == kTok_Global ||
+            token == kTok_Public);
+  if (token == kTok_Private || token == kTok_Protected) return nullptr;
+  bool inClass = gContext->blocks.CurrentClass() != nullptr;
+  if (token == kTok_Global) {
+    if (inClass) Error(kScopeNotAllowed122);
+    else if (!ModuleInGlobalTable()) Error(kScopeNotAllowed124);
+    return nullptr;
+  }
+  // Public: only a module member nested below the global table's own modules.
+  Symbol* module = gContext->blocks.CurrentModule();
+  if (!inClass && module && !ModuleInGlobalTable()) Error(kScopeNotAllowed124);
+  return nullptr;
+}
+
+SemBase* CompileReservedIdentifier() {
+  QX_ASSERT(gContext);
+  Error(kReservedIdentifier);
+  return SemIdentifier::New(string("bogus"));
+}
+
+SemBase* CompileConst(SemBase* name, SemBase* value) {
+  QX_ASSERT(gContext);
+  if (gContext->blocks.CurrentMethod() && name && value) {
+    VerifyUniqueName(name);
+    ConstantSymbol* constant = new ConstantSymbol(name->toString());
+    constant->SetType(value->GetType());
+    if (value->IsConstant()) {
+      constant->SetValue(value->GetValue());
+    } else {
+      IRValue zero;
+      zero.uSInt32 = 0;
+      constant->SetType(IRDataType(kSInt32Type));
+      constant->SetValue(zero);
+      Error(kCompileError115, value->Location());
+    }
+    gContext->mSymbols->AddConstant(constant);
+  } else if (!value) {
+    Error(kCompileError11);
+  }
+  return nullptr;
+}
+
+SemBase* DeclareOneVar(SemBase* name, SimpleVector<SemBase*>& bounds, SemBase* vartype, SemBase* init) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(name && vartype);
+  IRDataType type = vartype->GetType();
+  // A failed type name was reported where it was written; a missing one here.
+  if (type.Null()) Error(kCompileError63, name->Location());
+  if (type.Null() || !type.IsResolved()) type = IRDataType(kSInt32Type);
+  bool array = bounds.size() > 0;
+  if (array && (bounds.size() > kMaxArrayDimensions || type.IsArray() ||
+                type.GetMainType() == kReferenceType)) {
+    Error(kCompileError63, name->Location());
+    array = false;
+  }
+  name->SetType(array ? type.AsArray(static_cast<unsigned int>(bounds.size())) : type);
+  AddDeclaredName(name);
+  SemBase* reference = CompileLookup(name, nullptr, nullptr, kAllowFunctionResult, kCompileError11, false);
+  if (!array && !init) return reference;
+  SemCode* store = SemCode::NewValueWrapper(reference, &name->Location());
+  SemBase* value = init ? init : AllocateNewArray(bounds, store);
+  AssignToSymbol(reference->GetAddr(), value, store);
+  return store;
+}
+
+SemBase* CompileDeclaration(SemBase* declnames, SemBase* vartype, SemBase* init) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(declnames && vartype);
+  SemCode* result = SemCode::New(IRDataType(), nullptr);
+  // Computed once, before the variables: every name receives the same value.
+  if (init && init->GetAddr() != nilTacAddr && !(init->Code() && init->GetAddr()->IsConstant()))
+    init = FlattenExpression(init, result);
+  SemBase* group = nullptr;
+  SimpleVector<SemBase*> bounds;
+  auto finish = [&]() {
+    if (!group) return;
+    SemBase* declared = DeclareOneVar(group, bounds, vartype, init);
+    if (declared && declared->Code()) result->Append(declared);
+  };
+  SemBase* member = declnames->IsList() ? declnames->GetContents() : declnames;
+  for (; member; member = declnames->IsList() ? member->GetNext() : nullptr) {
+    if (member->IsIdentifier()) {
+      finish();
+      group = member;
+      bounds.deleteAll();
+    } else if (group) {
+      bounds.push_back(member);
+    }
+  }
+  finish();
+  return result;
+}
+
+SemBase* CompileNewObjectDeclaration(SemBase* declnames, SemBase* vartype, SemBase* args) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(declnames && vartype);
+  if (declnames->IsList()) {
+    unsigned long names = 0;
+    SourceLocation extra;
+    for (SemBase* member = declnames->GetContents(); member; member = member->GetNext()) {
+      if (!member->IsIdentifier()) continue;
+      if (++names == 2) extra = member->Location();
+      else if (names > 2) extra = extra + member->Location();
+    }
+    if (names > 1) Error(kCompileError125, extra);
+  }
+  return CompileDeclaration(declnames, vartype, CompileNew(vartype, args, true));
+}
+
+SemBase* CompileStaticDeclaration(SemBase* decls) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(decls);
+  SemBase* result = decls;
+  if (decls->Code()) {
+    SemCode* once = SemCode::New(IRDataType(), &decls->Location());
+    // Static like the variables: starts false, keeps its value between calls.
+    SemBase* done = once->NewTemp(IRDataType(kBooleanType), nullptr);
+    TacAddr const* skip = NewLabel();
+    once->AddLine(TacOpcode::IfNEI, done->GetAddr(), gTacFalse, skip);
+    once->AddLine(TacOpcode::Store, gTacTrue, nilTacAddr, done->GetAddr());
+    once->Append(decls);
+    once->AddLine(TacOpcode::Label, skip, nilTacAddr, nilTacAddr);
+    result = once;
+  }
+  gContext->mSymbols->NormalStorageMode();
+  return CompileDebugEntry(result);
+}
+
+SemBase* CompileStatementBlock(SemBase* statements) {
+  QX_ASSERT(gContext);
+  SemCode* block = SemCode::New(IRDataType(), nullptr);
+  InitializeSymbols(gContext->mSymbols, block);
+  if (statements) block->Append(statements);
+  FinalizeSymbols(gContext->mSymbols, block);
+  PopSymTable();
+  return block;
+}
