@@ -104,17 +104,11 @@ int GetVariantInteger(VariantData* v, int& out) {
   }
 }
 
+// As an Integer, except that True is white.
 int GetVariantColor(VariantData* v, int& out) {
-  out = 0;
-  if (!v) return 1;
-  switch (v->type) {
-    case kVariantInteger:
-    case kVariantColor: out = Word(v); return 1;
-    case kVariantDouble: out = RuntimeCvtReal64ToSInt32(DoubleOf(v)); return 1;
-    case kVariantString: out = TextToInt32(string(BodyOf(v))); return 1;
-    case kVariantBoolean: out = Word(v) ? 0xFFFFFF : 0; return 1;
-    default: return 0;
-  }
+  int ok = GetVariantInteger(v, out);
+  if (ok && v && v->type == kVariantBoolean && out) out = 0xFFFFFF;
+  return ok;
 }
 
 int GetVariantBoolean(VariantData* v, int& out) {

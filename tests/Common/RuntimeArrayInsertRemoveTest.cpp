@@ -16,11 +16,6 @@ using object_model_test::NilObjectClass;
 
 namespace {
 
-template <typename T>
-T& At(void* array, int32_t position) {
-  return static_cast<T*>(static_cast<RuntimeArray*>(array)->buffer)[position];
-}
-
 void Insert(void* a, int32_t index, Words value) {
   Words w{W(a), (uint32_t)index};
   w.insert(w.end(), value.begin(), value.end());

@@ -16,11 +16,6 @@ using object_model_test::NilObjectClass;
 
 namespace {
 
-template <typename T>
-T& At(void* array, int32_t position) {
-  return static_cast<T*>(static_cast<RuntimeArray*>(array)->buffer)[position];
-}
-
 void Redim(void* array, std::vector<int32_t> const& bounds) {
   Words w{W(array)};
   for (int32_t b : bounds) w.push_back((uint32_t)b);

@@ -16,11 +16,6 @@ using object_model_test::NilObjectClass;
 
 namespace {
 
-template <typename T>
-T& At(void* array, int32_t position) {
-  return static_cast<T*>(static_cast<RuntimeArray*>(array)->buffer)[position];
-}
-
 class ArraySortWith : public ArrayTest {
  protected:
   template <typename T>

@@ -34,6 +34,12 @@ inline void* SlotOf(void const* array, int slot) {
   return static_cast<RuntimeArray const*>(array)->accessorTable->slots[slot];
 }
 
+// The element at a flat position of the array's buffer, read or written in place.
+template <typename T>
+T& At(void* array, int32_t position) {
+  return static_cast<T*>(static_cast<RuntimeArray*>(array)->buffer)[position];
+}
+
 class ArrayTest : public object_model_test::ObjectModelTest {
  protected:
   // CreateArray(dimensions, code, bounds...) through the word thunk.

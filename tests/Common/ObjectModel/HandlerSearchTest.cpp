@@ -117,6 +117,21 @@ class ScriptFunction {
     if (reraise) CallRaw(reinterpret_cast<void const*>(&RuntimeReraiseException));
     ReloadEsp();
   }
+  // Opens a region around a call of fn and the counter step after it.
+  void TryCall(void const* fn) {
+    BeginTry();
+    Call(fn);
+    IncCounter();
+  }
+  // Closes the open region with one catch clause into kExcVar and returns;
+  // the normal path jumps over the clause.
+  void CatchAndReturn(int id, bool reraise) {
+    size_t h = Handler(kExcVar);
+    CatchCode(id, reraise);
+    EndTry();
+    PlaceLabel(h);
+    Epilogue();
+  }
   void CallRaw(void const* fn) {
     Bytes({0xB8});
     Word((uint32_t)(uintptr_t)fn);
@@ -186,15 +201,9 @@ class HandlerSearchTest : public ObjectModelTest {
 
 TEST_F(HandlerSearchTest, RaiseLandsInTheHandlerWithTheExceptionStoredAndLocked) {
   ScriptFunction f;
-  f.BeginTry();
-  f.Call(reinterpret_cast<void const*>(&RaiseHelper));
-  f.IncCounter();
+  f.TryCall(reinterpret_cast<void const*>(&RaiseHelper));
   f.DecoyBytes();  // a byte scan would stop at 5D C3 or count a false region
-  size_t h = f.Handler(kExcVar);
-  f.CatchCode(1, false);
-  f.EndTry();
-  f.PlaceLabel(h);
-  f.Epilogue();
+  f.CatchAndReturn(1, false);
   void const* code = f.Install();
 
   EXPECT_EQ(RunScript(code), 0u) << "the code after the raising call must not run";
@@ -222,11 +231,7 @@ TEST_F(HandlerSearchTest, ExceptionRaisedInsideARuntimeEntryIsCaught) {
   f.PushImm((uint32_t)(uintptr_t)gToRaise);
   f.Call(reinterpret_cast<void const*>(&RuntimeCheckCast));
   f.IncCounter();
-  size_t h = f.Handler(kExcVar);
-  f.CatchCode(1, false);
-  f.EndTry();
-  f.PlaceLabel(h);
-  f.Epilogue();
+  f.CatchAndReturn(1, false);
   EXPECT_EQ(RunScript(f.Install()), 0u);
   ASSERT_EQ(gCaught.size(), 1u);
   EXPECT_EQ(gCaught[0].cls, &IllegalCastClass());
@@ -252,9 +257,7 @@ TEST_F(HandlerSearchTest, NestedRegionsAndClausesPickTheNextHandler) {
     UnhandledLog().clear();
     ScriptFunction f;
     f.BeginTry();
-    f.BeginTry();
-    f.Call(reinterpret_cast<void const*>(&RaiseHelper));
-    f.IncCounter();
+    f.TryCall(reinterpret_cast<void const*>(&RaiseHelper));
     size_t h1 = f.Handler(kExcVar);
     f.CatchCode(1, c.reraise[0]);
     size_t h2 = f.Handler(kExcVar);
@@ -276,25 +279,13 @@ TEST_F(HandlerSearchTest, NestedRegionsAndClausesPickTheNextHandler) {
 
 TEST_F(HandlerSearchTest, ReraiseReachesTheCallersHandler) {
   ScriptFunction inner;
-  inner.BeginTry();
-  inner.Call(reinterpret_cast<void const*>(&RaiseHelper));
-  inner.IncCounter();
-  size_t hi = inner.Handler(kExcVar);
-  inner.CatchCode(1, true);
-  inner.EndTry();
-  inner.PlaceLabel(hi);
-  inner.Epilogue();
+  inner.TryCall(reinterpret_cast<void const*>(&RaiseHelper));
+  inner.CatchAndReturn(1, true);
   void const* innerCode = inner.Install();
 
   ScriptFunction outer;
-  outer.BeginTry();
-  outer.Call(innerCode);
-  outer.IncCounter();
-  size_t ho = outer.Handler(kExcVar);
-  outer.CatchCode(2, false);
-  outer.EndTry();
-  outer.PlaceLabel(ho);
-  outer.Epilogue();
+  outer.TryCall(innerCode);
+  outer.CatchAndReturn(2, false);
 
   EXPECT_EQ(RunScript(outer.Install()), 0u);
   EXPECT_EQ(CaughtIds(), (std::vector<int>{1, 2}));
@@ -310,11 +301,7 @@ TEST_F(HandlerSearchTest, LaterSeparateTryDoesNotCatchAndTheHookRunsOnce) {
   f.IncCounter();
   f.BeginTry();
   f.IncCounter();
-  size_t h = f.Handler(kExcVar);
-  f.CatchCode(9, false);
-  f.EndTry();
-  f.PlaceLabel(h);
-  f.Epilogue();
+  f.CatchAndReturn(9, false);
   EXPECT_EQ(RunScript(f.Install()), 2u) << "execution goes on after the raising call";
   EXPECT_TRUE(gCaught.empty());
   EXPECT_EQ(UnhandledClasses(), std::vector<RuntimeClass*>{mExcClass});
@@ -322,9 +309,7 @@ TEST_F(HandlerSearchTest, LaterSeparateTryDoesNotCatchAndTheHookRunsOnce) {
 
 TEST_F(HandlerSearchTest, HandlerWithoutVariableGetsNoReference) {
   ScriptFunction f;
-  f.BeginTry();
-  f.Call(reinterpret_cast<void const*>(&RaiseHelper));
-  f.IncCounter();
+  f.TryCall(reinterpret_cast<void const*>(&RaiseHelper));
   f.Handler(0);  // default handler: the normal path falls into it too
   f.PushLocal(kExcVar);
   f.PushImm(7);
@@ -339,14 +324,8 @@ TEST_F(HandlerSearchTest, HandlerWithoutVariableGetsNoReference) {
 
 TEST_F(HandlerSearchTest, WithoutAStackBoundEveryExceptionIsUnhandled) {
   ScriptFunction f;
-  f.BeginTry();
-  f.Call(reinterpret_cast<void const*>(&RaiseHelper));
-  f.IncCounter();
-  size_t h = f.Handler(kExcVar);
-  f.CatchCode(1, false);
-  f.EndTry();
-  f.PlaceLabel(h);
-  f.Epilogue();
+  f.TryCall(reinterpret_cast<void const*>(&RaiseHelper));
+  f.CatchAndReturn(1, false);
   void const* code = f.Install();
   uintptr_t saved = SetScriptStackTop(0);
   uint32_t counter = reinterpret_cast<uint32_t (*)()>(const_cast<void*>(code))();

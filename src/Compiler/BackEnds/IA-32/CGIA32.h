@@ -134,6 +134,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void CallIntrinsic(int number, TacAddr const* result);
   // The same for an entry named by its link name (kind-1 fix-up).
   void CallExternal(string const& linkName, TacAddr const* result);
+  // The call alone, its arguments already pushed; then as CallExternal.
+  void CallPushed(string const& linkName, TacAddr const* result);
   // Pushes mArguments from last to first (and the hidden result pointer of a
   // structure result, pushed last).
   void PushCallParameters(TacAddr const* result);
@@ -163,6 +165,11 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // The line's operand category, or false after reporting a type mismatch
   // for operands (or a result) that no code path handles.
   bool CheckedBinopCategory(TacLine const& line, int* category);
+  // The same for opA and the result alone (line.opB is ignored), and for a
+  // shift, whose opB must also be a shift count.
+  bool CheckedUnopCategory(TacLine const& line, int* category);
+  bool CheckedShiftCategory(TacLine const& line, int* category);
+  void BitwiseBinop(TacLine const& line, int op);
   void Binop32(TacLine const& line, int op);
   void Binop64(TacLine const& line, int op);
   void BinopFloat(TacLine const& line, int op);
@@ -231,6 +238,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   static int StackDisplacement(TacAddr const* var);
   // The operand of var; an object field loads mObjectBase with the scheme.
   MemOperand VariableOperand(TacAddr const* var, int baseScheme, int extra = 0);
+  // The operand of a float variable for the x87 loads and stores; a static
+  // is reached through an address register loaded here.
+  MemOperand FloatOperand(TacAddr const* var);
 
   // --- labels (CGIA32Branches.cpp)
   // The displacement for a branch field delta bytes ahead; 0 and a pending
@@ -253,6 +263,10 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   PointerOffset LoadPointerOffset(TacAddr const* offset, int scheme);
   // One 8/16/32-bit load or store between reg and [p + offset + extra].
   void PointerMove(int move, int reg, int p, PointerOffset const& at, int extra);
+  // A 64-bit load or store of the pair hi:lo, as two PointerMoves.
+  void PointerMovePair(int move, int hi, int lo, int p, PointerOffset const& at);
+  // Adds the offset into p, for forms that take [p] only.
+  void AdvancePointer(int p, PointerOffset const& at);
   // Writes a 9-byte region mark and records it in the function block.
   void RegionMark(ExceptionMark::Kind kind);
 

@@ -5,6 +5,7 @@
 // multiplication, division, remainder and shifts, Currency multiplication
 // and division and the power function call runtime entries.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
+#include "Compiler/BackEnds/IA-32/CGIA32Types.h"
 
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
@@ -14,17 +15,6 @@ namespace {
 
 enum BinaryOp { kOpAdd, kOpSub, kOpMul, kOpDiv, kOpAnd, kOpOr, kOpXor };
 
-// Types that LoadTacAddr brings into one general register.
-bool IsRegisterType(IRDataType const& type) {
-  SimpleDataType t = type.GetMainType();
-  return (t >= kBooleanType && t <= kUInt32Type) || (t >= kStringType && t <= kObjectType) ||
-         (t >= kReferenceType && t <= kExternalCFStringRefType);
-}
-
-bool IsPairType(IRDataType const& type) {
-  return type.StorageSize() == 8 && (type.IsInteger() || type.GetMainType() == kCurrencyType);
-}
-
 // Whether the result can take what the category's code path produces.
 bool ResultFits(TacAddr const* result, int category) {
   if (result == nilTacAddr || result->IsConstant()) return false;
@@ -32,7 +22,7 @@ bool ResultFits(TacAddr const* result, int category) {
   switch (category) {
     case kCategorySigned32:
     case kCategoryUnsigned32:
-      return IsRegisterType(t);
+      return IsGPRType(t.GetMainType());
     case kCategorySigned64:
     case kCategoryUnsigned64:
     case kCategoryCurrency:
@@ -46,7 +36,7 @@ bool OperandFits(TacAddr const* addr, int category) {
   switch (category) {
     case kCategorySigned32:
     case kCategoryUnsigned32:
-      return IsRegisterType(addr->mType);
+      return IsGPRType(addr->mType.GetMainType());
     case kCategoryFloat:
       return addr->mType.IsFloat();
     default:
@@ -78,6 +68,13 @@ bool CGIA32::CheckedBinopCategory(TacLine const& line, int* category) {
     return false;
   }
   return true;
+}
+
+// opA alone decides: what opB holds, if anything, is the caller's to check.
+bool CGIA32::CheckedUnopCategory(TacLine const& line, int* category) {
+  TacLine single = line;
+  single.opB = nilTacAddr;
+  return CheckedBinopCategory(single, category);
 }
 
 void CGIA32::Binop32(TacLine const& line, int op) {
@@ -143,11 +140,7 @@ void CGIA32::CallRuntime64(string const& linkName, TacLine const& line) {
   // entry never reads a word that was not pushed.
   PushInt64TacAddr(line.opB);
   PushInt64TacAddr(line.opA);
-  QX_ASSERT(mFunc);
-  MarkImport(Import::kImportIA32Call, linkName, 1);
-  ia32_call_disp32(0);
-  mArguments.deleteAll();
-  BackFromFunctionCall(line.result);
+  CallPushed(linkName, line.result);
 }
 
 void CGIA32::tac_Add(TacLine const& line) {
@@ -288,11 +281,7 @@ void CGIA32::tac_Pow(TacLine const& line) {
   // Single operand is widened on the way.
   PushFloatAsDouble(line.opB);
   PushFloatAsDouble(line.opA);
-  QX_ASSERT(mFunc);
-  MarkImport(Import::kImportIA32Call, EntryName(mIntrinsicLinkNames, kIntrinsicRuntimePow), 1);
-  ia32_call_disp32(0);
-  mArguments.deleteAll();
-  BackFromFunctionCall(line.result);
+  CallPushed(EntryName(mIntrinsicLinkNames, kIntrinsicRuntimePow), line.result);
 }
 
 void CGIA32::tac_Neg(TacLine const& line) {
@@ -306,10 +295,8 @@ void CGIA32::tac_Neg(TacLine const& line) {
     PopFloatTacAddr(line.result);
     return;
   }
-  TacLine single = line;
-  single.opB = nilTacAddr;
   int category;
-  if (!CheckedBinopCategory(single, &category)) return;
+  if (!CheckedUnopCategory(line, &category)) return;
   if (category == kCategoryFloat) {
     RejectOperands();
   } else if (category <= kCategoryUnsigned32) {
@@ -327,35 +314,22 @@ void CGIA32::tac_Neg(TacLine const& line) {
   }
 }
 
-void CGIA32::tac_BitOr(TacLine const& line) {
+// And, Or, Xor: integers only, word by word.
+void CGIA32::BitwiseBinop(TacLine const& line, int op) {
   int category;
   if (!CheckedBinopCategory(line, &category)) return;
-  if (category <= kCategoryUnsigned32) Binop32(line, kOpOr);
-  else if (category <= kCategoryUnsigned64) Binop64(line, kOpOr);
+  if (category <= kCategoryUnsigned32) Binop32(line, op);
+  else if (category <= kCategoryUnsigned64) Binop64(line, op);
   else RejectOperands();
 }
 
-void CGIA32::tac_BitAnd(TacLine const& line) {
-  int category;
-  if (!CheckedBinopCategory(line, &category)) return;
-  if (category <= kCategoryUnsigned32) Binop32(line, kOpAnd);
-  else if (category <= kCategoryUnsigned64) Binop64(line, kOpAnd);
-  else RejectOperands();
-}
-
-void CGIA32::tac_BitXor(TacLine const& line) {
-  int category;
-  if (!CheckedBinopCategory(line, &category)) return;
-  if (category <= kCategoryUnsigned32) Binop32(line, kOpXor);
-  else if (category <= kCategoryUnsigned64) Binop64(line, kOpXor);
-  else RejectOperands();
-}
+void CGIA32::tac_BitOr(TacLine const& line) { BitwiseBinop(line, kOpOr); }
+void CGIA32::tac_BitAnd(TacLine const& line) { BitwiseBinop(line, kOpAnd); }
+void CGIA32::tac_BitXor(TacLine const& line) { BitwiseBinop(line, kOpXor); }
 
 void CGIA32::tac_BitNot(TacLine const& line) {
-  TacLine single = line;
-  single.opB = nilTacAddr;
   int category;
-  if (!CheckedBinopCategory(single, &category)) return;
+  if (!CheckedUnopCategory(line, &category)) return;
   if (category <= kCategoryUnsigned32) {
     int a = LoadTacAddr(line.opA, kSelectAnyGPR);
     TouchRegister(a);
@@ -403,15 +377,18 @@ bool IsShiftCount(TacAddr const* count) {
 
 }  // namespace
 
-void CGIA32::tac_BitShiftLeft(TacLine const& line) {
-  TacLine value = line;
-  value.opB = nilTacAddr;
-  int category;
+// The category of the shifted value; the count only has to be a shift count.
+bool CGIA32::CheckedShiftCategory(TacLine const& line, int* category) {
   if (!IsShiftCount(line.opB)) {
     RejectOperands();
-    return;
+    return false;
   }
-  if (!CheckedBinopCategory(value, &category)) return;
+  return CheckedUnopCategory(line, category);
+}
+
+void CGIA32::tac_BitShiftLeft(TacLine const& line) {
+  int category;
+  if (!CheckedShiftCategory(line, &category)) return;
   if (category <= kCategoryUnsigned32) Shift32(line, true);
   else if (category <= kCategoryUnsigned64)
     CallRuntime64(EntryName(mIntrinsicLinkNames, kIntrinsicRuntimeShiftLeftInt64), line);
@@ -419,14 +396,8 @@ void CGIA32::tac_BitShiftLeft(TacLine const& line) {
 }
 
 void CGIA32::tac_BitShiftRight(TacLine const& line) {
-  TacLine value = line;
-  value.opB = nilTacAddr;
   int category;
-  if (!IsShiftCount(line.opB)) {
-    RejectOperands();
-    return;
-  }
-  if (!CheckedBinopCategory(value, &category)) return;
+  if (!CheckedShiftCategory(line, &category)) return;
   if (category <= kCategoryUnsigned32) {
     Shift32(line, false);
   } else if (category == kCategorySigned64) {

@@ -124,19 +124,12 @@ void CGIA32::CompareAndSet(TacLine const& line, int op) {
           ia32_cmp(3, hiA, hiB);
           ia32_setne(3, r);
           break;
-        case kOpLT:
+        default:  // LT, LE: the high words decide unless equal
           ia32_cmp(3, hiA, hiB);
           highSigned ? ia32_setl(3, r) : ia32_setb(3, r);
           ia32_jne(5);
           ia32_cmp(3, loA, loB);
-          ia32_setb(3, r);
-          break;
-        default:
-          ia32_cmp(3, hiA, hiB);
-          highSigned ? ia32_setl(3, r) : ia32_setb(3, r);
-          ia32_jne(5);
-          ia32_cmp(3, loA, loB);
-          ia32_setbe(3, r);
+          op == kOpLT ? ia32_setb(3, r) : ia32_setbe(3, r);
           break;
       }
       break;

@@ -5,18 +5,13 @@
 // function's address. The callee keeps EBX, ESI, EDI and EBP; everything
 // else, every variable included, is assumed changed by a call.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
+#include "Compiler/BackEnds/IA-32/CGIA32Types.h"
 
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {
-
-// Types held in one 32-bit word (or less) that a push can take as they are.
-bool IsPushableWordType(SimpleDataType t) {
-  return (t >= kBooleanType && t <= kUInt32Type) || (t >= kStringType && t <= kObjectType) ||
-         (t >= kReferenceType && t <= kExternalCFStringRefType);
-}
 
 bool IsStructureVariable(TacAddr const* addr) {
   return addr != nilTacAddr && !addr->IsConstant() &&
@@ -44,7 +39,7 @@ void CGIA32::PushTacAddr(TacAddr const* value) {
   QX_ASSERT_AT(mOptions.mUseSSE2FloatingPointMath || !value->mType.IsFloat(), __FILE__, __LINE__,
                "mOptions.mUseSSE2FloatingPointMath or not value->mType.IsFloat()");
   SimpleDataType type = value->mType.GetMainType();
-  if (!IsPushableWordType(type)) {
+  if (!IsGPRType(type)) {
     RejectOperands();
     return;
   }
@@ -129,8 +124,7 @@ void CGIA32::PushCallParameters(TacAddr const* result) {
       else ia32_fstp32(0, kESP);
     } else if (arg->mType.GetMainType() == kStructureType) {
       PushStructTacAddr(arg);
-    } else if (arg->mType.StorageSize() == 8 &&
-               (arg->mType.IsInteger() || arg->mType.GetMainType() == kCurrencyType)) {
+    } else if (IsPairType(arg->mType)) {
       PushInt64TacAddr(arg);
     } else {
       PushTacAddr(arg);
@@ -173,10 +167,9 @@ void CGIA32::GetReturnedResult(TacAddr const* result) {
     PopFloatTacAddr(result);
   } else if (type == kStructureType) {
     // The callee wrote it through the hidden pointer.
-  } else if (result->mType.StorageSize() == 8 &&
-             (result->mType.IsInteger() || type == kCurrencyType)) {
+  } else if (IsPairType(result->mType)) {
     StoreInt64TacAddr(kEDX, kEAX, result);
-  } else if (IsPushableWordType(type)) {
+  } else if (IsGPRType(type)) {
     switch (type) {
       case kBooleanType: ia32_and_imm8_se(3, kEAX, 1); break;
       case kSInt8Type: ia32_cbw(); ia32_cwde(); break;
@@ -194,6 +187,10 @@ void CGIA32::GetReturnedResult(TacAddr const* result) {
 
 void CGIA32::CallExternal(string const& linkName, TacAddr const* result) {
   PushCallParameters(result);
+  CallPushed(linkName, result);
+}
+
+void CGIA32::CallPushed(string const& linkName, TacAddr const* result) {
   QX_ASSERT(mFunc);
   MarkImport(Import::kImportIA32Call, linkName, 1);
   ia32_call_disp32(0);

@@ -3,6 +3,7 @@
 // absent ([p]), a constant ([p + c]) or a variable o ([p + o] with a SIB
 // byte, or p advanced by o where the instruction has no indexed form).
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
+#include "Compiler/BackEnds/IA-32/CGIA32Types.h"
 
 #include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
@@ -10,23 +11,6 @@
 namespace {
 
 enum PointerMoveKind { kLoad8, kLoad16, kLoad32, kStore8, kStore16, kStore32 };
-
-bool IsPointerWordType(SimpleDataType t) {
-  switch (t) {
-    case kSInt32Type: case kUInt32Type: case kStringType: case kColorType:
-    case kVariantType: case kObjectType: case kReferenceType: case kArrayType:
-    case kNilType: case kClassType: case kPtrType: case kExternalCStringType:
-    case kExternalPStringType: case kWindowPtrType: case kExternalOSTypeType:
-    case kExternalWStringType: case kExternalCFStringRefType:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsEightByteInteger(SimpleDataType t) {
-  return t == kSInt64Type || t == kUInt64Type || t == kCurrencyType;
-}
 
 }  // namespace
 
@@ -80,6 +64,29 @@ void CGIA32::PointerMove(int move, int reg, int p, PointerOffset const& at, int 
   }
 }
 
+// The low word at [p + offset], the high word 4 bytes above it; a register
+// offset is advanced in between (it is the caller's scratch).
+void CGIA32::PointerMovePair(int move, int hi, int lo, int p, PointerOffset const& at) {
+  PointerMove(move, lo, p, at, 0);
+  if (at.reg != kNoRegister) {
+    ia32_add_imm8_se(3, at.reg, 4);
+    TouchRegister(at.reg);
+    PointerMove(move, hi, p, at, 0);
+  } else {
+    PointerMove(move, hi, p, at, 4);
+  }
+}
+
+void CGIA32::AdvancePointer(int p, PointerOffset const& at) {
+  if (at.reg != kNoRegister) {
+    ia32_add(3, p, at.reg);
+    TouchRegister(p);
+  } else if (at.constant) {
+    ia32_add_imm32(3, p, at.disp);
+    TouchRegister(p);
+  }
+}
+
 void CGIA32::tac_Peek(TacLine const& line) {
   TacAddr const* dest = line.result;
   QX_ASSERT(dest != nilTacAddr);
@@ -87,19 +94,12 @@ void CGIA32::tac_Peek(TacLine const& line) {
   SimpleDataType type = dest->mType.GetMainType();
 
   if (dest->mType.StorageSize() == 8 && !dest->mType.IsFloat()) {
-    QX_ASSERT_AT(IsEightByteInteger(type), __FILE__, __LINE__, "peek unknown 64-bit type");
+    QX_ASSERT_AT(IsPairType(dest->mType), __FILE__, __LINE__, "peek unknown 64-bit type");
     int p = LoadTacAddr(line.opA, kSelectAnyGPR);
     int hi, lo;
     AllocateInt64Registers(&hi, &lo, SchemeExclude(p, kSelectAnyGPR));
     PointerOffset at = LoadPointerOffset(line.opB, SchemeExclude3(p, hi, lo, kSelectAnyGPR));
-    PointerMove(kLoad32, lo, p, at, 0);
-    if (at.reg != kNoRegister) {
-      ia32_add_imm8_se(3, at.reg, 4);
-      TouchRegister(at.reg);
-      PointerMove(kLoad32, hi, p, at, 0);
-    } else {
-      PointerMove(kLoad32, hi, p, at, 4);
-    }
+    PointerMovePair(kLoad32, hi, lo, p, at);
     StoreInt64TacAddr(hi, lo, dest);
     return;
   }
@@ -109,13 +109,7 @@ void CGIA32::tac_Peek(TacLine const& line) {
     int p = LoadTacAddr(line.opA, kSelectAnyGPR);
     int d = LoadSymbolAddress(dest, SchemeExclude(p, kSelectAnyGPR));
     PointerOffset at = LoadPointerOffset(line.opB, SchemeExclude2(p, d, kSelectAnyGPR));
-    if (at.reg != kNoRegister) {
-      ia32_add(3, p, at.reg);
-      TouchRegister(p);
-    } else if (at.constant) {
-      ia32_add_imm32(3, p, at.disp);
-      TouchRegister(p);
-    }
+    AdvancePointer(p, at);
     CopyStructure(d, p, dest->mType.StorageSize(), kSelectAnyGPR);
     return;
   }
@@ -167,7 +161,7 @@ void CGIA32::tac_Peek(TacLine const& line) {
       extend = 2;
       break;
     default:
-      if (!IsPointerWordType(type)) {
+      if (!IsWordType(type)) {
         QX_ASSERT_AT(false, __FILE__, __LINE__, "peek unknown type");
         return;
       }
@@ -197,30 +191,17 @@ void CGIA32::tac_Poke(TacLine const& line) {
   SimpleDataType type = value->mType.GetMainType();
 
   if (value->mType.StorageSize() == 8 && !value->mType.IsFloat()) {
-    QX_ASSERT_AT(IsEightByteInteger(type), __FILE__, __LINE__, "poke of unknown 64-bit type");
+    QX_ASSERT_AT(IsPairType(value->mType), __FILE__, __LINE__, "poke of unknown 64-bit type");
     int p = LoadTacAddr(line.result, kSelectAnyGPR);
     int hi, lo;
     LoadInt64TacAddr(value, &hi, &lo, SchemeExclude(p, kSelectAnyGPR));
     PointerOffset at = LoadPointerOffset(line.opB, SchemeExclude3(p, hi, lo, kSelectAnyGPR));
-    PointerMove(kStore32, lo, p, at, 0);
-    if (at.reg != kNoRegister) {
-      ia32_add_imm8_se(3, at.reg, 4);
-      TouchRegister(at.reg);
-      PointerMove(kStore32, hi, p, at, 0);
-    } else {
-      PointerMove(kStore32, hi, p, at, 4);
-    }
+    PointerMovePair(kStore32, hi, lo, p, at);
   } else if (AddrIsStruct(value)) {
     int p = LoadTacAddr(line.result, kSelectAnyGPR);
     int s = LoadSymbolAddress(value, SchemeExclude(p, kSelectAnyGPR));
     PointerOffset at = LoadPointerOffset(line.opB, SchemeExclude2(p, s, kSelectAnyGPR));
-    if (at.reg != kNoRegister) {
-      ia32_add(3, p, at.reg);
-      TouchRegister(p);
-    } else if (at.constant) {
-      ia32_add_imm32(3, p, at.disp);
-      TouchRegister(p);
-    }
+    AdvancePointer(p, at);
     CopyStructure(p, s, value->mType.StorageSize(), kSelectAnyGPR);
   } else if (value->mType.IsFloat()) {
     PushFloatTacAddr(value);
@@ -249,7 +230,7 @@ void CGIA32::tac_Poke(TacLine const& line) {
       move = kStore16;
     } else {
       // A write that silently did nothing would lose the script's data.
-      QX_ASSERT_AT(IsPointerWordType(type), __FILE__, __LINE__, "poke unknown type");
+      QX_ASSERT_AT(IsWordType(type), __FILE__, __LINE__, "poke unknown type");
       scheme = kSelectAnyGPR;
       move = kStore32;
     }

@@ -3,28 +3,12 @@
 // written back, pushed onto the x87 stack, widened to 64 bits, addressed,
 // and how structures are copied and cleared.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
+#include "Compiler/BackEnds/IA-32/CGIA32Types.h"
 
 #include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {
-
-bool IsWordType(SimpleDataType t) {
-  switch (t) {
-    case kSInt32Type: case kUInt32Type: case kStringType: case kColorType:
-    case kVariantType: case kObjectType: case kReferenceType: case kArrayType:
-    case kNilType: case kClassType: case kPtrType: case kExternalCStringType:
-    case kExternalPStringType: case kWindowPtrType: case kExternalOSTypeType:
-    case kExternalWStringType: case kExternalCFStringRefType:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsByteType(SimpleDataType t) {
-  return t == kBooleanType || t == kSInt8Type || t == kUInt8Type;
-}
 
 void FailType(char const* text, TacAddr const* addr, char const* file, int line) {
   string message = string(text) + addr->mType.ToString();
@@ -141,20 +125,12 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
     }
     bool isStatic = addr->GetStorageClass() == kStaticDataStorage;
     switch (type) {
-      case kBooleanType:
+      case kBooleanType: case kSInt8Type: case kUInt8Type:
         if (isStatic) LoadGlobal(addr, 2);
         ia32_mov8(m.mod, reg, m.rm, m.disp);
-        ia32_and_imm8_se(3, reg, 1);
-        break;
-      case kSInt8Type:
-        if (isStatic) LoadGlobal(addr, 2);
-        ia32_mov8(m.mod, reg, m.rm, m.disp);
-        SignExtend(reg, 1);
-        break;
-      case kUInt8Type:
-        if (isStatic) LoadGlobal(addr, 2);
-        ia32_mov8(m.mod, reg, m.rm, m.disp);
-        ia32_and_imm32(3, reg, 0xFF);
+        if (type == kBooleanType) ia32_and_imm8_se(3, reg, 1);
+        else if (type == kSInt8Type) SignExtend(reg, 1);
+        else ia32_and_imm32(3, reg, 0xFF);
         break;
       case kSInt16Type:
         if (isStatic) LoadGlobal(addr, 3);
@@ -360,17 +336,17 @@ void CGIA32::PushFloatTacAddr(TacAddr const* value) {
     }
     return;
   }
-  MemOperand m;
-  if (value->GetStorageClass() == kStaticDataStorage) {
-    LoadGlobal(value, 1);
-    int r = AllocateRegister(kSelectAnyGPR, kNoRegister);
-    ia32_mov_imm32(r, 0);
-    m = At(r, 0);
-  } else {
-    m = VariableOperand(value, kSelectAnyGPR);
-  }
+  MemOperand m = FloatOperand(value);
   if (isDouble) ia32_fld64(m.mod, m.rm, m.disp);
   else ia32_fld32(m.mod, m.rm, m.disp);
+}
+
+CGIA32::MemOperand CGIA32::FloatOperand(TacAddr const* var) {
+  if (var->GetStorageClass() != kStaticDataStorage) return VariableOperand(var, kSelectAnyGPR);
+  LoadGlobal(var, 1);
+  int r = AllocateRegister(kSelectAnyGPR, kNoRegister);
+  ia32_mov_imm32(r, 0);
+  return At(r, 0);
 }
 
 void CGIA32::PopFloatTacAddr(TacAddr const* var) {
@@ -378,15 +354,7 @@ void CGIA32::PopFloatTacAddr(TacAddr const* var) {
   QX_ASSERT(!var->IsConstant());
   ForgetStorage(var);
   bool isDouble = var->mType.GetMainType() == kDoubleType;
-  MemOperand m;
-  if (var->GetStorageClass() == kStaticDataStorage) {
-    LoadGlobal(var, 1);
-    int r = AllocateRegister(kSelectAnyGPR, kNoRegister);
-    ia32_mov_imm32(r, 0);
-    m = At(r, 0);
-  } else {
-    m = VariableOperand(var, kSelectAnyGPR);
-  }
+  MemOperand m = FloatOperand(var);
   if (isDouble) ia32_fstp64(m.mod, m.rm, m.disp);
   else ia32_fstp32(m.mod, m.rm, m.disp);
 }

@@ -13,50 +13,14 @@
 
 #include "Common/RuntimeInt64Foundation.h"
 #include "Common/RuntimeMathFoundation.h"
-#include "Compiler/Frontend/SrcContext.h"
+#include "harness/GeneratedCodeTest.h"
+#include "harness/NumericValues.h"
 #include "harness/RuntimeEntries.h"
-#include "harness/TacBuilder.h"
-#include "harness/TestLinker.h"
 
 namespace {
 
 using Op = TacOpcode;
-
-// One operand value: integers (and Currency) in i, floats in d.
-struct Value {
-  int64_t i;
-  double d;
-};
-
-bool IsFloatType(SimpleDataType t) { return t == kSingleType || t == kDoubleType; }
-unsigned Size(SimpleDataType t) { return IRDataType(t).StorageSize(); }
-bool IsSigned(SimpleDataType t) { return IRDataType(t).Signed(); }
-
-// The bits a value of type t occupies in memory.
-uint64_t Bits(SimpleDataType t, Value v) {
-  uint64_t bits = 0;
-  if (t == kSingleType) {
-    float f = float(v.d);
-    memcpy(&bits, &f, 4);
-  } else if (t == kDoubleType) {
-    memcpy(&bits, &v.d, 8);
-  } else {
-    memcpy(&bits, &v.i, Size(t));
-  }
-  return bits;
-}
-
-// An integer value of type t extended to 64 bits by the type's signedness.
-int64_t Extend(SimpleDataType t, int64_t v) {
-  unsigned bits = 8 * Size(t);
-  if (bits == 64) return v;
-  uint64_t mask = (uint64_t(1) << bits) - 1;
-  uint64_t u = uint64_t(v) & mask;
-  if (IsSigned(t) && (u >> (bits - 1))) u |= ~mask;
-  return int64_t(u);
-}
-
-double FloatOf(SimpleDataType t, double d) { return t == kSingleType ? double(float(d)) : d; }
+using namespace numeric_values;
 
 std::vector<Value> EdgeValues(SimpleDataType t) {
   auto ints = [](std::initializer_list<int64_t> l) {
@@ -164,20 +128,7 @@ std::vector<Op> OpsFor(SimpleDataType t) {
 }
 
 bool SameResult(SimpleDataType t, Op op, uint64_t got, uint64_t want) {
-  if (got == want) return true;
-  if (IsComparison(op) || !IsFloatType(t)) return false;
-  // Any NaN stands for any other.
-  if (t == kSingleType) {
-    float g, w;
-    uint32_t g32 = uint32_t(got), w32 = uint32_t(want);
-    memcpy(&g, &g32, 4);
-    memcpy(&w, &w32, 4);
-    return std::isnan(g) && std::isnan(w);
-  }
-  double g, w;
-  memcpy(&g, &got, 8);
-  memcpy(&w, &want, 8);
-  return std::isnan(g) && std::isnan(w);
+  return got == want || (!IsComparison(op) && BothNaN(t, got, want));
 }
 
 std::string Show(SimpleDataType t, Value v) {
@@ -195,7 +146,7 @@ struct Function {
   size_t slot;
 };
 
-class CGIA32Arithmetic : public ::testing::Test {
+class CGIA32Arithmetic : public GeneratedCodeTest {
  protected:
   // out = a op b, with a in a frame variable (cached from its store), b
   // read from its static and the result stored through a frame variable.
@@ -223,9 +174,7 @@ class CGIA32Arithmetic : public ::testing::Test {
       mLinker.AddSymbol("o" + n, &mSlots[f.slot].out);
     }
     AddRuntimeEntries(mLinker);
-    mModule = b.Generate(options);
-    ASSERT_TRUE(mModule) << "generation failed";
-    ASSERT_TRUE(mLinker.Link(*mModule.operator->())) << mLinker.mError;
+    Build(options);
   }
 
   // Every function over the edge values of its type; the number of failures.
@@ -267,10 +216,6 @@ class CGIA32Arithmetic : public ::testing::Test {
     return bits;
   }
 
-  SrcContext mContext;
-  TacBuilder b;
-  TestLinker mLinker;
-  Ref<CodeModule> mModule;
   std::vector<Function> mFunctions;
   std::vector<Slots> mSlots;
 };
@@ -342,9 +287,7 @@ TEST_F(CGIA32Arithmetic, ShiftsByConstantAndNarrowCounts) {
     b.Leave(nullptr);
   }
   AddRuntimeEntries(mLinker);
-  mModule = b.Generate();
-  ASSERT_TRUE(mModule);
-  ASSERT_TRUE(mLinker.Link(*mModule.operator->())) << mLinker.mError;
+  ASSERT_NO_FATAL_FAILURE(Build());
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     Case const& c = cases[i];
     std::string n = std::to_string(i);

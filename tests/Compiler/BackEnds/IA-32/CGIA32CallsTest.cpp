@@ -9,11 +9,9 @@
 
 #include <cstring>
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
+#include "harness/GeneratedCodeTest.h"
 #include "harness/RuntimeEntries.h"
-#include "harness/TacBuilder.h"
-#include "harness/TestLinker.h"
 
 namespace {
 
@@ -64,24 +62,16 @@ extern "C" int64_t ReturnInt64(int64_t v) { return v * 3; }
 extern "C" int8_t ReturnInt8() { return -3; }
 extern "C" uint32_t ReturnUInt16Dirty() { return 0xABCD8001u; }  // callee's high bits are noise
 
-class CGIA32Calls : public ::testing::Test {
+class CGIA32Calls : public GeneratedCodeTest {
  protected:
   void Build(CGIA32Options const& options = CGIA32Options()) {
     AddRuntimeEntries(mLinker);
-    mModule = b.Generate(options);
-    ASSERT_TRUE(mModule) << "generation failed";
-    ASSERT_TRUE(mLinker.Link(*mModule.operator->())) << mLinker.mError;
+    GeneratedCodeTest::Build(options);
   }
-  void* Fn(char const* name) { return mLinker.Function(name); }
   void Put(TacAddr const* a) { b.Add(Op::PutParam, a, nullptr, nullptr); }
   void Call(char const* name, TacAddr const* result) {
     b.Add(Op::Call, b.Str(name), b.Str(""), result);
   }
-
-  SrcContext mContext;
-  TacBuilder b;
-  TestLinker mLinker;
-  Ref<CodeModule> mModule;
 };
 
 // Every argument kind from generated code to C: constants, stack variables

@@ -4,18 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "support/AssertCapture.h"
-#include "Compiler/Frontend/SrcContext.h"
-#include "harness/TacBuilder.h"
+#include "harness/GeneratedCodeTest.h"
 
 namespace {
 
 using Op = TacOpcode;
 
-class CGIA32Code : public ::testing::Test {
- protected:
-  SrcContext mContext;
-  TacBuilder b;
-};
+class CGIA32Code : public TacTest {};
 
 TEST_F(CGIA32Code, LineTableMapsTheBodyBehindTheProlog) {
   TacAddr const* p = b.Stack(kSInt32Type, 0);

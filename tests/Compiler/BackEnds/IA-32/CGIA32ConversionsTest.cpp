@@ -12,6 +12,7 @@
 
 #include "Common/RuntimeInt64Foundation.h"
 #include "Compiler/Frontend/SrcContext.h"
+#include "harness/NumericValues.h"
 #include "harness/RuntimeEntries.h"
 #include "harness/TacBuilder.h"
 #include "harness/TestLinker.h"
@@ -19,50 +20,13 @@
 namespace {
 
 using Op = TacOpcode;
+using namespace numeric_values;
 
 SimpleDataType const kTypes[] = {kSInt8Type,  kUInt8Type,  kSInt16Type, kUInt16Type,
                                  kSInt32Type, kUInt32Type, kSInt64Type, kUInt64Type,
                                  kSingleType, kDoubleType, kCurrencyType};
 
-struct Value {
-  int64_t i;
-  double d;
-};
-
-bool IsFloatType(SimpleDataType t) { return t == kSingleType || t == kDoubleType; }
 bool IsIntType(SimpleDataType t) { return !IsFloatType(t) && t != kCurrencyType; }
-unsigned Size(SimpleDataType t) { return IRDataType(t).StorageSize(); }
-bool IsSigned(SimpleDataType t) { return IRDataType(t).Signed(); }
-
-int64_t Extend(SimpleDataType t, int64_t v) {
-  unsigned bits = 8 * Size(t);
-  if (bits == 64) return v;
-  uint64_t mask = (uint64_t(1) << bits) - 1;
-  uint64_t u = uint64_t(v) & mask;
-  if (IsSigned(t) && (u >> (bits - 1))) u |= ~mask;
-  return int64_t(u);
-}
-
-uint64_t IntBits(SimpleDataType t, int64_t v) {
-  uint64_t bits = 0;
-  memcpy(&bits, &v, Size(t));
-  return bits;
-}
-
-uint64_t FloatBits(SimpleDataType t, double d) {
-  uint64_t bits = 0;
-  if (t == kSingleType) {
-    float f = float(d);
-    memcpy(&bits, &f, 4);
-  } else {
-    memcpy(&bits, &d, 8);
-  }
-  return bits;
-}
-
-uint64_t SourceBits(SimpleDataType t, Value v) {
-  return IsFloatType(t) ? FloatBits(t, v.d) : IntBits(t, v.i);
-}
 
 std::vector<Value> EdgeValues(SimpleDataType t) {
   std::vector<Value> v;
@@ -83,9 +47,6 @@ std::vector<Value> EdgeValues(SimpleDataType t) {
   return v;
 }
 
-// The value as the source type holds it.
-double SourceFloat(SimpleDataType t, double d) { return t == kSingleType ? double(float(d)) : d; }
-
 uint64_t Expected(SimpleDataType from, SimpleDataType to, Value v) {
   bool toSigned = IsSigned(to);
   bool toWide = Size(to) == 8;
@@ -104,7 +65,7 @@ uint64_t Expected(SimpleDataType from, SimpleDataType to, Value v) {
                               : RuntimeCvtUInt32ToCurrency(uint32_t(x))));
   }
   if (IsFloatType(from)) {
-    double d = SourceFloat(from, v.d);
+    double d = FloatOf(from, v.d);
     float f = float(d);
     bool single = from == kSingleType;
     if (IsFloatType(to)) return FloatBits(to, d);
@@ -125,21 +86,6 @@ uint64_t Expected(SimpleDataType from, SimpleDataType to, Value v) {
   int64_t r = toWide ? (toSigned ? RuntimeCvtCurrencyToSInt64(c) : int64_t(RuntimeCvtCurrencyToUInt64(c)))
                      : (toSigned ? RuntimeCvtCurrencyToSInt32(c) : int64_t(RuntimeCvtCurrencyToUInt32(c)));
   return IntBits(to, r);
-}
-
-bool BothNaN(SimpleDataType t, uint64_t a, uint64_t b) {
-  if (!IsFloatType(t)) return false;
-  if (t == kSingleType) {
-    float x, y;
-    uint32_t a32 = uint32_t(a), b32 = uint32_t(b);
-    memcpy(&x, &a32, 4);
-    memcpy(&y, &b32, 4);
-    return std::isnan(x) && std::isnan(y);
-  }
-  double x, y;
-  memcpy(&x, &a, 8);
-  memcpy(&y, &b, 8);
-  return std::isnan(x) && std::isnan(y);
 }
 
 struct Slots {
@@ -174,7 +120,7 @@ TEST(CGIA32Conversions, EveryPairOfNumericTypesOverEdgeValues) {
       size_t f = i * count + k;
       void* fn = linker.Function("c" + std::to_string(f));
       for (Value v : EdgeValues(kTypes[i])) {
-        slots[f].in = SourceBits(kTypes[i], v);
+        slots[f].in = Bits(kTypes[i], v);
         slots[f].out = 0x5A5A5A5A5A5A5A5AULL;
         CheckedCall c = CallChecked(fn, {});
         EXPECT_TRUE(c.calleeSavedIntact);

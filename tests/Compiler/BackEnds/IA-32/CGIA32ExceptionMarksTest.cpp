@@ -11,9 +11,7 @@
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/ObjectModel/ScriptCodeRegistry.h"
 #include "Compiler/Frontend/ParserError.h"
-#include "Compiler/Frontend/SrcContext.h"
-#include "harness/TacBuilder.h"
-#include "harness/TestLinker.h"
+#include "harness/GeneratedCodeTest.h"
 
 namespace {
 
@@ -31,11 +29,7 @@ int16_t Half(uint8_t const* p) {
   return h;
 }
 
-class CGIA32Marks : public ::testing::Test {
- protected:
-  SrcContext mContext;
-  TacBuilder b;
-};
+class CGIA32Marks : public TacTest {};
 
 // Two handlers in one region: a default one (no variable, no label) and one
 // with a variable at frame offset 8 of size 4 and a continuation label.
@@ -151,7 +145,7 @@ class RaisingGenerator : public CGIA32 {
   }
 };
 
-class CGIA32Handlers : public CGIA32Marks {
+class CGIA32Handlers : public GeneratedCodeTest {
  protected:
   void SetUp() override {
     mCls.instanceSize = 24;
@@ -169,10 +163,9 @@ class CGIA32Handlers : public CGIA32Marks {
   // Generates, links and registers every function with its recorded marks.
   void Build() {
     RaisingGenerator generator;
-    mModule = b.Generate(generator, CGIA32Options());
-    ASSERT_TRUE(mModule) << "generation failed";
     mLinker.AddSymbol("raise", reinterpret_cast<void*>(&RaiseStub));
-    ASSERT_TRUE(mLinker.Link(*mModule.operator->())) << mLinker.mError;
+    GeneratedCodeTest::Build(generator, CGIA32Options());
+    if (HasFatalFailure()) return;
     for (unsigned long i = 0; i < mModule->mFunctions.size(); ++i) {
       FunctionBlock* f = mModule->mFunctions[i];
       std::vector<ScriptCodeMark> marks;
@@ -193,8 +186,6 @@ class CGIA32Handlers : public CGIA32Marks {
   RuntimeClass mCls{};
   RuntimeExceptionFunction mSavedHook = nullptr;
   std::vector<int32_t> mHandles;
-  TestLinker mLinker;
-  Ref<CodeModule> mModule;
 };
 
 // r = 1; Try: raise; r = 2; Catch e: seen = e; r = 3; End: return r.

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
-#include "harness/TacBuilder.h"
-#include "harness/TestLinker.h"
+#include "harness/GeneratedCodeTest.h"
 
 namespace {
 
@@ -30,12 +28,7 @@ struct LockCase {
   int lock, unlock, swap;  // intrinsic numbers
 };
 
-class CGIA32Locks : public ::testing::TestWithParam<LockCase> {
- protected:
-  SrcContext mContext;
-  TacBuilder b;
-  TestLinker mLinker;
-};
+class CGIA32Locks : public GeneratedCodeTest, public ::testing::WithParamInterface<LockCase> {};
 
 // Lock a; Unlock u; SwapLocks n, o: three calls in this order, u and o cleared.
 TEST_P(CGIA32Locks, EntriesCalledInOrderAndReleasedVariablesCleared) {
@@ -49,16 +42,11 @@ TEST_P(CGIA32Locks, EntriesCalledInOrderAndReleasedVariablesCleared) {
   b.Add(Op::Unlock, u, nullptr, nullptr);
   b.Add(Op::SwapLocks, n, o, nullptr);
   b.Leave(nullptr);
-  CGIA32 generator;
-  generator.Configure(CGIA32Options(), IntrinsicFunctionNames());
-  generator.SetDelegate(&b.mDelegate);
-  Ref<CodeModule> m = generator.Generate(string("unit"), &b.mBlock, b.mTables);
-  ASSERT_TRUE(m);
   SimpleVector<string>& names = IntrinsicFunctionNames();
   mLinker.AddSymbol(names[c.lock].CString(), reinterpret_cast<void*>(&LockStub));
   mLinker.AddSymbol(names[c.unlock].CString(), reinterpret_cast<void*>(&UnlockStub));
   mLinker.AddSymbol(names[c.swap].CString(), reinterpret_cast<void*>(&SwapStub));
-  ASSERT_TRUE(mLinker.Link(*m.operator->())) << mLinker.mError;
+  ASSERT_NO_FATAL_FAILURE(Build());
   uint32_t values[4] = {0x1111, 0x2222, 0x3333, 0x4444};
   char const* vars[4] = {"a", "u", "n", "o"};
   for (int i = 0; i < 4; ++i) *static_cast<uint32_t*>(mLinker.Global(vars[i])) = values[i];

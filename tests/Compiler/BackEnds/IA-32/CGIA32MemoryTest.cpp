@@ -7,9 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Compiler/Frontend/SrcContext.h"
-#include "harness/TacBuilder.h"
-#include "harness/TestLinker.h"
+#include "harness/GeneratedCodeTest.h"
 
 namespace {
 
@@ -17,14 +15,8 @@ using Op = TacOpcode;
 
 enum Form { kNone, kConst, kVar };
 
-class CGIA32Memory : public ::testing::Test {
+class CGIA32Memory : public GeneratedCodeTest {
  protected:
-  void Build() {
-    mModule = b.Generate();
-    ASSERT_TRUE(mModule) << "generation failed";
-    ASSERT_TRUE(mLinker.Link(*mModule.operator->())) << mLinker.mError;
-  }
-  void* Fn(char const* name) { return mLinker.Function(name); }
   // The offset operand of a form; o is the variable used by kVar.
   TacAddr const* Offset(Form form, int constant, TacAddr const* o) {
     if (form == kConst) return b.Int(constant);
@@ -33,10 +25,6 @@ class CGIA32Memory : public ::testing::Test {
   }
   static uint32_t Addr(void const* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
 
-  SrcContext mContext;
-  TacBuilder b;
-  TestLinker mLinker;
-  Ref<CodeModule> mModule;
   alignas(8) uint8_t mBuf[512];
 };
 

@@ -8,28 +8,35 @@
 #include <cmath>
 #include <cstring>
 
-#include "Compiler/Frontend/SrcContext.h"
-#include "harness/TacBuilder.h"
-#include "harness/TestLinker.h"
+#include "harness/GeneratedCodeTest.h"
 
 namespace {
 
 using Op = TacOpcode;
 
-class CGIA32Run : public ::testing::Test {
+class CGIA32Run : public GeneratedCodeTest {
  protected:
-  // Generates and links; fails the test on any error.
-  void Build(CGIA32Options const& options = CGIA32Options()) {
-    mModule = b.Generate(options);
-    ASSERT_TRUE(mModule) << "generation failed";
-    ASSERT_TRUE(mLinker.Link(*mModule.operator->())) << mLinker.mError;
+  // max(a, b) of a type: LT, IfEQI on the Boolean, two Stores into the
+  // result, labels.
+  void AddMax(char const* name, SimpleDataType type) {
+    TacAddr const* a = b.Stack(type, 0);
+    TacAddr const* bb = b.Stack(type, 8);
+    TacAddr const* t = b.Stack(kBooleanType, 16);
+    TacAddr const* r = b.Stack(type, 24);
+    TacAddr const* otherwise = b.Label();
+    TacAddr const* done = b.Label();
+    b.Enter(name, 32);
+    b.Add(Op::GetParam, nullptr, nullptr, bb);
+    b.Add(Op::GetParam, nullptr, nullptr, a);
+    b.Add(Op::LT, a, bb, t);
+    b.Add(Op::IfEQI, t, b.Const(kBooleanType, 0), otherwise);
+    b.Add(Op::Store, bb, nullptr, r);
+    b.Add(Op::Jump, nullptr, nullptr, done);
+    b.Add(Op::Label, otherwise, nullptr, nullptr);
+    b.Add(Op::Store, a, nullptr, r);
+    b.Add(Op::Label, done, nullptr, nullptr);
+    b.Leave(r);
   }
-  void* Fn(char const* name) { return mLinker.Function(name); }
-
-  SrcContext mContext;  // the shared operands live as long as a context has existed
-  TacBuilder b;
-  TestLinker mLinker;
-  Ref<CodeModule> mModule;
 };
 
 // f(a) = a
@@ -54,27 +61,10 @@ struct MaxCase {
 
 class CGIA32Max : public CGIA32Run, public ::testing::WithParamInterface<MaxCase> {};
 
-// max(a, b): LT, IfEQI on the Boolean, two Stores into the result, labels.
 TEST_P(CGIA32Max, MaximumOfTwoValues) {
   MaxCase c = GetParam();
   unsigned size = IRDataType(c.type).StorageSize();
-  TacAddr const* a = b.Stack(c.type, 0);
-  TacAddr const* bb = b.Stack(c.type, 8);
-  TacAddr const* t = b.Stack(kBooleanType, 16);
-  TacAddr const* r = b.Stack(c.type, 24);
-  TacAddr const* otherwise = b.Label();
-  TacAddr const* done = b.Label();
-  b.Enter("max", 32);
-  b.Add(Op::GetParam, nullptr, nullptr, bb);
-  b.Add(Op::GetParam, nullptr, nullptr, a);
-  b.Add(Op::LT, a, bb, t);
-  b.Add(Op::IfEQI, t, b.Const(kBooleanType, 0), otherwise);
-  b.Add(Op::Store, bb, nullptr, r);
-  b.Add(Op::Jump, nullptr, nullptr, done);
-  b.Add(Op::Label, otherwise, nullptr, nullptr);
-  b.Add(Op::Store, a, nullptr, r);
-  b.Add(Op::Label, done, nullptr, nullptr);
-  b.Leave(r);
+  AddMax("max", c.type);
   Build();
   std::vector<uint32_t> args;
   for (int64_t v : {c.a, c.b}) {
@@ -107,23 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaxCase{kUInt64Type, 0x100000000ll, 0x1FFFFFFFFll, 0x1FFFFFFFFll}));
 
 TEST_F(CGIA32Run, MaximumOfTwoDoubles) {
-  TacAddr const* a = b.Stack(kDoubleType, 0);
-  TacAddr const* bb = b.Stack(kDoubleType, 8);
-  TacAddr const* t = b.Stack(kBooleanType, 16);
-  TacAddr const* r = b.Stack(kDoubleType, 24);
-  TacAddr const* otherwise = b.Label();
-  TacAddr const* done = b.Label();
-  b.Enter("maxd", 32);
-  b.Add(Op::GetParam, nullptr, nullptr, bb);
-  b.Add(Op::GetParam, nullptr, nullptr, a);
-  b.Add(Op::LT, a, bb, t);
-  b.Add(Op::IfEQI, t, b.Const(kBooleanType, 0), otherwise);
-  b.Add(Op::Store, bb, nullptr, r);
-  b.Add(Op::Jump, nullptr, nullptr, done);
-  b.Add(Op::Label, otherwise, nullptr, nullptr);
-  b.Add(Op::Store, a, nullptr, r);
-  b.Add(Op::Label, done, nullptr, nullptr);
-  b.Leave(r);
+  AddMax("maxd", kDoubleType);
   Build();
   auto maxd = mLinker.FunctionAs<double (*)(double, double)>("maxd");
   EXPECT_EQ(maxd(1.5, -2.0), 1.5);
