@@ -19,6 +19,12 @@ namespace {
 // IRDataType::AsArray takes at most this many.
 constexpr unsigned long kMaxArrayDimensions = 255;
 
+// Stands in for a reserved word used as a name. The space keeps it out of
+// reach of source text, so it can never clash with a real declaration.
+char const kPlaceholderName[] = "% bogus";
+
+bool IsPlaceholder(SemBase* name) { return name->toString() == kPlaceholderName; }
+
 // Whether the current module lies directly in the global symbol table. With
 // no module open at all there is no container to check against: false.
 bool ModuleInGlobalTable() {
@@ -52,7 +58,7 @@ SemBase* CompileScope(int token) {
 SemBase* CompileReservedIdentifier() {
   QX_ASSERT(gContext);
   Error(kReservedIdentifier);
-  return SemIdentifier::New(string("bogus"));
+  return SemIdentifier::New(string(kPlaceholderName));
 }
 
 SemBase* CompileConst(SemBase* name, SemBase* value) {
@@ -91,7 +97,10 @@ SemBase* DeclareOneVar(SemBase* name, SimpleVector<SemBase*>& bounds, SemBase* v
     array = false;
   }
   name->SetType(array ? type.AsArray(static_cast<unsigned int>(bounds.size())) : type);
-  AddDeclaredName(name);
+  // Placeholders skip the clash check: a second reserved word in the same
+  // scope is reported as 62 only, not as a duplicate of the first.
+  if (IsPlaceholder(name)) AddSymbol(name);
+  else AddDeclaredName(name);
   SemBase* reference = CompileLookup(name, nullptr, nullptr, kAllowFunctionResult, kCompileError11, false);
   if (!array && !init) return reference;
   SemCode* store = SemCode::NewValueWrapper(reference, &name->Location());

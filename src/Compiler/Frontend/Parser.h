@@ -64,7 +64,8 @@ SemBase* ArrayType(SemBase* element, SemBase* rank);
 // Checks an access-scope word (Global 348, Public 318, Private 319, Protected
 // 320) of a member; errors 122 and 124; yields null.
 SemBase* CompileScope(int token);
-// Error 62 and a harmless identifier "bogus".
+// Error 62 and a harmless placeholder identifier that source text cannot
+// write, so it clashes with no declared name.
 SemBase* CompileReservedIdentifier();
 
 // Declarations.

@@ -66,7 +66,7 @@ TEST_F(ActionTable, MethodsAndParameters) {
        {}},
       {"Sub Property()\nEnd Sub", {"CompileFunction(Property, null, null, null, null, null)"}, {}},
       {"Sub S(Me As Integer, Object As Integer)\nEnd Sub",
-       {"CompileMeParam()", "CompileParameter(null, MeParam(), Integer, null)", "CompileParameter(null, bogus, Integer, null)"},
+       {"CompileMeParam()", "CompileParameter(null, MeParam(), Integer, null)", "CompileParameter(null, % bogus, Integer, null)"},
        {62}},
       {"Sub S(x As Integer, y As Integer) Handles Click\n  Return x\nEnd Sub",
        {"CompileFunction(S, null, [Parameter(null, x, Integer, null), Parameter(null, y, Integer, "
@@ -130,7 +130,7 @@ TEST_F(ActionTable, DeclarationsAndDeclare) {
         "CompileLookup(d, null, null, 2, 11, false)", "AssignToSymbol(New(Foo, 1, true))"},
        {63}},  // Foo
       {"Dim Object As Integer\nx = 1",
-       {"CompileLookup(bogus, null, null, 2, 11, false)",
+       {"CompileLookup(% bogus, null, null, 2, 11, false)",
         "CompileLookup(x, null, 1, 1, 11, false)"},
        {62}},
       // A Declare Function without As: error 65, still declared.

@@ -193,8 +193,8 @@ TEST_F(ParserEngineTest, ProgressChecksWithAndWithoutDelegate) {
   standin::Reset();
   mContext->mErrorFlag = false;
   EXPECT_EQ(Parse("Dim Object As Integer\nDim Each As Integer\nx = 1"), 0);
-    // Each substitute name "bogus" clashes with the one declared before (22).
-  EXPECT_EQ(mDelegate.mErrors, (std::vector<int>{62, 22, 62, 22}));
+  // Only the reserved words: their placeholder names never clash (no 22).
+  EXPECT_EQ(mDelegate.mErrors, (std::vector<int>{62, 62}));
   EXPECT_TRUE(Called("CompileLookup(x"));
   EXPECT_GT(mDelegate.mProgressCalls, 0u);
 }

@@ -137,7 +137,7 @@ SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase*
                          SemBase* shared) {
   // The real translator needs the pre-pass's declaration, which no
   // reserved word or Me ever gets.
-  QX_ASSERT(name->toString() != "me" && name->toString() != "bogus");
+  QX_ASSERT(name->toString() != "me" && name->toString() != "% bogus");
   return Yield(NewCode(), CallText("CompileProperty",
                                    {L(name), L(bounds), L(type), L(defaultValue), L(shared)}));
 }

@@ -249,9 +249,12 @@ SemBase* AllocateNewArray(SimpleVector<SemBase*>& bounds, SemBase* code) {
   return array;
 }
 
-void AssignToSymbol(TacAddr const*, SemBase* value, SemBase* code) {
+void AssignToSymbol(TacAddr const* target, SemBase* value, SemBase* code) {
   Note(CallText("AssignToSymbol", {L(value)}));
-  code->AddLine(TacOpcode::Store, value->GetAddr(), nilTacAddr, nilTacAddr);
+  // A store into a constant (or nowhere) is no line the generator can take.
+  TacAddr const* source = value->GetAddr();
+  if (target && !target->IsConstant() && source)
+    code->AddLine(TacOpcode::Store, source, nilTacAddr, target);
 }
 
 SemBase* CompileLookupClassOfExpression(SemBase* object) {
