@@ -35,7 +35,7 @@ char const* const kCorpus[] = {
     "    Return Pi * r * r\n"
     "  End Function\n"
     "  Module Inner\n"
-    "    Dim z As Integer\n"
+    "    Protected Dim z As Integer\n"
     "  End Module\n"
     "End Module\n",
     // class with a property, an event and methods

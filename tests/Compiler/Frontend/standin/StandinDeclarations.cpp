@@ -129,7 +129,18 @@ SemBase* CompileInterface(SemBase* name, SemBase* extra) {
 SemBase* CompileModule(SemBase* name) {
   std::string call = CallText("CompileModule", {L(name)});
   int index = PushSymTable(new StaticSymbolTable(name->toString()));
-  BlockSymbol<ModuleSymbol>(name);
+  // Like the real translator, enter the pre-pass's module of that name inside
+  // the current one, so look-ups in the body climb from it; a parse without
+  // that declaration gets a fresh symbol.
+  Symbol* container = gContext->blocks.CurrentModule();
+  Symbol* declared = nullptr;
+  if (container) {
+    LookupSet set = static_cast<ModuleSymbol*>(container)->mMembers.Lookup(name->toString());
+    while (!declared && set.Next())
+      if (set.Value()->IsA(Symbol::kModule)) declared = set.Value();
+  }
+  if (declared) gContext->blocks.Enter(declared);
+  else BlockSymbol<ModuleSymbol>(name);
   return Yield(NewIndexNode(index), call);
 }
 
