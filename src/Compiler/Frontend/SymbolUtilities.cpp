@@ -51,13 +51,15 @@ int FirstClash(string const& name) {
   return 0;
 }
 
-VariableSymbol* LookupCurrent(SemBase* ident) {
+// The variable a name denotes in the open scopes, and the table holding it.
+VariableSymbol* LookupCurrent(SemBase* ident, LocalSymbolTable** tableOut = nullptr) {
   QX_ASSERT(ident);
   QX_ASSERT(gContext);
   QX_ASSERT(gContext->mSymbols);
   LocalSymbolTable* table = nullptr;
   VariableSymbol* variable = nullptr;
   if (!gContext->mSymbols->LookupVariable(ident->toString(), &table, &variable)) return nullptr;
+  if (tableOut) *tableOut = table;
   return variable;
 }
 }  // namespace
@@ -100,12 +102,9 @@ SemBase* AddDeclaredName(SemBase* ident) {
 }
 
 SemBase* FindLocalSymbol(SemBase* ident) {
-  QX_ASSERT(ident);
-  QX_ASSERT(gContext);
-  QX_ASSERT(gContext->mSymbols);
   LocalSymbolTable* table = nullptr;
-  VariableSymbol* variable = nullptr;
-  if (!gContext->mSymbols->LookupVariable(ident->toString(), &table, &variable)) return nullptr;
+  VariableSymbol* variable = LookupCurrent(ident, &table);
+  if (!variable) return nullptr;
   QX_ASSERT(table);
   if (!table->IsMethodTable()) return nullptr;
   SemBase* out = SemValue::New(variable->GetAddr(), &ident->Location());

@@ -7,6 +7,15 @@
 
 namespace {
 
+// Reads source through the pre-pass, merges it and resolves the result.
+void MineAndResolve(char const* source, GlobalSymbolTable* global, RecordingDelegate* delegate) {
+  UnitSymbolTable* unit = ParseDeclarations(string("unit"), string(source), delegate);
+  ASSERT_NE(nullptr, unit);
+  global->MergeUnitSymbols(unit, string("info"));
+  delete unit;
+  ResolveDeclarations(global, delegate);
+}
+
 TEST(ResolveDeclarationsSource, ClassesAndStructuresFromSource) {
   char const* source =
       "Module M\n"
@@ -30,12 +39,8 @@ TEST(ResolveDeclarationsSource, ClassesAndStructuresFromSource) {
       "  End Structure\n"
       "End Module\n";
   RecordingDelegate delegate;
-  UnitSymbolTable* unit = ParseDeclarations(string("unit"), string(source), &delegate);
-  ASSERT_NE(nullptr, unit);
   GlobalSymbolTable global;
-  global.MergeUnitSymbols(unit, string("info"));
-  delete unit;
-  ResolveDeclarations(&global, &delegate);
+  ASSERT_NO_FATAL_FAILURE(MineAndResolve(source, &global, &delegate));
   EXPECT_TRUE(delegate.errors.empty());
 
   ModuleSymbol* m = global.LookupModule(string("M"));
@@ -65,12 +70,8 @@ TEST(ResolveDeclarationsSource, InheritanceCycleFromSourceReports69) {
       "Class A\n  Inherits B\nEnd Class\n"
       "Class B\n  Inherits A\nEnd Class\n";
   RecordingDelegate delegate;
-  UnitSymbolTable* unit = ParseDeclarations(string("unit"), string(source), &delegate);
-  ASSERT_NE(nullptr, unit);
   GlobalSymbolTable global;
-  global.MergeUnitSymbols(unit, string("info"));
-  delete unit;
-  ResolveDeclarations(&global, &delegate);
+  ASSERT_NO_FATAL_FAILURE(MineAndResolve(source, &global, &delegate));
   EXPECT_EQ((std::vector<int>{69, 69}), delegate.Codes());
 }
 
