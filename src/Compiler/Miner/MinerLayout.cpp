@@ -232,7 +232,7 @@ void ComputeInheritance(ClassSymbol* child, ClassSymbol* parent, ModuleSymbol* m
   size_t linked = chain.size();
   if (cycleStart != SIZE_MAX) {
     for (size_t i = cycleStart; i < chain.size(); ++i) {
-      if (miner::FirstReport(chain[i])) miner::ReportDeclarationError(kCompileError69, chain[i]);
+      if (miner::FirstReport(chain[i])) miner::ReportDeclarationError(kCircularInheritance, chain[i]);
       ComputeBaseClass(chain[i], module);
     }
     linked = cycleStart + 1;
@@ -299,7 +299,7 @@ void ComputeStructureStorage(StructureSymbol* s) {
           continue;
         }
         // It holds itself: the inner occurrence counts with 0 bytes.
-        if (miner::FirstReport(field)) miner::ReportDeclarationError(kCompileError69, field);
+        if (miner::FirstReport(field)) miner::ReportDeclarationError(kCircularInheritance, field);
       }
       field->mOffset = Saturated(top.offset);
       top.offset += FieldSize(field);

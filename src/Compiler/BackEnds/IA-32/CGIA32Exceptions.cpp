@@ -64,7 +64,7 @@ void CGIA32::tac_HandleException(TacLine const& line) {
       SimpleVector<string> parameters;
       parameters.push_back(Decimal(locals / 1024));
       parameters.push_back(string("32"));
-      Error(kCompileError137, parameters);
+      Error(kStackOffsetOutOfRange, parameters);
       slot = 0;
     }
   }

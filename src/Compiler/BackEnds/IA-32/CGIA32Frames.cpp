@@ -170,7 +170,7 @@ void CGIA32::EndFunction() {
   mCallingConvention = 0;
   if (mPendingLabelRefs.size()) {
     mPendingLabelRefs.deleteAll();
-    Error(kCompileError136);
+    Error(kUnresolvedLabel);
   }
   QX_ASSERT(!mArguments.size());
   QX_ASSERT(!mParameters.size());

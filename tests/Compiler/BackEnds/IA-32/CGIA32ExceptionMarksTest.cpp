@@ -113,7 +113,7 @@ TEST_P(CGIA32MarkFrames, ExceptionVariableOffsetMustFitSixteenBits) {
     EXPECT_EQ(Half(m->mFunctions[0]->Buffer() + h.offset + 11), -int32_t(c.offset + c.size));
   } else {
     EXPECT_FALSE(m);
-    EXPECT_EQ(b.mDelegate.mErrors, std::vector<int>{kCompileError137});
+    EXPECT_EQ(b.mDelegate.mErrors, std::vector<int>{kStackOffsetOutOfRange});
   }
 }
 
