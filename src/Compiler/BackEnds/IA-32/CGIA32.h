@@ -18,14 +18,9 @@
 #include "Compiler/BackEnds/IA-32/IA32OpWriter.h"
 #include "Compiler/BackEnds/RegisterState.h"
 #include "Compiler/BackEnds/codegenerator.h"
+#include "Compiler/GeneratorOptions.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
-
-// Options of the IA-32 generator; the engine's compiles leave both 0.
-struct CGIA32Options {
-  uint8_t mAlignStack16 = 0;              // keep ESP 16-byte aligned at calls
-  uint8_t mUseSSE2FloatingPointMath = 0;  // Single/Double moves and arithmetic in XMM
-};
 
 // Register numbers as the processor numbers them.
 enum IA32Register : int {
