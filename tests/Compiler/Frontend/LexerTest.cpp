@@ -11,6 +11,7 @@
 #include "Compiler/SourceLinePosition.h"
 #include "Universal/TextEncodingUtil.h"
 #include "LexerTokenList.h"
+#include "support/DecimalCommaLocale.h"
 
 namespace {
 
@@ -176,14 +177,11 @@ TEST(LexerNumbers, WhereLiteralsStop) {
 }
 
 TEST(LexerNumbers, FloatsIgnoreTheProcessLocale) {
-  char const* previous = setlocale(LC_ALL, nullptr);
-  std::string saved = previous ? previous : "C";
-  if (!setlocale(LC_ALL, "de_DE.utf8")) GTEST_SKIP() << "no locale with a decimal comma";
+  QX_DECIMAL_COMMA_LOCALE(host, LC_ALL);
   auto toks = LexAll("1.5e3 .25");
   EXPECT_DOUBLE_EQ(1500.0, toks[0].value.uFloat64);
   EXPECT_DOUBLE_EQ(0.25, toks[1].value.uFloat64);
   EXPECT_STREQ(",", localeconv()->decimal_point);  // left as it was
-  setlocale(LC_ALL, saved.c_str());
 }
 
 struct StringCase {
