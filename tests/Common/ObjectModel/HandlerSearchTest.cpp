@@ -12,6 +12,7 @@
 #include "Common/ObjectModel/ObjectModelFixture.h"
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/ObjectModel/ScriptCodeRegistry.h"
+#include "Common/RuntimeArrayFoundation.h"
 
 using namespace object_model_test;
 
@@ -36,6 +37,9 @@ extern "C" void RecordCatch(int id, RuntimeObject* exc) {
   gCaught.push_back({id, exc, exc ? exc->objectClass : nullptr, exc ? exc->refCount : 0});
 }
 extern "C" __attribute__((noinline)) void RaiseHelper() { RuntimeRaiseException(gToRaise); }
+// Destructors that raise an exception of gRaisedClass.
+RuntimeClass* gRaisedClass = nullptr;
+void RaiseInstead(RuntimeObject*) { RaiseExceptionClass(gRaisedClass); }
 
 // Machine code written byte by byte, with the marks recorded as it goes.
 class ScriptFunction {
@@ -320,6 +324,52 @@ TEST_F(HandlerSearchTest, HandlerWithoutVariableGetsNoReference) {
   ASSERT_EQ(gCaught.size(), 1u);
   EXPECT_EQ(gCaught[0].exc, nullptr);
   EXPECT_EQ(gToRaise->refCount, 1);
+}
+
+// One runtime call that raises twice: releasing an array drops two objects
+// whose destructors both raise. The second exception goes to the handler
+// the first one took, in its place, however the regions around it lie.
+TEST_F(HandlerSearchTest, SecondExceptionOfOneCallReachesTheSameHandler) {
+  RuntimeClass* dying = MakeClass(nullptr, 0);
+  dying->destructorFunction = RaiseInstead;
+  gRaisedClass = mExcClass;
+  enum Shape { kOneClause, kTwoClauses, kInsideAnotherTry };
+  for (Shape shape : {kOneClause, kTwoClauses, kInsideAnotherTry}) {
+    SCOPED_TRACE(shape);
+    gCaught.clear();
+    UnhandledLog().clear();
+    RuntimeArrayObject* array = CreateArray(1, kArrayElement_ArrayOfObject, 1);
+    for (int k = 0; k < 2; ++k)
+      static_cast<RuntimeObject**>(array->buffer)[k] = RuntimeNewObject(dying);
+    ScriptFunction f;
+    if (shape == kInsideAnotherTry) f.BeginTry();
+    f.BeginTry();
+    f.PushImm((uint32_t)(uintptr_t)array);
+    f.Call(reinterpret_cast<void const*>(&RuntimeUnlockArray));
+    f.IncCounter();
+    size_t h1 = f.Handler(kExcVar);
+    f.CatchCode(1, false);
+    size_t h2 = 0;
+    if (shape == kTwoClauses) {
+      h2 = f.Handler(kExcVar);
+      f.CatchCode(2, false);
+    }
+    f.EndTry();
+    if (shape == kInsideAnotherTry) {
+      h2 = f.Handler(kExcVar);
+      f.CatchCode(3, false);
+      f.EndTry();
+    }
+    f.PlaceLabel(h1);
+    if (h2) f.PlaceLabel(h2);
+    f.Epilogue();
+    EXPECT_EQ(RunScript(f.Install()), 0u);
+    EXPECT_EQ(CaughtIds(), std::vector<int>{1});
+    ASSERT_EQ(gCaught.size(), 1u);
+    EXPECT_EQ(gCaught[0].cls, mExcClass);
+    EXPECT_EQ(gCaught[0].refCount, 1) << "the older exception was released";
+    EXPECT_TRUE(UnhandledLog().empty());
+  }
 }
 
 TEST_F(HandlerSearchTest, WithoutAStackBoundEveryExceptionIsUnhandled) {
