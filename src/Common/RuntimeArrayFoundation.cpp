@@ -76,6 +76,15 @@ Record* MakeArray(int32_t dimensions, RuntimeArrayTable const* table, int32_t el
   return out;
 }
 
+// A new array for the caller, unless a script handler took an exception
+// raised while it was made: then nothing would ever release it.
+template <typename Record>
+Record* HandOut(Record* array, void const* entryFrame) {
+  if (!array || !ReturnTakenByHandler(entryFrame)) return array;
+  RuntimeUnlockArray(reinterpret_cast<RuntimeArray*>(array));
+  return nullptr;
+}
+
 bool IsWrapper(RuntimeArray const* array) {
   return array->accessorTable == &ObjectArrayCastWrapper::Methods;
 }
@@ -179,7 +188,7 @@ RuntimeArrayObject* CreateArray(int32_t dimensions, int32_t elementCode, ...) {
   RuntimeArrayObject* out =
       MakeArray<RuntimeArrayObject>(dimensions, table, ElementSize(elementCode), bounds);
   va_end(bounds);
-  return out;
+  return HandOut(out, __builtin_frame_address(0));
 }
 
 RuntimeStructureArray* RuntimeCreateStructureArray(int32_t dimensions, int32_t elementSize, ...) {
@@ -189,7 +198,7 @@ RuntimeStructureArray* RuntimeCreateStructureArray(int32_t dimensions, int32_t e
   RuntimeStructureArray* out =
       MakeArray<RuntimeStructureArray>(dimensions, &ArrayOfStructure::Methods, elementSize, bounds);
   va_end(bounds);
-  return out;
+  return HandOut(out, __builtin_frame_address(0));
 }
 
 RuntimeArray* RuntimeCreateArrayCastWrapper(RuntimeArray* array, RuntimeClass* cls) {

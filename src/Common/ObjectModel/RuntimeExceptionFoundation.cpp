@@ -180,6 +180,12 @@ QX_NOINLINE void ActivateNextExceptionHandler(RuntimeObject* exc) {
   RuntimeUnhandledException(exc);
 }
 
+bool ReturnTakenByHandler(void const* frame) {
+  void const* ret = reinterpret_cast<void const*>(static_cast<uintptr_t const*>(frame)[1]);
+  ScriptFunctionRecord const* f = nullptr;
+  return ret && HandlerEnteredAt(ret, &f) != nullptr;
+}
+
 void CrawlStack(void* start, void* end, CrawlStackCallback callback, void* refcon) {
   uintptr_t lo = (uintptr_t)start, hi = (uintptr_t)end;
   for (uintptr_t* frame = static_cast<uintptr_t*>(start);

@@ -71,6 +71,12 @@ uint8_t const* FindHandlerSwitchBlock(void const* returnAddress);
 // return address of the frame below it, or calls RuntimeUnhandledException.
 void ActivateNextExceptionHandler(RuntimeObject* exc);
 
+// Whether the return address saved in an entry's frame (pass
+// __builtin_frame_address(0) of the entry generated code called) now leads
+// into a script handler: an exception raised during the entry was taken, so
+// whatever the entry returns is never stored and it must hand out no reference.
+bool ReturnTakenByHandler(void const* frame);
+
 // Walks the frame chain from start while frames lie within [start, end],
 // calling callback(frame, refcon) until it returns true; the outermost
 // frame (saved pointer 0) is not passed.

@@ -78,6 +78,20 @@ void CheckInherited(bool ok, int line, char const* text) {
 
 RuntimeClass sArrayClass;
 
+// Teardown of an object at count 0 through the single destroyer.
+void TearDown(RuntimeObject* obj) {
+  if (sDestroyerBusy) {
+    if (Condemn(obj)) return;
+    // No room to wait: tear it down now, nested, rather than leak it.
+    Destroy1Instance(obj);
+    return;
+  }
+  sDestroyerBusy = true;
+  Destroy1Instance(obj);
+  while (sCondemnedCount > 0) Destroy1Instance(sCondemned[--sCondemnedCount]);
+  sDestroyerBusy = false;
+}
+
 }  // namespace
 
 void CallObjectFunction(RuntimeObjectFunction fn, RuntimeObject* obj) {
@@ -161,6 +175,13 @@ RuntimeObject* RuntimeNewObject(RuntimeClass* cls) {
   obj->refCount = 1;
   RegisterNewArrayInstance(obj);
   InitNewObject(obj);
+  // An initializer raised and a script handler took it: nothing would store
+  // or release the object, which was never finished; no destructor runs.
+  if (ReturnTakenByHandler(__builtin_frame_address(0))) {
+    obj->refCount = 0;
+    TearDown(obj);
+    return nullptr;
+  }
   return obj;
 }
 
@@ -323,16 +344,7 @@ void DestroyInstance(RuntimeObject* obj) {
     }
   }
   obj->refCount = 0;
-  if (sDestroyerBusy) {
-    if (Condemn(obj)) return;
-    // No room to wait: tear it down now, nested, rather than leak it.
-    Destroy1Instance(obj);
-    return;
-  }
-  sDestroyerBusy = true;
-  Destroy1Instance(obj);
-  while (sCondemnedCount > 0) Destroy1Instance(sCondemned[--sCondemnedCount]);
-  sDestroyerBusy = false;
+  TearDown(obj);
 }
 
 void Destroy1Instance(RuntimeObject* obj) {

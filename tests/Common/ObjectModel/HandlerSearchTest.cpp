@@ -37,9 +37,11 @@ extern "C" void RecordCatch(int id, RuntimeObject* exc) {
   gCaught.push_back({id, exc, exc ? exc->objectClass : nullptr, exc ? exc->refCount : 0});
 }
 extern "C" __attribute__((noinline)) void RaiseHelper() { RuntimeRaiseException(gToRaise); }
-// Destructors that raise an exception of gRaisedClass.
+// Destructors and initializers that raise an exception of gRaisedClass.
 RuntimeClass* gRaisedClass = nullptr;
+int gDestructorsRun = 0;
 void RaiseInstead(RuntimeObject*) { RaiseExceptionClass(gRaisedClass); }
+void CountDestructor(RuntimeObject*) { ++gDestructorsRun; }
 
 // Machine code written byte by byte, with the marks recorded as it goes.
 class ScriptFunction {
@@ -370,6 +372,48 @@ TEST_F(HandlerSearchTest, SecondExceptionOfOneCallReachesTheSameHandler) {
     EXPECT_EQ(gCaught[0].refCount, 1) << "the older exception was released";
     EXPECT_TRUE(UnhandledLog().empty());
   }
+}
+
+// An entry that made something and raised: when a handler takes the
+// exception, the return value is never stored, so the entry keeps nothing
+// alive. A destructor never runs on an object whose initializer failed.
+TEST_F(HandlerSearchTest, EntryWhoseExceptionWasTakenHandsOutNothing) {
+  RuntimeClass* failing = MakeClass(nullptr, 0);
+  failing->initFunction = RaiseInstead;
+  failing->destructorFunction = CountDestructor;
+  gRaisedClass = mExcClass;
+  gDestructorsRun = 0;
+  struct Case {
+    char const* what;
+    void const* entry;
+    std::vector<uint32_t> arguments;  // first to last
+    RuntimeClass* raised;
+  } const cases[] = {
+      {"Dim a(-5) As Integer", reinterpret_cast<void const*>(&CreateArray),
+       {1, kArrayElement_ArrayOfSInt32, (uint32_t)-5}, &OutOfBoundsClass()},
+      {"a structure array of bound -5", reinterpret_cast<void const*>(&RuntimeCreateStructureArray),
+       {2, 4, 3, (uint32_t)-5}, &OutOfBoundsClass()},
+      {"an initializer that raises", reinterpret_cast<void const*>(&RuntimeNewObject),
+       {(uint32_t)(uintptr_t)failing}, mExcClass},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    gCaught.clear();
+    int32_t before = CountAllocatedObjects();
+    ScriptFunction f;
+    f.BeginTry();
+    for (size_t k = c.arguments.size(); k-- > 0;) f.PushImm(c.arguments[k]);
+    f.Call(c.entry);
+    f.IncCounter();
+    f.CatchAndReturn(1, false);
+    void const* code = f.Install();
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(RunScript(code), 0u);
+    ASSERT_EQ(gCaught.size(), 3u);
+    EXPECT_EQ(gCaught[0].cls, c.raised);
+    EXPECT_EQ(CountAllocatedObjects(), before);
+    EXPECT_TRUE(UnhandledLog().empty());
+  }
+  EXPECT_EQ(gDestructorsRun, 0);
 }
 
 TEST_F(HandlerSearchTest, WithoutAStackBoundEveryExceptionIsUnhandled) {
