@@ -126,6 +126,18 @@ RuntimeClass* GetIllegalCastExceptionClass() { return sIllegalCastExceptionClass
 RuntimeClass* GetOutOfBoundsExceptionClass() { return sOutOfBoundsExceptionClass; }
 RuntimeClass* GetFunctionNotFoundClass() { return sFunctionNotFoundClass; }
 
+RuntimeExceptionClasses GetRuntimeExceptionClasses() {
+  return {sNilObjectExceptionClass, sIllegalCastExceptionClass, sOutOfBoundsExceptionClass,
+          sFunctionNotFoundClass};
+}
+
+void RestoreRuntimeExceptionClasses(RuntimeExceptionClasses const& classes) {
+  sNilObjectExceptionClass = classes.nilObject;
+  sIllegalCastExceptionClass = classes.illegalCast;
+  sOutOfBoundsExceptionClass = classes.outOfBounds;
+  sFunctionNotFoundClass = classes.functionNotFound;
+}
+
 uintptr_t SetScriptStackTop(uintptr_t top) {
   uintptr_t previous = sScriptStackTop;
   sScriptStackTop = top;

@@ -46,6 +46,17 @@ RuntimeClass* GetIllegalCastExceptionClass();
 RuntimeClass* GetOutOfBoundsExceptionClass();
 RuntimeClass* GetFunctionNotFoundClass();
 
+// The four class settings together, nil allowed: saved and restored around
+// a nested run; shutdown clears those naming the records it frees.
+struct RuntimeExceptionClasses {
+  RuntimeClass* nilObject;
+  RuntimeClass* illegalCast;
+  RuntimeClass* outOfBounds;
+  RuntimeClass* functionNotFound;
+};
+RuntimeExceptionClasses GetRuntimeExceptionClasses();
+void RestoreRuntimeExceptionClasses(RuntimeExceptionClasses const& classes);
+
 // Upper bound of the frame walk: the run wrapper records an address above
 // every script frame (e.g. its own frame). 0 = no bound: every exception is
 // unhandled at once. Returns the previous bound.
