@@ -15,7 +15,7 @@ jobs=$(nproc)
 # parallel; prints the log of every binary that fails.
 repeat_and_shuffle() {
   local dir=$1
-  find "$dir/tests" -type f -name '*_tests' -perm -u+x | sort |
+  find "$PWD/$dir/tests" -type f -name '*_tests' -perm -u+x | sort |
     xargs -P "$jobs" -I{} sh -c '
       cd "$(dirname "$1")" &&
       "$1" --gtest_repeat=2 --gtest_shuffle --gtest_brief=1 >"$1.repeat.log" 2>&1 ||
