@@ -102,7 +102,8 @@ RuntimeClass* RuntimeNewClass(RuntimeClass* base, int32_t methodCount, int32_t i
                               int32_t eventCount, int32_t sharedMethodCount, int32_t propertyCount);
 // Links a record built elsewhere at the head of the class list.
 void RuntimeRegisterClass(RuntimeClass* record);
-// An uncleared table of count 8-byte entries (malloc'd); 0 for a count below 1.
+// An uncleared table of count 8-byte entries, owned by the runtime until
+// FreeRuntimeVtables; 0 for a count below 1.
 RuntimeMethodEntry* RuntimeNewVtable(int32_t count);
 // A cleared instance with one reference, initializers run from the root down.
 RuntimeObject* RuntimeNewObject(RuntimeClass* cls);
@@ -136,6 +137,19 @@ void SetClassListHead(RuntimeClass* head);
 // Takes every record off the class list, releases its name and frees it
 // (records from RuntimeNewClass only).
 void FreeClassList();
+// Whether a record is on the class list.
+bool IsOnClassList(RuntimeClass* cls);
+// The tables RuntimeNewVtable made since the list was last emptied: freed
+// at shutdown; the head is saved and restored around a nested run.
+void FreeRuntimeVtables();
+int32_t CountRuntimeVtables();
+void* GetVtableListHead();
+void SetVtableListHead(void* head);
+// At shutdown, before the class records go: every word of the globals
+// block that holds a live object is cleared and its reference released;
+// then every object left whose class (or a base) is on the class list, a
+// cycle or a leak, is torn down without its destructors.
+void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length);
 RuntimeObject* GetActiveObjectListHead();
 // Objects alive (made and not yet torn down), of every kind.
 int32_t CountAllocatedObjects();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,10 +16,12 @@
 
 namespace {
 
-// Runs first in the binary (and alone under ctest): nothing has been lexed.
+// Nothing has been lexed at process start. Checked in a fresh process (the
+// threadsafe style re-runs the binary), whatever ran before in this one.
 TEST(SourceLinePositionTest, ZeroBeforeAnyText) {
-  EXPECT_EQ(0, current_line());
-  EXPECT_EQ(0u, total_lines());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(current_line() == 0 && total_lines() == 0u ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LexerTokenNumbers, FixedNumbersOfTheKeywordTable) {

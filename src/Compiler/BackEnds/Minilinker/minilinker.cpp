@@ -90,54 +90,17 @@ class RegisteredFunctions {
   std::vector<int32_t> mHandles;
 };
 
-bool IsLiveObject(RuntimeObject* candidate) {
-  for (RuntimeObject* o = GetActiveObjectListHead(); o; o = o->nextObject)
-    if (o == candidate) return true;
-  return false;
-}
-
-bool ClassIsOnClassList(RuntimeClass* cls) {
-  for (RuntimeClass* c = GetClassListHead(); c; c = c->nextClass)
-    if (c == cls) return true;
-  return false;
-}
-
-bool UsesClassOfThisRun(RuntimeObject* obj) {
-  for (RuntimeClass* c = obj->objectClass; c; c = c->base)
-    if (ClassIsOnClassList(c)) return true;
-  return false;
-}
-
-// Before the class records go: the references the globals still hold are
-// released, and whatever object of this run's classes is left (a cycle, a
-// leak) is torn down, so that no object outlives its class.
-void ReleaseRemainingObjects(DataBlock& globals) {
-  unsigned int words = globals.Length() / 4;
-  for (unsigned int i = 0; i < words; ++i) {
-    uint32_t value = 0;
-    std::memcpy(&value, globals.Buffer() + 4 * i, 4);
-    RuntimeObject* obj = (RuntimeObject*)(uintptr_t)value;
-    if (obj && IsLiveObject(obj)) {
-      std::memset(globals.Buffer() + 4 * i, 0, 4);
-      RuntimeUnlockObject(obj);
-    }
-  }
-  for (RuntimeObject* o = GetActiveObjectListHead(); o;) {
-    if (UsesClassOfThisRun(o) && o->refCount > 0) {
-      o->refCount = 0;
-      Destroy1Instance(o);
-      o = GetActiveObjectListHead();  // teardown may have released others
-      continue;
-    }
-    o = o->nextObject;
-  }
-}
-
 }  // namespace
 
 void RunReadyCode::Run(QxScriptCorrespondent* correspondent) {
   QX_ASSERT_AT(mCode, __FILE__, __LINE__, "mCode");
   QX_ASSERT_AT(mGlobals, __FILE__, __LINE__, "mGlobals");
+  if (mRunning) {
+    // From a host callback during its own run: the inner run would share
+    // the globals block and tear down what the outer run still uses.
+    if (correspondent) correspondent->ScriptError(kRuntimeErrorNestedRun, 0);
+    return;
+  }
   unsigned int length = mGlobals->Length();
   unsigned char* backupGlobals = nullptr;
   if (length) {
@@ -145,17 +108,22 @@ void RunReadyCode::Run(QxScriptCorrespondent* correspondent) {
     QX_ASSERT_AT(backupGlobals, __FILE__, __LINE__, "backupGlobals");
     std::memcpy(backupGlobals, mGlobals->Buffer(), length);
   }
+  mRunning = true;
   {
+    // Another program's run may be under way further up the stack.
+    SavedRunState outer;
     RegisteredFunctions registered(mCode->Buffer(), mRanges);
     // Every script frame lies below this one.
     ScriptStackTopScope stackTop(__builtin_frame_address(0));
     InitQxScriptRuntime();
     SetRuntimeCorrespondent(correspondent);
+    SetRuntimeGlobalData(mGlobals->Buffer(), length);
     reinterpret_cast<void (*)()>(mEntry)();
-    ReleaseRemainingObjects(*mGlobals);
+    // Whatever the main body's own shutdown left.
     ExitQxScriptRuntime();
     SetRuntimeCorrespondent(nullptr);
   }
+  mRunning = false;
   if (backupGlobals) {
     std::memcpy(mGlobals->Buffer(), backupGlobals, length);
     std::free(backupGlobals);

@@ -36,6 +36,8 @@ class RunReadyCode {
   RunReadyCode& operator=(RunReadyCode const&) = delete;
 
   // One run of "% main" with correspondent as the runtime's correspondent.
+  // Called again while it runs (from a host callback), it reports
+  // kRuntimeErrorNestedRun to correspondent and runs nothing.
   void Run(QxScriptCorrespondent* correspondent);
 
   // Set by MiniLink: the functions to register with the handler search for
@@ -51,6 +53,7 @@ class RunReadyCode {
  private:
   SimpleVector<LinkedFunctionRange> mRanges;
   SimpleVector<unsigned long> mSiteCounts;
+  bool mRunning = false;
 };
 
 // The linked program, or null when a name could not be resolved (the
