@@ -15,10 +15,9 @@
 
 class CompilerDelegate;
 
-// Resolves everything decls holds (not null), in five passes. Broken
-// declarations (an inheritance cycle, a structure holding itself) report
-// compile error 69: through Error during a compile, else to delegate (may be
-// null, then they are only refused).
+// Resolves everything decls holds (not null), in five passes. An inheritance
+// cycle reports compile error 69: through Error during a compile, else to
+// delegate (may be null, then it is only refused).
 void ResolveDeclarations(GlobalSymbolTable* decls, CompilerDelegate* delegate = nullptr);
 
 // type with its named part resolved as seen from module, or type unchanged.
@@ -78,6 +77,7 @@ void ComputeInterfaceVtable(InterfaceSymbol* i);
 // Offset and size of a stored instance property; others take nothing.
 void ComputePropertyStorage(ClassSymbol* c, PropertySymbol* property);
 // Packed field offsets and the size; nested structures first, iteratively.
+// A structure nested in itself counts with 0 bytes there (nothing reported).
 void ComputeStructureStorage(StructureSymbol* s);
 
 // Same return presence, parameter count, parameter types and roles (the

@@ -2,9 +2,11 @@
 // the slot of the method it overrides, so slots never move down a chain),
 // interface method numbers, stored-property offsets and packed structure
 // layout. Inheritance chains and structure nesting are walked with explicit
-// lists, and cycles in either are refused and reported, never followed.
+// lists, never followed into a cycle: an inheritance cycle is reported, a
+// structure that holds itself gets 0 bytes for the inner occurrence.
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "Compiler/Miner/Miner.h"
@@ -15,19 +17,6 @@ namespace {
 
 char const kOperatorConvertName[] = "Operator_Convert";
 char const kExtraBytesName[] = "_compiler_extrabytes";
-
-// The structures being laid out, innermost last; empty between calls.
-SimpleVector<StructureSymbol*>& ComputationList() {
-  static SimpleVector<StructureSymbol*> computationList;
-  return computationList;
-}
-
-bool OnComputationList(StructureSymbol* s) {
-  SimpleVector<StructureSymbol*>& list = ComputationList();
-  for (unsigned long i = 0; i < list.size(); ++i)
-    if (list[i] == s) return true;
-  return false;
-}
 
 uint32_t Saturated(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
 
@@ -268,23 +257,23 @@ void ComputePropertyStorage(ClassSymbol* c, PropertySymbol* property) {
 
 void ComputeStructureStorage(StructureSymbol* s) {
   QX_ASSERT(s);
-  if (s->mStorageSize != 0 || OnComputationList(s)) return;
+  if (s->LaidOut()) return;
 
-  // One frame per structure on the computation list, innermost last.
+  // One frame per structure being laid out, innermost last.
   struct Frame {
     StructureSymbol* structure;
     std::vector<StructureFieldSymbol*> fields;
     size_t next;
     uint64_t offset;
   };
-  SimpleVector<StructureSymbol*>& list = ComputationList();
   std::vector<Frame> frames;
+  std::unordered_set<StructureSymbol const*> open;
   auto push = [&](StructureSymbol* item) {
     Frame frame{item, {}, 0, 0};
     FieldSymbolIterator it = item->IterateFields();
     while (it.Next()) frame.fields.push_back(it.Value());
     frames.push_back(std::move(frame));
-    list.push_back(item);
+    open.insert(item);
   };
   push(s);
   while (!frames.empty()) {
@@ -293,13 +282,10 @@ void ComputeStructureStorage(StructureSymbol* s) {
       StructureFieldSymbol* field = top.fields[top.next];
       QX_ASSERT(field);
       StructureSymbol* inner = NestedStructure(field);
-      if (inner && inner->mStorageSize == 0) {
-        if (!OnComputationList(inner)) {
-          push(inner);  // invalidates top; laid out before this field
-          continue;
-        }
-        // It holds itself: the inner occurrence counts with 0 bytes.
-        if (miner::FirstReport(field)) miner::ReportDeclarationError(kCompileError69, field);
+      // One that holds itself counts with 0 bytes inside; the translator reports it.
+      if (inner && !inner->LaidOut() && !open.count(inner)) {
+        push(inner);  // invalidates top; laid out before this field
+        continue;
       }
       field->mOffset = Saturated(top.offset);
       top.offset += FieldSize(field);
@@ -307,8 +293,8 @@ void ComputeStructureStorage(StructureSymbol* s) {
       continue;
     }
     top.structure->mStorageSize = Saturated(top.offset);
-    StructureSymbol* done = list.pop_back();
-    QX_ASSERT(done == top.structure);
+    top.structure->mLaidOut = true;
+    open.erase(top.structure);
     frames.pop_back();
   }
 }

@@ -191,14 +191,21 @@ class StructureSymbol : public TypeSymbol {
   FieldSymbolIterator IterateFields() const { return FieldSymbolIterator(&mFields); }
   // 0 until the resolver lays the structure out.
   unsigned int GetStorageSize() const { return mStorageSize; }
-  void SetStorageSize(unsigned int size) { mStorageSize = size; }
+  // A size given from outside counts as laid out.
+  void SetStorageSize(unsigned int size) {
+    mStorageSize = size;
+    mLaidOut = true;
+  }
+  // A laid-out structure may still have 0 bytes, so the size alone cannot tell.
+  bool LaidOut() const { return mLaidOut || mStorageSize != 0; }
 
   uint32_t mStorageSize = 0;
+  bool mLaidOut = false;
   SymbolTable mFields;
 
  private:
   StructureSymbol(StructureSymbol const& other, SourceUnitDependencyLink* link)
-      : TypeSymbol(other, link), mStorageSize(other.mStorageSize) {}
+      : TypeSymbol(other, link), mStorageSize(other.mStorageSize), mLaidOut(other.mLaidOut) {}
 };
 
 class EnumSymbol : public TypeSymbol {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../CompileTestSupport.h"
+#include "BoundedThread.h"
 #include "Compiler/Miner/DeclarationParser.h"
 #include "Compiler/Miner/Miner.h"
 
@@ -73,6 +74,48 @@ TEST(ResolveDeclarationsSource, InheritanceCycleFromSourceReports69) {
   GlobalSymbolTable global;
   ASSERT_NO_FATAL_FAILURE(MineAndResolve(source, &global, &delegate));
   EXPECT_EQ((std::vector<int>{69, 69}), delegate.Codes());
+}
+
+// Structures of 0 bytes once looked like structures not laid out yet, and the
+// layout pushed them again and again.
+TEST(ResolveDeclarationsSource, StructuresOfNoBytesAreLaidOutOnce) {
+  struct Case {
+    char const* source;
+    std::vector<std::pair<char const*, uint32_t>> sizes;
+  };
+  Case const cases[] = {
+      {"Module M\nStructure E\nEnd Structure\nStructure A\n  e As E\nEnd Structure\n"
+       "End Module\n",
+       {{"E", 0}, {"A", 0}}},
+      {"Module M\nStructure A\n  z As Z\n  n As Int16\nEnd Structure\n"
+       "Structure Z\n  a() As Int32\n  s As String * 0\nEnd Structure\nEnd Module\n",
+       {{"Z", 0}, {"A", 2}}},
+      {"Module M\nStructure Z\n  u As Nowhere\nEnd Structure\n"
+       "Structure A\n  z As Z\n  zz(3) As Z\nEnd Structure\nEnd Module\n",
+       {{"Z", 0}, {"A", 0}}},
+      {"Module M\nStructure Z\n  x As\n  As (\nEnd Structure\n"
+       "Structure A\n  z As Z\nEnd Structure\nEnd Module\n",
+       {{"Z", 0}, {"A", 0}}},
+      {"Module M\nStructure A\n  b As B\nEnd Structure\n"
+       "Structure B\n  a As A\nEnd Structure\nEnd Module\n",
+       {{"A", 0}, {"B", 0}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.source);
+    RecordingDelegate delegate;
+    GlobalSymbolTable global;
+    RunBounded("a structure layout", 1 << 20, 20,
+               [&] { ASSERT_NO_FATAL_FAILURE(MineAndResolve(c.source, &global, &delegate)); });
+    for (RecordedError const& e : delegate.errors) EXPECT_NE(69, e.code);
+    ModuleSymbol* m = global.LookupModule(string("M"));
+    ASSERT_NE(nullptr, m);
+    for (auto const& [name, size] : c.sizes) {
+      StructureSymbol* st = static_cast<StructureSymbol*>(m->LookupType(string(name)));
+      ASSERT_NE(nullptr, st) << name;
+      EXPECT_TRUE(st->LaidOut()) << name;
+      EXPECT_EQ(size, st->mStorageSize) << name;
+    }
+  }
 }
 
 }  // namespace
