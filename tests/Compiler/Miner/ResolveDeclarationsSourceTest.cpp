@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../CompileTestSupport.h"
-#include "BoundedThread.h"
+#include "support/BoundedThread.h"
 #include "Compiler/Miner/DeclarationParser.h"
 #include "Compiler/Miner/Miner.h"
 
