@@ -46,9 +46,15 @@ void ObjectTypeSymbol::SetParent(ClassSymbol* parent) {
     QX_ASSERT(nullptr == mSuperclass);
     if (!mSuperclassType.Null())
       QX_ASSERT(mSuperclassType.Declaration() == static_cast<TypeSymbol*>(parent));
-    // The resolver refuses cycles first; this only guards that.
-    for (ClassSymbol* c = parent; c; c = c->GetParent())
-      QX_ASSERT(static_cast<ObjectTypeSymbol*>(c) != this);
+    // The resolver refuses cycles first; this only guards that. Only a class
+    // with subclasses linked can be found above parent.
+    QX_ASSERT(static_cast<ObjectTypeSymbol*>(parent) != this);
+    if (mLinkedSubclasses)
+      for (ClassSymbol* c = parent; c; c = c->GetParent())
+        QX_ASSERT(static_cast<ObjectTypeSymbol*>(c) != this);
+    ++parent->mLinkedSubclasses;
+  } else if (mSuperclass) {
+    --mSuperclass->mLinkedSubclasses;
   }
   mSuperclass = parent;
 }

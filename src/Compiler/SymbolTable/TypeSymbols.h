@@ -56,6 +56,9 @@ class ObjectTypeSymbol : public TypeSymbol {
 
   IRDataType mSuperclassType;
   ClassSymbol* mSuperclass = nullptr;
+  // Classes linked to this one as their parent: without any, no link from
+  // here can close a cycle, and SetParent need not walk the chain above.
+  uint32_t mLinkedSubclasses = 0;
 
  protected:
   explicit ObjectTypeSymbol(string const& name) : TypeSymbol(name) {}

@@ -167,8 +167,15 @@ TEST(ClassParent, SetParentGuardsItsRules) {
   c.SetSuperclassType(IRDataType(kObjectType, &a));
   EXPECT_THROW(c.SetParent(&other), AssertionFired);  // not the declared superclass
   EXPECT_THROW(a.SetParent(&b), AssertionFired);      // would close a cycle
+  ClassSymbol top(string("Top"));
+  Inherit(a, top);
+  EXPECT_THROW(top.SetParent(&b), AssertionFired);  // a longer one
+  EXPECT_THROW(other.SetParent(&other), AssertionFired);
   b.SetParent(nullptr);
   EXPECT_EQ(b.GetParent(), nullptr);
+  a.SetParent(nullptr);
+  top.SetParent(&a);  // no cycle once the links below are cleared
+  EXPECT_EQ(top.GetParent(), &a);
 }
 
 TEST(ClassInterfaces, OnlyListedInterfacesCount) {
