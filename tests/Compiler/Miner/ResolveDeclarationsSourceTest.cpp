@@ -127,29 +127,27 @@ TEST(ResolveDeclarationsSource, StructuresOfNoBytesAreLaidOutOnce) {
     char const* source;
     std::vector<std::pair<char const*, uint32_t>> sizes;
   };
+  // Each source is the body of module M.
   Case const cases[] = {
-      {"Module M\nStructure E\nEnd Structure\nStructure A\n  e As E\nEnd Structure\n"
-       "End Module\n",
-       {{"E", 0}, {"A", 0}}},
-      {"Module M\nStructure A\n  z As Z\n  n As Int16\nEnd Structure\n"
-       "Structure Z\n  a() As Int32\n  s As String * 0\nEnd Structure\nEnd Module\n",
+      {"Structure E\nEnd Structure\nStructure A\n  e As E\nEnd Structure\n", {{"E", 0}, {"A", 0}}},
+      {"Structure A\n  z As Z\n  n As Int16\nEnd Structure\n"
+       "Structure Z\n  a() As Int32\n  s As String * 0\nEnd Structure\n",
        {{"Z", 0}, {"A", 2}}},
-      {"Module M\nStructure Z\n  u As Nowhere\nEnd Structure\n"
-       "Structure A\n  z As Z\n  zz(3) As Z\nEnd Structure\nEnd Module\n",
+      {"Structure Z\n  u As Nowhere\nEnd Structure\nStructure A\n  z As Z\n  zz(3) As Z\n"
+       "End Structure\n", {{"Z", 0}, {"A", 0}}},
+      {"Structure Z\n  x As\n  As (\nEnd Structure\nStructure A\n  z As Z\nEnd Structure\n",
        {{"Z", 0}, {"A", 0}}},
-      {"Module M\nStructure Z\n  x As\n  As (\nEnd Structure\n"
-       "Structure A\n  z As Z\nEnd Structure\nEnd Module\n",
-       {{"Z", 0}, {"A", 0}}},
-      {"Module M\nStructure A\n  b As B\nEnd Structure\n"
-       "Structure B\n  a As A\nEnd Structure\nEnd Module\n",
+      {"Structure A\n  b As B\nEnd Structure\nStructure B\n  a As A\nEnd Structure\n",
        {{"A", 0}, {"B", 0}}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.source);
     RecordingDelegate delegate;
     GlobalSymbolTable global;
-    RunBounded("a structure layout", 1 << 20, 20,
-               [&] { ASSERT_NO_FATAL_FAILURE(MineAndResolve(c.source, &global, &delegate)); });
+    std::string source = std::string("Module M\n") + c.source + "End Module\n";
+    RunBounded("a structure layout", 1 << 20, 20, [&] {
+      ASSERT_NO_FATAL_FAILURE(MineAndResolve(source.c_str(), &global, &delegate));
+    });
     for (RecordedError const& e : delegate.errors) EXPECT_NE(69, e.code);
     ModuleSymbol* m = global.LookupModule(string("M"));
     ASSERT_NE(nullptr, m);
