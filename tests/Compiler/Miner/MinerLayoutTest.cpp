@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 
 #include "../CompileTestSupport.h"
 #include "Compiler/Miner/Miner.h"
@@ -75,6 +77,57 @@ TEST(MinerDispatch, OverridesKeepTheirSlotAndNewMethodsAppend) {
   EXPECT_EQ(3u, rc->mNormalCount);
   EXPECT_EQ(ra, rb->GetParent());
   EXPECT_EQ(rb, rc->GetParent());
+}
+
+// Random class forests, declared children before parents as often as not:
+// each method takes the slot the parent's own look-up offers it to override,
+// else a new one after the parent's.
+TEST(MinerDispatch, OverridesAreTheOnesTheParentsLookUpOffers) {
+  std::mt19937 random(2027);
+  char const* const names[] = {"F", "f", "G", "AO", "B0"};  // AO and B0 share a hash
+  IRDataType const params[] = {IRDataType(), Ty(kSInt32Type), Ty(kStringType)};
+  for (int round = 0; round < 60; ++round) {
+    ResolvedUnit u;
+    constexpr int kClasses = 24;
+    std::vector<ClassSymbol*> declared;
+    for (int i = 0; i < kClasses; ++i) {
+      std::string parent = i > 0 && random() % 4 ? "K" + std::to_string(random() % i) : "";
+      ClassSymbol* c = Class(("K" + std::to_string(i)).c_str(),
+                             parent.empty() ? nullptr : parent.c_str());
+      for (unsigned n = random() % 5; n-- > 0;) {
+        char const* name = names[random() % 5];
+        IRDataType p = params[random() % 3];
+        bool instance = random() % 5 != 0;
+        auto scope = random() % 4 == 0 ? MemberSymbol::kPrivate : MemberSymbol::kPublic;
+        c->AddMethod(p.Null() ? Method(name, {}, instance, IRDataType(), scope)
+                              : Method(name, {p}, instance, IRDataType(), scope));
+      }
+      declared.push_back(c);
+    }
+    std::shuffle(declared.begin(), declared.end(), random);
+    for (ClassSymbol* c : declared) u.unit.AddType(c);
+    u.Resolve();
+
+    for (int i = 0; i < kClasses; ++i) {
+      ClassSymbol* c = TypeIn<ClassSymbol>(&u.global, ("K" + std::to_string(i)).c_str());
+      ClassSymbol* p = c->GetParent();
+      if (!p) continue;
+      SCOPED_TRACE(testing::Message() << "round " << round << " class " << i);
+      uint32_t vtable = p->mVtableCount, normal = p->mNormalCount;
+      for (MethodSymbol* m : MethodsOf(c)) {
+        if (m->GetScope() == MemberSymbol::kPrivate) continue;
+        MethodSymbol* up = LocateOverriddenMethod(m, p->LookupMethods(m->Name(), kAllMethods));
+        if (up) {
+          EXPECT_EQ(up->GetDispatchMethod(), m->GetDispatchMethod());
+          EXPECT_EQ(up->GetDispatchID(), m->GetDispatchID());
+        } else {
+          EXPECT_EQ(m->GetDispatchMethod() == V ? vtable++ : normal++, m->GetDispatchID());
+        }
+      }
+      EXPECT_EQ(vtable, c->mVtableCount);
+      EXPECT_EQ(normal, c->mNormalCount);
+    }
+  }
 }
 
 TEST(MinerDispatch, SignatureMatching) {
