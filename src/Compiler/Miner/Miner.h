@@ -3,8 +3,9 @@
 // binds every type name to the declaration it denotes, gives scopes and
 // members their link names, numbers methods and events for dispatch and lays
 // out instance and structure storage. Type resolution is in MinerTypes.cpp,
-// link names in MinerLinkNames.cpp, dispatch numbers and storage in
-// MinerLayout.cpp. Relies on the symbol tables and the name mangler.
+// link names in MinerLinkNames.cpp, class parents and dispatch numbers in
+// MinerClasses.cpp, the rest of pass 5 and storage in MinerLayout.cpp.
+// Relies on the symbol tables and the name mangler.
 #pragma once
 
 #include "Compiler/SmartRef.h"
