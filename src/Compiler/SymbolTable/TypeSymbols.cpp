@@ -14,6 +14,17 @@ Symbol* NewestOfKind(SymbolTable const& table, string const& name, int kind) {
   return nullptr;
 }
 
+// The nearest class's member; an ancestor's private one hides those above it.
+Symbol* LookupUpChain(ClassSymbol const* start, string const& name, int kind) {
+  for (ClassSymbol const* c = start; c; c = c->GetParent()) {
+    Symbol* s = c->LookupOwn(name, kind);
+    if (!s) continue;
+    bool hidden = c != start && static_cast<MemberSymbol*>(s)->GetScope() == MemberSymbol::kPrivate;
+    return hidden ? nullptr : s;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- InheritedMethodOrder ----
@@ -87,21 +98,6 @@ void ClassSymbol::AddConstant(ConstantSymbol* constant) {
 Symbol* ClassSymbol::LookupOwn(string const& name, int kind) const {
   return NewestOfKind(mMembers, name, kind);
 }
-
-namespace {
-
-// The nearest class's member; an ancestor's private one hides those above it.
-Symbol* LookupUpChain(ClassSymbol const* start, string const& name, int kind) {
-  for (ClassSymbol const* c = start; c; c = c->GetParent()) {
-    Symbol* s = c->LookupOwn(name, kind);
-    if (!s) continue;
-    bool hidden = c != start && static_cast<MemberSymbol*>(s)->GetScope() == MemberSymbol::kPrivate;
-    return hidden ? nullptr : s;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 PropertySymbol* ClassSymbol::LookupProperty(string const& name) const {
   return static_cast<PropertySymbol*>(LookupUpChain(this, name, kProperty));
