@@ -2,7 +2,7 @@
 // pre-pass over the text, the merge into a fresh global table, the resolver,
 // restricted mode and Compiler::Compile with the engine's settings (intrinsic
 // link names, target constants, IA-32). The text gets the newline the engine
-// appends. Links the recording translator stand-ins.
+// appends. Links the translators.
 #pragma once
 
 #include <functional>
@@ -14,7 +14,13 @@
 struct RoadError {
   int number;
   unsigned int line;  // as reported, counted from 0
+  std::vector<std::string> parameters;
 };
+
+// Whether an error comes from a translator entry that is not built yet.
+bool NotYetTranslated(RoadError const& error);
+// Whether any error of the list does.
+bool AnyNotYetTranslated(std::vector<RoadError> const& errors);
 
 struct RoadResult {
   std::vector<RoadError> errors;
@@ -33,7 +39,8 @@ RoadResult RunRoad(std::string const& text,
                    std::function<void(Compiler&)> const& adjust = nullptr);
 
 // The qxc output of a result: one "LINE: error NUMBER" line per error (LINE
-// from 1), then with tac the TAC listing.
+// from 1; "LINE: not yet translated: ENTRY" for an entry not built yet), then
+// with tac the TAC listing.
 std::string QxcOutput(RoadResult const& result, bool tac);
 // The qxc exit status: 0 without errors, else 1.
 int QxcStatus(RoadResult const& result);

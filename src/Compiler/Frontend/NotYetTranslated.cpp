@@ -1,0 +1,537 @@
+// Temporary bodies of the translator entries that are not built yet. Each
+// reports a syntax error naming the entry and yields a harmless node, with the
+// block, table and pragma effects the grammar's actions rely on, so the parse
+// stays balanced and goes on. A body leaves this file when its real
+// translator lands; the file goes when none is left.
+#include "Compiler/Frontend/DeclarationTranslators.h"
+#include "Compiler/Frontend/ExpressionTranslators.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Compiler/Frontend/Parser.h"
+#include "Compiler/Frontend/ParserError.h"
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Frontend/SymbolUtilities.h"
+#include "Compiler/SemBase.h"
+#include "Compiler/SourceLinePosition.h"
+#include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Compiler/SymbolTable/MemberSymbols.h"
+#include "Compiler/SymbolTable/TypeSymbols.h"
+#include "Universal/assertToDebugStr.h"
+
+// The temporary bodies ignore most of their arguments.
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+namespace {
+
+// The block symbols made here live until the next compile begins using them.
+std::vector<std::unique_ptr<Symbol>> gKeptSymbols;
+SrcContext const* gKeptFor = nullptr;
+
+void KeepSymbol(Symbol* symbol) {
+  if (gKeptFor != gContext) {
+    gKeptSymbols.clear();
+    gKeptFor = gContext;
+  }
+  gKeptSymbols.emplace_back(symbol);
+}
+
+void Record(std::string const& entry) {
+  SimpleVector<string> parameters;
+  parameters.push_back(string(("not yet translated: " + entry).c_str()));
+  Error(kSyntaxError, SourceLocation(static_cast<unsigned int>(current_line())), parameters);
+}
+void Note(std::string const& entry) { Record(entry); }
+SemBase* Yield(SemBase* node, std::string const& entry) {
+  Record(entry);
+  return node;
+}
+
+SemBase* NewCode() { return SemCode::New(IRDataType(), nullptr); }
+SemBase* NewIdentifier(char const* text) { return SemIdentifier::New(string(text)); }
+SemBase* NewIndexNode(int index) {
+  return SemValue::New(gContext->GetLiteral(static_cast<long long>(index), kSInt32Type), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Enters a method block of its own symbol (Sub without a return type).
+void EnterMethod(SemBase* name, bool function) {
+  MethodSymbol* method = new MethodSymbol(name ? name->toString() : string("accessor"));
+  if (function) method->SetReturnType(IRDataType(kSInt32Type));
+  KeepSymbol(method);
+  gContext->blocks.Enter(method);
+}
+
+void LeaveMethod() {
+  if (Symbol* method = gContext->blocks.CurrentMethod()) gContext->blocks.Leave(method);
+}
+
+void LeaveFlow(BlockContext::Type type) { gContext->blocks.Leave(type); }
+
+// The innermost Select block, or -1.
+long InnermostSelect() {
+  BlockContextList const& blocks = gContext->blocks;
+  for (unsigned long i = blocks.Count(); i-- > 0;)
+    if (blocks.Block(i).GetContext() == BlockContext::kSelectCase) return static_cast<long>(i);
+  return -1;
+}
+
+}  // namespace
+
+void AddSelfParameter(SemBase* shared) { Note("AddSelfParameter"); }
+
+SemBase* CompileAnd(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileAnd"); }
+
+SemBase* CompileArrayFactory(SemBase* elements, IRDataType type) {
+  return Yield(NewCode(), "CompileArrayFactory");
+}
+
+SemBase* CompileBinop(SemBase* a, unsigned long op, SemBase* b) {
+  return Yield(NewCode(), "CompileBinop");
+}
+
+SemBase* CompileBitwiseOperation(SemBase* a, SemBase* b, TacOpcode op) {
+  return Yield(NewCode(), "CompileBitwiseOperation");
+}
+
+SemBase* CompileCase(SemBase* test, SemBase* code, SemBase* block) {
+  return Yield(code, "CompileCase");
+}
+
+SemBase* CompileCaseElse(SemBase* code, SemBase* block) {
+  std::string call = "CompileCaseElse";
+  long select = InnermostSelect();
+  if (select < 0) Error(kCompileError90);
+  else gContext->blocks.ClearTopSelectExpr();
+  return Yield(code, call);
+}
+
+SemBase* CompileClassReference(SemBase* type) {
+  return Yield(NewCode(), "CompileClassReference");
+}
+
+SemBase* CompileConstVal(SemBase* name) { return Yield(NewCode(), "CompileConstVal"); }
+
+SemBase* CompileContinue(BlockContext::Type kind, SemBase* name) {
+  return Yield(NewCode(), "CompileContinue");
+}
+
+SemBase* CompileDoLoop(SemBase* condition) {
+  gContext->blocks.Enter(BlockContext::kDo, nullptr);
+  return Yield(NewCode(), "CompileDoLoop");
+}
+
+SemBase* CompileElseIf(SemBase* condition, SemBase* block) {
+  return Yield(NewCode(), "CompileElseIf");
+}
+
+SemBase* CompileEndIf(SemBase* condition, SemBase* code, SemBase* thenBlock, SemBase* elseIfs,
+                      SemBase* elseBlock) {
+  std::string call = "CompileEndIf";
+  LeaveFlow(BlockContext::kIf);
+  return Yield(code ? code : NewCode(), call);
+}
+
+SemBase* CompileEndEnum(SemBase* name) {
+  std::string call = "CompileEndEnum";
+  Symbol* symbol = gContext->blocks.CurrentEnum();
+  QX_ASSERT(symbol);
+  gContext->blocks.Leave(symbol);
+  return Yield(NewCode(), call);
+}
+
+SemBase* CompileEndFunction(SemBase* name, SemBase* scope, SemBase* parameters, SemBase* handles,
+                            SemBase* body) {
+  std::string call =
+      "CompileEndFunction";
+  LeaveMethod();
+  PopSymTable();
+  PopPragmas();
+  return Yield(NewCode(), call);
+}
+
+SemBase* CompileEndSelect(SemBase* head, SemBase* cases) {
+  std::string call = "CompileEndSelect";
+  LeaveFlow(BlockContext::kSelectCase);
+  return Yield(NewCode(), call);
+}
+
+SemBase* CompileEndTry(SemBase* code, SemBase* rest) {
+  return Yield(code, "CompileEndTry");
+}
+
+SemBase* CompileEnum(SemBase* name, SemBase* type) {
+  EnumSymbol* symbol = new EnumSymbol(name->toString());
+  KeepSymbol(symbol);
+  gContext->blocks.Enter(symbol);
+  Record("CompileEnum");
+  return name;
+}
+
+SemBase* CompileEnumValue(SemBase* name, SemBase* value) {
+  Record("CompileEnumValue");
+  return name;
+}
+
+SemBase* CompileExceptionBlock(SemBase* block, SemBase* variable, SemBase* type) {
+  return Yield(NewCode(), "CompileExceptionBlock");
+}
+
+SemBase* CompileExit(BlockContext::Type kind, SemBase* name) {
+  return Yield(NewCode(), "CompileExit");
+}
+
+SemBase* CompileForEachLoop(SemBase* variable, SemBase* collection) {
+  gContext->blocks.Enter(BlockContext::kFor, variable);
+  return Yield(NewCode(), "CompileForEachLoop");
+}
+
+SemBase* CompileForLoop(SemBase* variable, SemBase* start) {
+  gContext->blocks.Enter(BlockContext::kFor, variable);
+  return Yield(NewCode(), "CompileForLoop");
+}
+
+void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase* returnType,
+                     SemBase* handles, SemBase* shared) {
+  Note("CompileFunction");
+  EnterMethod(name, returnType != nullptr);
+  PushPragmas();
+}
+
+SemBase* CompileGoto(SemBase* label) { return Yield(NewCode(), "CompileGoto"); }
+
+SemBase* CompileIf() {
+  gContext->blocks.Enter(BlockContext::kIf, nullptr);
+  return Yield(NewCode(), "CompileIf");
+}
+
+SemBase* CompileInlineIf(SemBase* condition, SemBase* statement, SemBase* elseStatement) {
+  return Yield(NewCode(), "CompileInlineIf");
+}
+
+SemBase* CompileIs(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileIs"); }
+
+SemBase* CompileIsA(SemBase* value, SemBase* type) {
+  return Yield(NewCode(), "CompileIsA");
+}
+
+SemBase* CompileLabel(SemBase* name) { return Yield(NewCode(), "CompileLabel"); }
+
+SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, FunctionResultMode mode,
+                       CompileErrorCode notFound, bool call) {
+  // A plain read of a global constant (the target constants) is its value,
+  // as the real look-up gives it, so #if lines can test it.
+  if (!arguments && !value && mode == kRequireFunctionResult && !call && name) {
+    Symbol* root = gContext->blocks.Root();
+    ConstantSymbol* constant =
+        root ? static_cast<ModuleSymbol*>(root)->LookupConstant(name->toString()) : nullptr;
+    if (constant)
+      return SemValue::New(gContext->GetLiteral(constant->GetValue(), constant->GetType()),
+                           &name->Location());
+  }
+  return Yield(NewCode(), "CompileLookup");
+}
+
+SemBase* AllocateNewArray(SimpleVector<SemBase*>& bounds, SemBase* code) {
+  SemBase* array = Yield(NewCode(), "AllocateNewArray");
+  code->Append(array);
+  return array;
+}
+
+void AssignToSymbol(TacAddr const* target, SemBase* value, SemBase* code) {
+  Note("AssignToSymbol");
+  // A store into a constant (or nowhere) is no line the generator can take.
+  TacAddr const* source = value->GetAddr();
+  if (target && !target->IsConstant() && source)
+    code->AddLine(TacOpcode::Store, source, nilTacAddr, target);
+}
+
+SemBase* CompileLookupClassOfExpression(SemBase* object) {
+  return Yield(NewCode(), "CompileLookupClassOfExpression");
+}
+
+SemBase* CompileLoopUntil(SemBase* topCondition, SemBase* code, SemBase* body,
+                          SemBase* bottomCondition) {
+  std::string call = "CompileLoopUntil";
+  LeaveFlow(BlockContext::kDo);
+  return Yield(code, call);
+}
+
+SemBase* CompileMe() { return Yield(NewIdentifier("me"), "CompileMe"); }
+
+SemBase* CompileMeParam() { return Yield(NewIdentifier("me"), "CompileMeParam"); }
+
+SemBase* CompileNegation(SemBase* value) { return Yield(NewCode(), "CompileNegation"); }
+
+SemBase* CompileNew(SemBase* type, SemBase* arguments, bool flag) {
+  return Yield(NewCode(), "CompileNew");
+}
+
+SemBase* CompileNext(SemBase* variable, SemBase* code, bool downTo, SemBase* limit, SemBase* step,
+                     SemBase* body, SemBase* nextName) {
+  std::string call = "CompileNext";
+  LeaveFlow(BlockContext::kFor);
+  return Yield(code, call);
+}
+
+SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* code, SemBase* body,
+                             SemBase* nextName) {
+  std::string call = "CompileNextEachLoop";
+  LeaveFlow(BlockContext::kFor);
+  return Yield(code, call);
+}
+
+SemBase* CompileNot(SemBase* value) { return Yield(NewCode(), "CompileNot"); }
+
+SemBase* CompileOr(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileOr"); }
+
+SemBase* CompileParameter(SemBase* modifiers, SemBase* name, SemBase* type, SemBase* defaultValue) {
+  std::string call = "CompileParameter";
+  return Yield(SemIdentifier::New(name->toString()), call);
+}
+
+SemBase* CompileRaiseEvent(SemBase* name, SemBase* arguments, FunctionResultMode mode) {
+  return Yield(NewCode(), "CompileRaiseEvent");
+}
+
+SemBase* CompileRaiseException(SemBase* value) {
+  return Yield(NewCode(), "CompileRaiseException");
+}
+
+SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
+  return Yield(NewCode(), "CompileRedim");
+}
+
+SemBase* CompileReturn(SemBase* value) { return Yield(NewCode(), "CompileReturn"); }
+
+SemBase* CompileScopeLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBase* value,
+                            FunctionResultMode mode) {
+  return Yield(NewCode(), "CompileScopeLookup");
+}
+
+SemBase* CompileSelectCase(SemBase* selector) {
+  std::string call = "CompileSelectCase";
+  SemBase* temporary = NewCode();
+  gContext->blocks.Enter(BlockContext::kSelectCase, temporary);
+  return Yield(NewCode(), call);
+}
+
+SemBase* CompileSelf() { return Yield(NewIdentifier("self"), "CompileSelf"); }
+
+SemBase* CompileStringLiteral(SemBase* literal) {
+  Record("CompileStringLiteral");
+  return literal;
+}
+
+SemBase* CompileSuper() { return Yield(NewIdentifier("Object"), "CompileSuper"); }
+
+SemBase* CompileTry() { return Yield(NewCode(), "CompileTry"); }
+
+SemBase* CompileWend(SemBase* condition, SemBase* code, SemBase* body) {
+  std::string call = "CompileWend";
+  LeaveFlow(BlockContext::kWhile);
+  return Yield(code, call);
+}
+
+SemBase* CompileWhileLoop(SemBase* condition) {
+  gContext->blocks.Enter(BlockContext::kWhile, nullptr);
+  return Yield(NewCode(), "CompileWhileLoop");
+}
+
+SemBase* CompileXor(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileXor"); }
+
+SemBase* FilterCallTargets(SemBase* node) {
+  Record("FilterCallTargets");
+  return node;
+}
+
+SemBase* MakeDefaultExceptionHandler(SemBase* block) {
+  return Yield(NewCode(), "MakeDefaultExceptionHandler");
+}
+
+SemBase* PeekSelectExpr() {
+  long select = InnermostSelect();
+  SemBase* selector = select < 0 ? nullptr : gContext->blocks.Block(select).SelectExpr();
+  if (!selector) {
+    Error(kCompileError90);
+    return Yield(NewCode(), "PeekSelectExpr");
+  }
+  Record("PeekSelectExpr");
+  return selector;
+}
+
+// Helpers of program assembly: silent, as they run for every program.
+void FinalizeStaticProperty(PropertySymbol*, SemBase*) {}
+void FinalizeSymbols(LocalSymbolTable*, SemBase*) {}
+void FinalizeVariable(VariableSymbol*, SemBase*) {}
+void InitializeSymbols(LocalSymbolTable*, SemBase*) {}
+
+
+
+namespace {
+
+template <class S>
+S* BlockSymbol(SemBase* name) {
+  S* symbol = new S(name->toString());
+  KeepSymbol(symbol);
+  gContext->blocks.Enter(symbol);
+  return symbol;
+}
+
+void LeaveBlock(Symbol* symbol) {
+  if (symbol) gContext->blocks.Leave(symbol);
+}
+
+}  // namespace
+
+SemBase* CompileAddressOf(SemBase* name) { return Yield(NewCode(), "CompileAddressOf"); }
+
+SemBase* CompileAddressOf(SemBase* base, SemBase* name) {
+  return Yield(NewCode(), "CompileAddressOf");
+}
+
+SemBase* CompileClass(SemBase* name) {
+  std::string call = "CompileClass";
+  PushSymTable(new ObjectSymbolTable(name->toString()));
+  int index = PushSymTable(new MethodSymbolTable(string("__Init")));
+  BlockSymbol<ClassSymbol>(name);
+  return Yield(NewIndexNode(index), call);
+}
+
+SemBase* CompileDelegate(SemBase* name) { return Yield(NewCode(), "CompileDelegate"); }
+
+SemBase* CompileEndClass(SemBase* name, SemBase* begin, SemBase* members) {
+  std::string call = "CompileEndClass";
+  LeaveBlock(gContext->blocks.CurrentClass());
+  PopSymTable();
+  PopSymTable();
+  return Yield(NewCode(), call);
+}
+
+SemBase* CompileEndModule(SemBase* begin, SemBase* members) {
+  Record("CompileEndModule");
+  LeaveBlock(gContext->blocks.CurrentModule());
+  PopSymTable();
+  return members;
+}
+
+SemBase* CompileEndPropertyAccessor(SemBase* name, SemBase* endName, SemBase* begin, SemBase* body) {
+  std::string call = "CompileEndPropertyAccessor";
+  LeaveBlock(gContext->blocks.CurrentMethod());
+  PopSymTable();
+  PopPragmas();
+  return Yield(NewCode(), call);
+}
+
+SemBase* CompileEndPropertyBlock(SemBase* name, SemBase* accessors) {
+  std::string call = "CompileEndPropertyBlock";
+  LeaveBlock(gContext->blocks.CurrentProperty());
+  return Yield(NewCode(), call);
+}
+
+SemBase* CompileEndStructure(SemBase* name, SemBase* begin, SemBase* fields) {
+  std::string call = "CompileEndStructure";
+  LeaveBlock(gContext->blocks.CurrentStructure());
+  PopSymTable();
+  return Yield(NewCode(), call);
+}
+
+SemBase* CompileEvent(SemBase* name, SemBase* parameters, SemBase* returnType, SemBase* extra) {
+  return Yield(NewCode(), "CompileEvent");
+}
+
+SemBase* CompileExternAlias(SemBase* keyword, SemBase* text) {
+  std::string call = "CompileExternAlias";
+  if (keyword->toString() != "Alias" && keyword->toString() != "Selector")
+    Error(kSyntaxError, keyword->Location());
+  Record(call);
+  return ConcatList(keyword, text);
+}
+
+SemBase* CompileExternDeclaration(SemBase* name, SemBase* library, SemBase* alias,
+                                  SemBase* parameters, SemBase* returnType) {
+  std::string call = "CompileExternDeclaration";
+  gContext->mSymbols->NormalDeclarationMode();
+  return Yield(NewCode(), call);
+}
+
+SemBase* CompileExternLib(SemBase* name) {
+  SemBase* text = SemValue::New(gContext->GetLiteral(name->toString()), nullptr);
+  return Yield(text, "CompileExternLib");
+}
+
+SemBase* CompileImplements(SemBase* type) {
+  return Yield(NewCode(), "CompileImplements");
+}
+
+SemBase* CompileInheritance(SemBase* type, SemBase* extra) {
+  // The translator works on the open class.
+  QX_ASSERT(gContext->blocks.CurrentClass());
+  Record("CompileInheritance");
+  return extra;
+}
+
+SemBase* CompileInterface(SemBase* name, SemBase* extra) {
+  std::string call = "CompileInterface";
+  PopSymTable();
+  return Yield(NewCode(), call);
+}
+
+SemBase* CompileModule(SemBase* name) {
+  std::string call = "CompileModule";
+  int index = PushSymTable(new StaticSymbolTable(name->toString()));
+  // Like the real translator, enter the pre-pass's module of that name inside
+  // the current one, so look-ups in the body climb from it; a parse without
+  // that declaration gets a fresh symbol.
+  Symbol* container = gContext->blocks.CurrentModule();
+  Symbol* declared = nullptr;
+  if (container) {
+    LookupSet set = static_cast<ModuleSymbol*>(container)->mMembers.Lookup(name->toString());
+    while (!declared && set.Next())
+      if (set.Value()->IsA(Symbol::kModule)) declared = set.Value();
+  }
+  if (declared) gContext->blocks.Enter(declared);
+  else BlockSymbol<ModuleSymbol>(name);
+  return Yield(NewIndexNode(index), call);
+}
+
+SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase* defaultValue,
+                         SemBase* shared) {
+  // The real translator needs the pre-pass's declaration, which no
+  // reserved word or Me ever gets.
+  QX_ASSERT(name->toString() != "me" && name->toString() != "% bogus");
+  return Yield(NewCode(), "CompileProperty");
+}
+
+SemBase* CompilePropertyAccessor(SemBase* name) {
+  std::string call = "CompilePropertyAccessor";
+  int index = PushSymTable(new MethodSymbolTable(name->toString()));
+  MethodSymbol* method = new MethodSymbol(name->toString());
+  KeepSymbol(method);
+  gContext->blocks.Enter(method);
+  PushPragmas();
+  return Yield(NewIndexNode(index), call);
+}
+
+SemBase* CompilePropertyBlock(SemBase* name) {
+  Record("CompilePropertyBlock");
+  BlockSymbol<PropertySymbol>(name);
+  return name;
+}
+
+SemBase* CompileStructure(SemBase* name) {
+  std::string call = "CompileStructure";
+  int index = PushSymTable(new ObjectSymbolTable(name->toString()));
+  BlockSymbol<StructureSymbol>(name);
+  return Yield(NewIndexNode(index), call);
+}
+
+SemBase* CompileStructureField(SemBase* name, SemBase* count, SemBase* type, SemBase* stringSize) {
+  return Yield(NewCode(), "CompileStructureField");
+}
+
