@@ -59,18 +59,6 @@ SemBase* NewIndexNode(int index) {
 
 namespace {
 
-// Enters a method block of its own symbol (Sub without a return type).
-void EnterMethod(SemBase* name, bool function) {
-  MethodSymbol* method = new MethodSymbol(name ? name->toString() : string("accessor"));
-  if (function) method->SetReturnType(IRDataType(kSInt32Type));
-  KeepSymbol(method);
-  gContext->blocks.Enter(method);
-}
-
-void LeaveMethod() {
-  if (Symbol* method = gContext->blocks.CurrentMethod()) gContext->blocks.Leave(method);
-}
-
 void LeaveFlow(BlockContext::Type type) { gContext->blocks.Leave(type); }
 
 // The innermost Select block, or -1.
@@ -82,8 +70,6 @@ long InnermostSelect() {
 }
 
 }  // namespace
-
-void AddSelfParameter(SemBase* shared) { Note("AddSelfParameter"); }
 
 SemBase* CompileAnd(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileAnd"); }
 
@@ -145,24 +131,10 @@ SemBase* CompileEndEnum(SemBase* name) {
   return Yield(NewCode(), call);
 }
 
-SemBase* CompileEndFunction(SemBase* name, SemBase* scope, SemBase* parameters, SemBase* handles,
-                            SemBase* body) {
-  std::string call =
-      "CompileEndFunction";
-  LeaveMethod();
-  PopSymTable();
-  PopPragmas();
-  return Yield(NewCode(), call);
-}
-
 SemBase* CompileEndSelect(SemBase* head, SemBase* cases) {
   std::string call = "CompileEndSelect";
   LeaveFlow(BlockContext::kSelectCase);
   return Yield(NewCode(), call);
-}
-
-SemBase* CompileEndTry(SemBase* code, SemBase* rest) {
-  return Yield(code, "CompileEndTry");
 }
 
 SemBase* CompileEnum(SemBase* name, SemBase* type) {
@@ -178,10 +150,6 @@ SemBase* CompileEnumValue(SemBase* name, SemBase* value) {
   return name;
 }
 
-SemBase* CompileExceptionBlock(SemBase* block, SemBase* variable, SemBase* type) {
-  return Yield(NewCode(), "CompileExceptionBlock");
-}
-
 SemBase* CompileExit(BlockContext::Type kind, SemBase* name) {
   return Yield(NewCode(), "CompileExit");
 }
@@ -194,13 +162,6 @@ SemBase* CompileForEachLoop(SemBase* variable, SemBase* collection) {
 SemBase* CompileForLoop(SemBase* variable, SemBase* start) {
   gContext->blocks.Enter(BlockContext::kFor, variable);
   return Yield(NewCode(), "CompileForLoop");
-}
-
-void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase* returnType,
-                     SemBase* handles, SemBase* shared) {
-  Note("CompileFunction");
-  EnterMethod(name, returnType != nullptr);
-  PushPragmas();
 }
 
 SemBase* CompileGoto(SemBase* label) { return Yield(NewCode(), "CompileGoto"); }
@@ -264,8 +225,6 @@ SemBase* CompileLoopUntil(SemBase* topCondition, SemBase* code, SemBase* body,
 
 SemBase* CompileMe() { return Yield(NewIdentifier("me"), "CompileMe"); }
 
-SemBase* CompileMeParam() { return Yield(NewIdentifier("me"), "CompileMeParam"); }
-
 SemBase* CompileNegation(SemBase* value) { return Yield(NewCode(), "CompileNegation"); }
 
 SemBase* CompileNew(SemBase* type, SemBase* arguments, bool flag) {
@@ -290,24 +249,13 @@ SemBase* CompileNot(SemBase* value) { return Yield(NewCode(), "CompileNot"); }
 
 SemBase* CompileOr(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileOr"); }
 
-SemBase* CompileParameter(SemBase* modifiers, SemBase* name, SemBase* type, SemBase* defaultValue) {
-  std::string call = "CompileParameter";
-  return Yield(SemIdentifier::New(name->toString()), call);
-}
-
 SemBase* CompileRaiseEvent(SemBase* name, SemBase* arguments, FunctionResultMode mode) {
   return Yield(NewCode(), "CompileRaiseEvent");
-}
-
-SemBase* CompileRaiseException(SemBase* value) {
-  return Yield(NewCode(), "CompileRaiseException");
 }
 
 SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
   return Yield(NewCode(), "CompileRedim");
 }
-
-SemBase* CompileReturn(SemBase* value) { return Yield(NewCode(), "CompileReturn"); }
 
 SemBase* CompileScopeLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBase* value,
                             FunctionResultMode mode) {
@@ -330,8 +278,6 @@ SemBase* CompileStringLiteral(SemBase* literal) {
 
 SemBase* CompileSuper() { return Yield(NewIdentifier("Object"), "CompileSuper"); }
 
-SemBase* CompileTry() { return Yield(NewCode(), "CompileTry"); }
-
 SemBase* CompileWend(SemBase* condition, SemBase* code, SemBase* body) {
   std::string call = "CompileWend";
   LeaveFlow(BlockContext::kWhile);
@@ -348,10 +294,6 @@ SemBase* CompileXor(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileXo
 SemBase* FilterCallTargets(SemBase* node) {
   Record("FilterCallTargets");
   return node;
-}
-
-SemBase* MakeDefaultExceptionHandler(SemBase* block) {
-  return Yield(NewCode(), "MakeDefaultExceptionHandler");
 }
 
 SemBase* PeekSelectExpr() {

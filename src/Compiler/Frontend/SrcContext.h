@@ -93,6 +93,7 @@ class SrcContext : public TacLiteralPool {
   LocalSymbolTable* mSymbols;
   Ref<LocalSymbolTableList> mLocalTables;
   SemCode* mMainBody;
+  LocalSymbolTable* mMainFrame = nullptr;  // the main body's stack frame, once made
   StringMap<string> mInitializers;
   StringMap<string> mFinalizers;
   BlockContextList blocks;

@@ -295,7 +295,8 @@ TEST_F(GrammarActionsTest, RefusedEnumAndMissingInterfaceLeaveNothingOpen) {
 TEST_F(GrammarActionsTest, ScopesOfACatchVariable) {
   // The variable's own scope is open while its block compiles and closed after.
   EXPECT_EQ(Parse("Try\nCatch e\n  Dim x As Integer\nEnd Try\nDim e As Integer"), 0);
-  EXPECT_EQ(mContext->mLocalTables->GetTableCount(), 4u);  // root, Try block, catch, its block
+  // root, Try block, catch, its block, and the main body's frame
+  EXPECT_EQ(mContext->mLocalTables->GetTableCount(), 5u);
 }
 
 }  // namespace
