@@ -5,6 +5,10 @@
 // translator lands; the file goes when none is left.
 #include "Compiler/Frontend/DeclarationTranslators.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/VariantType.h"
+#include "Compiler/Frontend/TypeConversions.h"
+#include "Compiler/Frontend/ObjectExpressions.h"
+#include "Compiler/Frontend/Classes.h"
 
 #include <memory>
 #include <string>
@@ -71,18 +75,8 @@ long InnermostSelect() {
 
 }  // namespace
 
-SemBase* CompileAnd(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileAnd"); }
-
 SemBase* CompileArrayFactory(SemBase* elements, IRDataType type) {
   return Yield(NewCode(), "CompileArrayFactory");
-}
-
-SemBase* CompileBinop(SemBase* a, unsigned long op, SemBase* b) {
-  return Yield(NewCode(), "CompileBinop");
-}
-
-SemBase* CompileBitwiseOperation(SemBase* a, SemBase* b, TacOpcode op) {
-  return Yield(NewCode(), "CompileBitwiseOperation");
 }
 
 SemBase* CompileCase(SemBase* test, SemBase* code, SemBase* block) {
@@ -204,14 +198,6 @@ SemBase* AllocateNewArray(SimpleVector<SemBase*>& bounds, SemBase* code) {
   return array;
 }
 
-void AssignToSymbol(TacAddr const* target, SemBase* value, SemBase* code) {
-  Note("AssignToSymbol");
-  // A store into a constant (or nowhere) is no line the generator can take.
-  TacAddr const* source = value->GetAddr();
-  if (target && !target->IsConstant() && source)
-    code->AddLine(TacOpcode::Store, source, nilTacAddr, target);
-}
-
 SemBase* CompileLookupClassOfExpression(SemBase* object) {
   return Yield(NewCode(), "CompileLookupClassOfExpression");
 }
@@ -224,8 +210,6 @@ SemBase* CompileLoopUntil(SemBase* topCondition, SemBase* code, SemBase* body,
 }
 
 SemBase* CompileMe() { return Yield(NewIdentifier("me"), "CompileMe"); }
-
-SemBase* CompileNegation(SemBase* value) { return Yield(NewCode(), "CompileNegation"); }
 
 SemBase* CompileNew(SemBase* type, SemBase* arguments, bool flag) {
   return Yield(NewCode(), "CompileNew");
@@ -244,10 +228,6 @@ SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* co
   LeaveFlow(BlockContext::kFor);
   return Yield(code, call);
 }
-
-SemBase* CompileNot(SemBase* value) { return Yield(NewCode(), "CompileNot"); }
-
-SemBase* CompileOr(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileOr"); }
 
 SemBase* CompileRaiseEvent(SemBase* name, SemBase* arguments, FunctionResultMode mode) {
   return Yield(NewCode(), "CompileRaiseEvent");
@@ -289,8 +269,6 @@ SemBase* CompileWhileLoop(SemBase* condition) {
   return Yield(NewCode(), "CompileWhileLoop");
 }
 
-SemBase* CompileXor(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileXor"); }
-
 SemBase* FilterCallTargets(SemBase* node) {
   Record("FilterCallTargets");
   return node;
@@ -306,13 +284,6 @@ SemBase* PeekSelectExpr() {
   Record("PeekSelectExpr");
   return selector;
 }
-
-// Helpers of program assembly: silent, as they run for every program.
-void FinalizeStaticProperty(PropertySymbol*, SemBase*) {}
-void FinalizeSymbols(LocalSymbolTable*, SemBase*) {}
-void FinalizeVariable(VariableSymbol*, SemBase*) {}
-void InitializeSymbols(LocalSymbolTable*, SemBase*) {}
-
 
 
 namespace {
@@ -477,3 +448,71 @@ SemBase* CompileStructureField(SemBase* name, SemBase* count, SemBase* type, Sem
   return Yield(NewCode(), "CompileStructureField");
 }
 
+// ---- T2 block: routines of later translators that conversions and operators call ----
+
+MethodList LookupConversionOperator(IRDataType const& target, IRDataType const& source) {
+  // A query asked for every failing conversion: silent, no candidates.
+  return MethodList();
+}
+
+SemBase* CompileOperatorConversion(SemBase* op, IRDataType const& target, SemBase* code) {
+  return Yield(SemCode::New(target, nullptr), "CompileOperatorConversion");
+}
+
+SemBase* CompileConvertFromVariant(SemBase* op, IRDataType const& target, SemBase* code) {
+  return Yield(SemCode::New(target, nullptr), "CompileConvertFromVariant");
+}
+
+SemBase* CompileConvertToVariant(SemBase* op, IRDataType const& target, SemBase* code) {
+  return Yield(SemCode::New(IRDataType(kVariantType), nullptr), "CompileConvertToVariant");
+}
+
+SemBase* LookupClassRecord(ClassSymbol* theClass) {
+  return Yield(SemCode::New(IRDataType(kClassType), nullptr), "LookupClassRecord");
+}
+
+SemBase* LookupInterfaceRecord(InterfaceSymbol* theInterface) {
+  return Yield(SemCode::New(IRDataType(kClassType), nullptr), "LookupInterfaceRecord");
+}
+
+SemBase* VariantBinop(SemBase* opA, unsigned long op, SemBase* opB) {
+  return Yield(SemCode::New(IRDataType(kVariantType), nullptr), "VariantBinop");
+}
+
+SemBase* VariantAnd(SemBase* opA, SemBase* opB) {
+  return Yield(SemCode::New(IRDataType(kVariantType), nullptr), "VariantAnd");
+}
+
+SemBase* VariantOr(SemBase* opA, SemBase* opB) {
+  return Yield(SemCode::New(IRDataType(kVariantType), nullptr), "VariantOr");
+}
+
+SemBase* VariantNot(SemBase* expr) {
+  return Yield(SemCode::New(IRDataType(kVariantType), nullptr), "VariantNot");
+}
+
+SemBase* VariantNegation(SemBase* expr) {
+  return Yield(SemCode::New(IRDataType(kVariantType), nullptr), "VariantNegation");
+}
+
+SemBase* ObjectBinop(SemBase* opA, unsigned long op, SemBase* opB) {
+  return Yield(SemCode::New(IRDataType(kBooleanType), nullptr), "ObjectBinop");
+}
+
+SemBase* ObjectAnd(SemBase* opA, SemBase* opB) {
+  return Yield(SemCode::New(IRDataType(kBooleanType), nullptr), "ObjectAnd");
+}
+
+SemBase* ObjectOr(SemBase* opA, SemBase* opB) {
+  return Yield(SemCode::New(IRDataType(kBooleanType), nullptr), "ObjectOr");
+}
+
+SemBase* ObjectNot(SemBase* expr) { return Yield(SemCode::New(IRDataType(kBooleanType), nullptr), "ObjectNot"); }
+
+SemBase* ObjectNegation(SemBase* expr) { return Yield(NewCode(), "ObjectNegation"); }
+
+SemBase* DelegateBinop(SemBase* opA, unsigned long op, SemBase* opB) {
+  return Yield(SemCode::New(IRDataType(kBooleanType), nullptr), "DelegateBinop");
+}
+
+// ---- end of T2 block ----

@@ -1,0 +1,11 @@
+// Scope entry: every variable of a scope starts at zero (0, 0.0, Nil, a
+// cleared structure) unless its declaration took over its initialisation.
+// InitializeSymbols, the whole-table form, is declared in
+// ExpressionTranslators.h.
+#pragma once
+
+class SemBase;
+class VariableSymbol;
+
+// A Zero line for the variable when its initialisation is allowed (both not null).
+void InitializeVariable(VariableSymbol* variable, SemBase* code);
