@@ -28,7 +28,8 @@ Compiler::Compiler()
       mRestrictedMode(false),
       mDelegate(nullptr),
       mTacObserver(nullptr),
-      mTacObserverCookie(nullptr) {
+      mTacObserverCookie(nullptr),
+      mTranslateOnly(false) {
   for (long i = 0; i < kQtyIntrinsics; ++i) mIntrinsicNames.push_back(string());
 }
 
@@ -87,17 +88,19 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
   SrcContext* context = CreateCompilationContext(unitName);
   // 3. Top-level look-ups reach the global declarations.
   context->blocks.Enter(decls);
-  // 4. The target constants that #if lines test.
+  // 4. Restricted compiles: script methods keep their own link names.
+  if (mRestrictedMode) IgnoreScriptMethodAliases(decls);
+  // 5. The target constants that #if lines test.
   AddIntrinsicConstantDeclarations(decls, context);
-  // 5. Lexer and parser; the actions translate everything into the main body.
+  // 6. Lexer and parser; the actions translate everything into the main body.
   InitLexer(source.CString());
   int parsed = yyparse();
   context->blocks.Leave(decls);
-  // 6. Any error or a stop skips generation.
+  // 7. Any error or a stop skips generation.
   bool failed = parsed != 0 || context->mErrorFlag;
   if (mTacObserver) mTacObserver(*context->mMainBody->Code(), mTacObserverCookie);
-  // 7. Code generation by code type.
-  if (!failed) {
+  // 8. Code generation by code type.
+  if (!failed && !mTranslateOnly) {
     CodeGenerator* generator = MakeCodeGenerator(*this);
     if (!generator) {
       if (mDelegate) mDelegate->CompilerFailed(string("no code generator for this code type"));
@@ -107,7 +110,7 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
       delete generator;
     }
   }
-  // 8. The context's products move into the module.
+  // 9. The context's products move into the module.
   if (result) {
     CodeModule* module = result.operator->();
     context->CopyDependencyList(&module->mDependencies);
@@ -124,7 +127,7 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
     delete it;
     context->MoveStaticDataBlocks(&module->mStaticData);
   }
-  // 9. Ends the compile's nodes, scopes and literals; gContext is null again.
+  // 10. Ends the compile's nodes, scopes and literals; gContext is null again.
   delete context;
   return result;
 }

@@ -58,6 +58,10 @@ void ComputeInterfaceMemberLinkIDs(string scope, InterfaceSymbol* i);
 void ComputeStructureMemberLinkIDs(string scope, StructureSymbol* s);
 void ComputeMethodLinkID(string scope, MethodSymbol* method);
 void ComputeEventLinkID(string scope, MethodSymbol* event);
+// Script methods (not external ones) that an Alias clause named get their own
+// mangled link names back: restricted compiles do not let a script body take
+// over another method's or a retriever's name.
+void IgnoreScriptMethodAliases(ModuleSymbol* root);
 void ComputePropertyLinkID(string scope, PropertySymbol* property);
 void ComputeFieldLinkID(string scope, StructureFieldSymbol* field);
 

@@ -59,11 +59,18 @@ void ApplyEngineSettings(Compiler& compiler) {
   compiler.mRestrictedMode = true;
 }
 
-RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const& adjust) {
+RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const& adjust,
+                   std::string const& runtime) {
   RoadResult result;
   RoadDelegate delegate(result);
   string source((text + "\n").c_str());
   GlobalSymbolTable* decls = new GlobalSymbolTable();
+  if (!runtime.empty()) {
+    UnitSymbolTable* declared =
+        ParseDeclarations(string("runtime"), string((runtime + "\n").c_str()), &delegate);
+    if (declared) decls->MergeUnitSymbols(declared, string("runtime"));
+    delete declared;
+  }
   UnitSymbolTable* unit = ParseDeclarations(string(), source, &delegate);
   if (!unit) {
     result.prepassOk = false;

@@ -35,8 +35,11 @@ struct RoadResult {
 void ApplyEngineSettings(Compiler& compiler);
 
 // Runs the road over text; adjust may change the settings before Compile.
+// runtime, when given, is declared first as a unit of its own and not
+// compiled, as the engine declares its runtime classes.
 RoadResult RunRoad(std::string const& text,
-                   std::function<void(Compiler&)> const& adjust = nullptr);
+                   std::function<void(Compiler&)> const& adjust = nullptr,
+                   std::string const& runtime = std::string());
 
 // The qxc output of a result: one "LINE: error NUMBER" line per error (LINE
 // from 1; "LINE: not yet translated: ENTRY" for an entry not built yet), then
