@@ -6,6 +6,14 @@
 #include "Compiler/Frontend/DeclarationTranslators.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/VariantType.h"
+#include "Compiler/Frontend/Arrays.h"
+#include "Compiler/Frontend/Colors.h"
+#include "Compiler/Frontend/Enums.h"
+#include "Compiler/Frontend/Expressions.h"
+#include "Compiler/Frontend/ExternalDeclarations.h"
+#include "Compiler/Frontend/MethodDelegates.h"
+#include "Compiler/Frontend/Modules.h"
+#include "Compiler/Frontend/Structures.h"
 #include "Compiler/Frontend/TypeConversions.h"
 #include "Compiler/Frontend/ObjectExpressions.h"
 #include "Compiler/Frontend/Classes.h"
@@ -75,8 +83,10 @@ long InnermostSelect() {
 
 }  // namespace
 
+// An array of the element type when it is given (ParamArray arguments).
 SemBase* CompileArrayFactory(SemBase* elements, IRDataType type) {
-  return Yield(NewCode(), "CompileArrayFactory");
+  return Yield(type.Null() ? NewCode() : SemCode::New(type.AsArray(1), nullptr),
+               "CompileArrayFactory");
 }
 
 SemBase* CompileCase(SemBase* test, SemBase* code, SemBase* block) {
@@ -94,8 +104,6 @@ SemBase* CompileCaseElse(SemBase* code, SemBase* block) {
 SemBase* CompileClassReference(SemBase* type) {
   return Yield(NewCode(), "CompileClassReference");
 }
-
-SemBase* CompileConstVal(SemBase* name) { return Yield(NewCode(), "CompileConstVal"); }
 
 SemBase* CompileContinue(BlockContext::Type kind, SemBase* name) {
   return Yield(NewCode(), "CompileContinue");
@@ -119,7 +127,9 @@ SemBase* CompileEndIf(SemBase* condition, SemBase* code, SemBase* thenBlock, Sem
 
 SemBase* CompileEndEnum(SemBase* name) {
   std::string call = "CompileEndEnum";
-  if (Symbol* symbol = gContext->blocks.CurrentEnum()) gContext->blocks.Leave(symbol);
+  Symbol* symbol = gContext->blocks.CurrentEnum();
+  QX_ASSERT(symbol);
+  gContext->blocks.Leave(symbol);
   return Yield(NewCode(), call);
 }
 
@@ -175,21 +185,6 @@ SemBase* CompileIsA(SemBase* value, SemBase* type) {
 
 SemBase* CompileLabel(SemBase* name) { return Yield(NewCode(), "CompileLabel"); }
 
-SemBase* CompileLookup(SemBase* name, SemBase* arguments, SemBase* value, FunctionResultMode mode,
-                       CompileErrorCode notFound, bool call) {
-  // A plain read of a global constant (the target constants) is its value,
-  // as the real look-up gives it, so #if lines can test it.
-  if (!arguments && !value && mode == kRequireFunctionResult && !call && name) {
-    Symbol* root = gContext->blocks.Root();
-    ConstantSymbol* constant =
-        root ? static_cast<ModuleSymbol*>(root)->LookupConstant(name->toString()) : nullptr;
-    if (constant)
-      return SemValue::New(gContext->GetLiteral(constant->GetValue(), constant->GetType()),
-                           &name->Location());
-  }
-  return Yield(NewCode(), "CompileLookup");
-}
-
 SemBase* AllocateNewArray(SimpleVector<SemBase*>& bounds, SemBase* code) {
   SemBase* array = Yield(NewCode(), "AllocateNewArray");
   code->Append(array);
@@ -227,17 +222,8 @@ SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* co
   return Yield(code, call);
 }
 
-SemBase* CompileRaiseEvent(SemBase* name, SemBase* arguments, FunctionResultMode mode) {
-  return Yield(NewCode(), "CompileRaiseEvent");
-}
-
 SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
   return Yield(NewCode(), "CompileRedim");
-}
-
-SemBase* CompileScopeLookup(SemBase* base, SemBase* name, SemBase* arguments, SemBase* value,
-                            FunctionResultMode mode) {
-  return Yield(NewCode(), "CompileScopeLookup");
 }
 
 SemBase* CompileSelectCase(SemBase* selector) {
@@ -247,7 +233,11 @@ SemBase* CompileSelectCase(SemBase* selector) {
   return Yield(NewCode(), call);
 }
 
-SemBase* CompileSelf() { return Yield(NewIdentifier("self"), "CompileSelf"); }
+// The method's self when it has one, so calls on Self keep their shape.
+SemBase* CompileSelf() {
+  SemBase* self = FindLocalSymbol(NewIdentifier("self"));
+  return Yield(self ? self : NewIdentifier("self"), "CompileSelf");
+}
 
 SemBase* CompileStringLiteral(SemBase* literal) {
   Record("CompileStringLiteral");
@@ -265,11 +255,6 @@ SemBase* CompileWend(SemBase* condition, SemBase* code, SemBase* body) {
 SemBase* CompileWhileLoop(SemBase* condition) {
   gContext->blocks.Enter(BlockContext::kWhile, nullptr);
   return Yield(NewCode(), "CompileWhileLoop");
-}
-
-SemBase* FilterCallTargets(SemBase* node) {
-  Record("FilterCallTargets");
-  return node;
 }
 
 SemBase* PeekSelectExpr() {
@@ -306,24 +291,11 @@ SemBase* CompileAddressOf(SemBase* base, SemBase* name) {
   return Yield(NewCode(), "CompileAddressOf");
 }
 
-// The pre-pass's declaration of that kind and name in the current module, so
-// look-ups and method bodies inside the block find what the real translator
-// would enter; null when the parse has none.
-Symbol* DeclaredInCurrentModule(SemBase* name, int kind) {
-  Symbol* container = gContext->blocks.CurrentModule();
-  if (!container) return nullptr;
-  LookupSet set = static_cast<ModuleSymbol*>(container)->mMembers.Lookup(name->toString());
-  while (set.Next())
-    if (set.Value()->IsA(kind)) return set.Value();
-  return nullptr;
-}
-
 SemBase* CompileClass(SemBase* name) {
   std::string call = "CompileClass";
   PushSymTable(new ObjectSymbolTable(name->toString()));
   int index = PushSymTable(new MethodSymbolTable(string("__Init")));
-  if (Symbol* declared = DeclaredInCurrentModule(name, Symbol::kClass)) gContext->blocks.Enter(declared);
-  else BlockSymbol<ClassSymbol>(name);
+  BlockSymbol<ClassSymbol>(name);
   return Yield(NewIndexNode(index), call);
 }
 
@@ -334,12 +306,7 @@ SemBase* CompileEndClass(SemBase* name, SemBase* begin, SemBase* members) {
   LeaveBlock(gContext->blocks.CurrentClass());
   PopSymTable();
   PopSymTable();
-  // The methods compiled in the class stay in the program.
-  SemBase* methods = NewCode();
-  SemBase* member = members && members->IsList() ? members->GetContents() : members;
-  for (; member; member = members->IsList() ? member->GetNext() : nullptr)
-    if (member->Code() && BlockIsFunction(member->Code())) methods->Append(member);
-  return Yield(methods, call);
+  return Yield(NewCode(), call);
 }
 
 SemBase* CompileEndModule(SemBase* begin, SemBase* members) {
@@ -399,6 +366,8 @@ SemBase* CompileImplements(SemBase* type) {
 }
 
 SemBase* CompileInheritance(SemBase* type, SemBase* extra) {
+  // The translator works on the open class.
+  QX_ASSERT(gContext->blocks.CurrentClass());
   Record("CompileInheritance");
   return extra;
 }
@@ -412,13 +381,26 @@ SemBase* CompileInterface(SemBase* name, SemBase* extra) {
 SemBase* CompileModule(SemBase* name) {
   std::string call = "CompileModule";
   int index = PushSymTable(new StaticSymbolTable(name->toString()));
-  if (Symbol* declared = DeclaredInCurrentModule(name, Symbol::kModule)) gContext->blocks.Enter(declared);
+  // Like the real translator, enter the pre-pass's module of that name inside
+  // the current one, so look-ups in the body climb from it; a parse without
+  // that declaration gets a fresh symbol.
+  Symbol* container = gContext->blocks.CurrentModule();
+  Symbol* declared = nullptr;
+  if (container) {
+    LookupSet set = static_cast<ModuleSymbol*>(container)->mMembers.Lookup(name->toString());
+    while (!declared && set.Next())
+      if (set.Value()->IsA(Symbol::kModule)) declared = set.Value();
+  }
+  if (declared) gContext->blocks.Enter(declared);
   else BlockSymbol<ModuleSymbol>(name);
   return Yield(NewIndexNode(index), call);
 }
 
 SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase* defaultValue,
                          SemBase* shared) {
+  // The real translator needs the pre-pass's declaration, which no
+  // reserved word or Me ever gets.
+  QX_ASSERT(name->toString() != "me" && name->toString() != "% bogus");
   return Yield(NewCode(), "CompileProperty");
 }
 
@@ -517,3 +499,110 @@ SemBase* DelegateBinop(SemBase* opA, unsigned long op, SemBase* opB) {
 }
 
 // ---- end of T2 block ----
+
+// --- T3: routines of later Parts that the look-ups and calls use.
+// Each reports itself and yields a node of the type its caller expects.
+
+SemBase* CompileTypecast(IRDataType target, SemBase* argument, SourceLocation const& location) {
+  return Yield(SemCode::New(target, &location), "CompileTypecast");
+}
+
+SemBase* GetArrayElement(SemBase* array, SemBase* indexes) {
+  IRDataType type = array->GetType();
+  if (type.GetMainType() == kReferenceType) type = type.AsElement();
+  return Yield(SemCode::New(type.IsArray() ? type.AsElement() : IRDataType(kSInt32Type), nullptr),
+               "GetArrayElement");
+}
+void SetArrayElementValue(SemBase* array, SemBase* indexes, SemBase* value, SemBase* code) {
+  Note("SetArrayElementValue");
+}
+SemBase* HandleUbound(SemBase* arguments) {
+  return Yield(SemCode::New(IRDataType(kSInt32Type), nullptr), "HandleUbound");
+}
+bool IsPotentialArrayMethodName(string name) {
+  Note("IsPotentialArrayMethodName");
+  return false;
+}
+SemBase* HandleArrayMethodCall(SemBase* expr, SemBase* ident, SemBase* arguments,
+                               FunctionResultMode mode) {
+  return Yield(NewCode(), "HandleArrayMethodCall");
+}
+
+bool IsPotentialColorMethodName(string name) {
+  Note("IsPotentialColorMethodName");
+  return false;
+}
+SemBase* HandleColorMethodCall(SemBase* expr, SemBase* ident) {
+  return Yield(NewCode(), "HandleColorMethodCall");
+}
+
+bool IsPotentialPtrMethodName(SemBase* ident) {
+  Note("IsPotentialPtrMethodName");
+  return false;
+}
+SemBase* HandlePtrMethodCall(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
+                             FunctionResultMode mode) {
+  return Yield(NewCode(), "HandlePtrMethodCall");
+}
+
+SemBase* CheckForNilObject(SemBase* value) {
+  Note("CheckForNilObject");
+  return value;
+}
+bool CurrentlyHasPermissionToAccessFunction(ClassSymbol* target, MethodSymbol* member) {
+  Note("CurrentlyHasPermissionToAccessFunction");
+  return true;
+}
+bool CurrentlyHasPermissionToAccessProperty(ClassSymbol* target, PropertySymbol* member) {
+  Note("CurrentlyHasPermissionToAccessProperty");
+  return true;
+}
+bool CurrentlyHasPermissionToAccessConstant(ClassSymbol* target, ConstantSymbol* member) {
+  Note("CurrentlyHasPermissionToAccessConstant");
+  return true;
+}
+SemBase* ClassScopeLookup(SemBase* value, SemBase* ident, SemBase* arguments, SemBase* assigned,
+                          FunctionResultMode mode) {
+  return Yield(NewCode(), "ClassScopeLookup");
+}
+SemBase* CallPropertyGetter(SemBase* object, PropertySymbol* property) {
+  return Yield(SemCode::New(property->GetType(), nullptr), "CallPropertyGetter");
+}
+SemBase* CallPropertySetter(SemBase* object, PropertySymbol* property, SemBase* value) {
+  return Yield(NewCode(), "CallPropertySetter");
+}
+SemBase* CreatePropertyStorageReference(SemBase* object, PropertySymbol* property) {
+  return Yield(SemCode::New(property->GetType(), nullptr), "CreatePropertyStorageReference");
+}
+
+SemBase* CallModulePropertyGetter(PropertySymbol* property) {
+  return Yield(SemCode::New(property->GetType(), nullptr), "CallModulePropertyGetter");
+}
+SemBase* CallModulePropertySetter(PropertySymbol* property, SemBase* value) {
+  return Yield(NewCode(), "CallModulePropertySetter");
+}
+
+SemBase* StaticDelegateScopeLookup(DelegateSymbol* delegate, SemBase* member, SemBase* arguments,
+                                   SemBase* value, FunctionResultMode mode) {
+  return Yield(NewCode(), "StaticDelegateScopeLookup");
+}
+SemBase* StructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
+                              FunctionResultMode mode) {
+  return Yield(NewCode(), "StructureScopeLookup");
+}
+SemBase* StaticStructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments,
+                                    SemBase* value, FunctionResultMode mode) {
+  return Yield(NewCode(), "StaticStructureScopeLookup");
+}
+SemBase* EnumScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
+                         FunctionResultMode mode) {
+  return Yield(NewCode(), "EnumScopeLookup");
+}
+SemBase* VariantScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
+                            FunctionResultMode mode) {
+  return Yield(NewCode(), "VariantScopeLookup");
+}
+SemBase* StaticVariantScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments,
+                                  SemBase* value, FunctionResultMode mode) {
+  return Yield(NewCode(), "StaticVariantScopeLookup");
+}
