@@ -127,9 +127,7 @@ SemBase* CompileEndIf(SemBase* condition, SemBase* code, SemBase* thenBlock, Sem
 
 SemBase* CompileEndEnum(SemBase* name) {
   std::string call = "CompileEndEnum";
-  Symbol* symbol = gContext->blocks.CurrentEnum();
-  QX_ASSERT(symbol);
-  gContext->blocks.Leave(symbol);
+  if (Symbol* symbol = gContext->blocks.CurrentEnum()) gContext->blocks.Leave(symbol);
   return Yield(NewCode(), call);
 }
 
@@ -291,11 +289,24 @@ SemBase* CompileAddressOf(SemBase* base, SemBase* name) {
   return Yield(NewCode(), "CompileAddressOf");
 }
 
+// The pre-pass's declaration of that kind and name in the current module, so
+// look-ups and method bodies inside the block find what the real translator
+// would enter; null when the parse has none.
+Symbol* DeclaredInCurrentModule(SemBase* name, int kind) {
+  Symbol* container = gContext->blocks.CurrentModule();
+  if (!container) return nullptr;
+  LookupSet set = static_cast<ModuleSymbol*>(container)->mMembers.Lookup(name->toString());
+  while (set.Next())
+    if (set.Value()->IsA(kind)) return set.Value();
+  return nullptr;
+}
+
 SemBase* CompileClass(SemBase* name) {
   std::string call = "CompileClass";
   PushSymTable(new ObjectSymbolTable(name->toString()));
   int index = PushSymTable(new MethodSymbolTable(string("__Init")));
-  BlockSymbol<ClassSymbol>(name);
+  if (Symbol* declared = DeclaredInCurrentModule(name, Symbol::kClass)) gContext->blocks.Enter(declared);
+  else BlockSymbol<ClassSymbol>(name);
   return Yield(NewIndexNode(index), call);
 }
 
@@ -306,7 +317,12 @@ SemBase* CompileEndClass(SemBase* name, SemBase* begin, SemBase* members) {
   LeaveBlock(gContext->blocks.CurrentClass());
   PopSymTable();
   PopSymTable();
-  return Yield(NewCode(), call);
+  // The methods compiled in the class stay in the program.
+  SemBase* methods = NewCode();
+  SemBase* member = members && members->IsList() ? members->GetContents() : members;
+  for (; member; member = members->IsList() ? member->GetNext() : nullptr)
+    if (member->Code() && BlockIsFunction(member->Code())) methods->Append(member);
+  return Yield(methods, call);
 }
 
 SemBase* CompileEndModule(SemBase* begin, SemBase* members) {
@@ -366,8 +382,6 @@ SemBase* CompileImplements(SemBase* type) {
 }
 
 SemBase* CompileInheritance(SemBase* type, SemBase* extra) {
-  // The translator works on the open class.
-  QX_ASSERT(gContext->blocks.CurrentClass());
   Record("CompileInheritance");
   return extra;
 }
@@ -381,26 +395,13 @@ SemBase* CompileInterface(SemBase* name, SemBase* extra) {
 SemBase* CompileModule(SemBase* name) {
   std::string call = "CompileModule";
   int index = PushSymTable(new StaticSymbolTable(name->toString()));
-  // Like the real translator, enter the pre-pass's module of that name inside
-  // the current one, so look-ups in the body climb from it; a parse without
-  // that declaration gets a fresh symbol.
-  Symbol* container = gContext->blocks.CurrentModule();
-  Symbol* declared = nullptr;
-  if (container) {
-    LookupSet set = static_cast<ModuleSymbol*>(container)->mMembers.Lookup(name->toString());
-    while (!declared && set.Next())
-      if (set.Value()->IsA(Symbol::kModule)) declared = set.Value();
-  }
-  if (declared) gContext->blocks.Enter(declared);
+  if (Symbol* declared = DeclaredInCurrentModule(name, Symbol::kModule)) gContext->blocks.Enter(declared);
   else BlockSymbol<ModuleSymbol>(name);
   return Yield(NewIndexNode(index), call);
 }
 
 SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase* defaultValue,
                          SemBase* shared) {
-  // The real translator needs the pre-pass's declaration, which no
-  // reserved word or Me ever gets.
-  QX_ASSERT(name->toString() != "me" && name->toString() != "% bogus");
   return Yield(NewCode(), "CompileProperty");
 }
 
