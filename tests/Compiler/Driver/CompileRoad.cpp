@@ -88,6 +88,7 @@ RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const
   if (adjust) adjust(compiler);
   Ref<CodeModule> module = compiler.Compile(source, string(), decls);
   result.compiled = module;
+  result.module = module;
   if (module) result.processorFamily = module->mProcessorFamily;
   delete decls;
   return result;

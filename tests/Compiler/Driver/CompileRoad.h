@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Compiler/BackEnds/CodeModule.h"
 #include "Compiler/compiler.h"
 
 struct RoadError {
@@ -27,6 +28,7 @@ struct RoadResult {
   std::string tac;        // the main body's TAC in its stable text form
   bool prepassOk = true;  // the pre-pass yielded a unit table
   bool compiled = false;  // Compile returned a module
+  Ref<CodeModule> module;
   uint32_t processorFamily = 0;
   std::vector<std::string> failures;  // CompilerFailed messages
 };
