@@ -412,6 +412,12 @@ void CallDelegate(MethodSymbol* target, SemBase* receiver, SemBase* arguments, T
   code->AddLine(TacOpcode::CallPtr, stub, nilTacAddr, res);
 }
 
+// By dispatch method: Normal, Vtable, Event, WeakLinkedAddress, ObjCMsgSend, Delegate.
+using Dispatcher = void (*)(MethodSymbol*, SemBase*, SemBase*, TacAddr const*, SemBase*);
+Dispatcher const kDispatchers[] = {CallNormal,            CallVtable,      CallEvent,
+                                   CallWeakLinkedAddress, CallObjCMsgSend, CallDelegate};
+static_assert(MethodSymbol::Delegate == 5, "one dispatcher per dispatch method");
+
 SemCode* NewCallNode(MethodSymbol* target) {
   SemCode* code = SemCode::New(target->GetReturnType(), nullptr);
   if (!target->GetReturnType().Null()) ResetReturnTemp(code->GetAddr(), code);
@@ -471,28 +477,9 @@ SemBase* CompileCall(MethodSymbol* target, SemBase* receiver, SemBase* arguments
   SemCode* code = NewCallNode(target);
   TacAddr const* res = code->GetAddr();
   if (RefusedInRestrictedMode(target)) return code;
-  switch (target->GetDispatchMethod()) {
-    case MethodSymbol::Normal:
-      CallNormal(target, receiver, arguments, res, code);
-      break;
-    case MethodSymbol::Vtable:
-      CallVtable(target, receiver, arguments, res, code);
-      break;
-    case MethodSymbol::Event:
-      CallEvent(target, receiver, arguments, res, code);
-      break;
-    case MethodSymbol::WeakLinkedAddress:
-      CallWeakLinkedAddress(target, receiver, arguments, res, code);
-      break;
-    case MethodSymbol::ObjCMsgSend:
-      CallObjCMsgSend(target, receiver, arguments, res, code);
-      break;
-    case MethodSymbol::Delegate:
-      CallDelegate(target, receiver, arguments, res, code);
-      break;
-    default:
-      QX_ASSERT(!"dispatch method");
-  }
+  unsigned int kind = target->GetDispatchMethod();
+  QX_ASSERT(kind < sizeof kDispatchers / sizeof kDispatchers[0]);
+  kDispatchers[kind](target, receiver, arguments, res, code);
   return code;
 }
 

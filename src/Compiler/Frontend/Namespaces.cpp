@@ -109,6 +109,20 @@ SemBase* ReadFrom(SemBase* reference, SemBase* arguments) {
   return arguments ? GetArrayElement(reference, arguments) : reference;
 }
 
+// A read of the reference (or of its element), or an assignment to it.
+SemBase* UseReference(SemBase* reference, SemBase* arguments, SemBase* value) {
+  return value ? AssignTo(reference, arguments, value) : ReadFrom(reference, arguments);
+}
+
+// Subscripts on a property that is no array, or a read as a statement.
+bool PropertyUseRefused(PropertySymbol* property, SemBase* arguments, SemBase* value,
+                        FunctionResultMode mode, CompileErrorCode* errorSlot) {
+  if (SubscriptNonArray(arguments, property->GetType())) *errorSlot = kCompileError16;
+  else if (!value && mode == kProhibitFunctionResult) *errorSlot = kCompileError15;
+  else return false;
+  return true;
+}
+
 bool StrictAncestor(ClassSymbol* ancestor, ClassSymbol* of) {
   for (ClassSymbol* c = of ? of->GetParent() : nullptr; c; c = c->GetParent())
     if (c == ancestor) return true;
@@ -178,33 +192,21 @@ SemBase* AccessSelfProperty(PropertySymbol* property, SourceLocation const& loca
                             CompileErrorCode* errorSlot) {
   QX_ASSERT(property);
   QX_ASSERT(errorSlot);
-  if (SubscriptNonArray(arguments, property->GetType())) {
-    *errorSlot = kCompileError16;
-    return nullptr;
-  }
-  if (!value && mode == kProhibitFunctionResult) {
-    *errorSlot = kCompileError15;
-    return nullptr;
-  }
-  bool instance = !property->mShared;
-  if (instance && !CanAccessInstanceItems()) {
+  if (property->mShared)
+    return AccessModuleProperty(property, location, arguments, value, mode, errorSlot);
+  if (PropertyUseRefused(property, arguments, value, mode, errorSlot)) return nullptr;
+  if (!CanAccessInstanceItems()) {
     Error(gContext->blocks.CurrentProperty() ? kCompileError107 : kCompileError105, location);
     return EmptyCode();
   }
-  bool accessors = property->mCustomAccessors;
-  if (value && !arguments && accessors)
-    return instance ? CallPropertySetter(CompileSelf(), property, value)
-                    : CallModulePropertySetter(property, value);
-  SemBase* reference;
-  if (instance)
-    reference = accessors ? CallPropertyGetter(CompileSelf(), property)
-                          : SemValue::New(gContext->GetObjectSymbolAddr(property->GetType(),
-                                                                        property->mLinkName,
-                                                                        property->mStorageOffset),
-                                          &location);
-  else
-    reference = accessors ? CallModulePropertyGetter(property) : StaticStorage(property, location);
-  return value ? AssignTo(reference, arguments, value) : ReadFrom(reference, arguments);
+  if (!property->mCustomAccessors)
+    return UseReference(SemValue::New(gContext->GetObjectSymbolAddr(property->GetType(),
+                                                                    property->mLinkName,
+                                                                    property->mStorageOffset),
+                                      &location),
+                        arguments, value);
+  if (value && !arguments) return CallPropertySetter(CompileSelf(), property, value);
+  return UseReference(CallPropertyGetter(CompileSelf(), property), arguments, value);
 }
 
 SemBase* AccessModuleProperty(PropertySymbol* property, SourceLocation const& location,
@@ -212,22 +214,11 @@ SemBase* AccessModuleProperty(PropertySymbol* property, SourceLocation const& lo
                               CompileErrorCode* errorSlot) {
   QX_ASSERT(property);
   QX_ASSERT(errorSlot);
-  if (SubscriptNonArray(arguments, property->GetType())) {
-    *errorSlot = kCompileError16;
-    return nullptr;
-  }
-  bool accessors = property->mCustomAccessors;
-  if (!value) {
-    if (mode == kProhibitFunctionResult) {
-      *errorSlot = kCompileError15;
-      return nullptr;
-    }
-    return ReadFrom(accessors ? CallModulePropertyGetter(property) : StaticStorage(property, location),
-                    arguments);
-  }
-  if (accessors && !arguments) return CallModulePropertySetter(property, value);
-  return AssignTo(accessors ? CallModulePropertyGetter(property) : StaticStorage(property, location),
-                  arguments, value);
+  if (PropertyUseRefused(property, arguments, value, mode, errorSlot)) return nullptr;
+  if (!property->mCustomAccessors)
+    return UseReference(StaticStorage(property, location), arguments, value);
+  if (value && !arguments) return CallModulePropertySetter(property, value);
+  return UseReference(CallModulePropertyGetter(property), arguments, value);
 }
 
 SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBase* arguments,
@@ -236,32 +227,20 @@ SemBase* AccessInstanceProperty(SemBase* object, PropertySymbol* property, SemBa
   QX_ASSERT(object);
   QX_ASSERT(property);
   QX_ASSERT(errorSlot);
-  if (SubscriptNonArray(arguments, property->GetType())) {
-    *errorSlot = kCompileError16;
-    return nullptr;
-  }
-  if (!value && mode == kProhibitFunctionResult) {
-    *errorSlot = kCompileError15;
-    return nullptr;
-  }
-  bool accessors = property->mCustomAccessors;
   // A shared property never evaluates the object.
-  if (property->mShared) {
-    if (value && accessors && !arguments) return CallModulePropertySetter(property, value);
-    SemBase* storage = accessors ? CallModulePropertyGetter(property)
-                                 : StaticStorage(property, object->Location());
-    return value ? AssignTo(storage, arguments, value) : ReadFrom(storage, arguments);
-  }
-  if (value && accessors && !arguments) {
+  if (property->mShared)
+    return AccessModuleProperty(property, object->Location(), arguments, value, mode, errorSlot);
+  if (PropertyUseRefused(property, arguments, value, mode, errorSlot)) return nullptr;
+  if (!property->mCustomAccessors)
+    return UseReference(CreatePropertyStorageReference(object, property), arguments, value);
+  if (value && !arguments) {
     SemBase* code = EmptyCode();
     SemBase* call = CallPropertySetter(object, property, value);
     QX_ASSERT(call->Code());
     code->Append(call);
     return code;
   }
-  SemBase* reference = accessors ? CallPropertyGetter(object, property)
-                                 : CreatePropertyStorageReference(object, property);
-  return value ? AssignTo(reference, arguments, value) : ReadFrom(reference, arguments);
+  return UseReference(CallPropertyGetter(object, property), arguments, value);
 }
 
 bool CanAccessInstanceItems() {
