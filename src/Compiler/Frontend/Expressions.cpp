@@ -6,6 +6,7 @@
 // labels, literals) and the release sequence of Finalization.h.
 #include "Compiler/Frontend/Expressions.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -137,6 +138,9 @@ SemBase* MakeSemValue(T value, IRDataType type, SourceLocation const* location) 
   switch (Main(type)) {
     case kSInt32Type:
     case kUInt32Type:
+      // A floating value saturates at the 32-bit type's own range.
+      if (floating && Main(type) == kSInt32Type) whole = std::max(-2147483648LL, std::min(whole, 2147483647LL));
+      if (floating && Main(type) == kUInt32Type) whole = std::max(0LL, std::min(whole, 4294967295LL));
       made = IRValue::SInt32(static_cast<int32_t>(static_cast<uint32_t>(whole)));
       break;
     case kSInt64Type:
@@ -683,3 +687,6 @@ SemBase* CompileNegation(SemBase* arg) {
   code->AddLine(TacOpcode::Neg, x->GetAddr(), nilTacAddr, code->GetAddr());
   return code;
 }
+
+// expression = STRING_LITERAL
+SemBase* CompileStringLiteral(SemBase* literal) { return literal; }

@@ -237,11 +237,6 @@ SemBase* CompileSelf() {
   return Yield(self ? self : NewIdentifier("self"), "CompileSelf");
 }
 
-SemBase* CompileStringLiteral(SemBase* literal) {
-  Record("CompileStringLiteral");
-  return literal;
-}
-
 SemBase* CompileSuper() { return Yield(NewIdentifier("Object"), "CompileSuper"); }
 
 SemBase* CompileWend(SemBase* condition, SemBase* code, SemBase* body) {
