@@ -215,8 +215,7 @@ ClassSymbol* SelfClass(MethodSymbol* method) {
   IRDataType self = method->GetParameter(0)->GetType();
   if (self.GetMainType() == kReferenceType) self = self.AsElement();
   TypeSymbol* decl = self.Declaration();
-  QX_ASSERT(decl);
-  return decl->IsA(Symbol::kClass) ? static_cast<ClassSymbol*>(decl) : nullptr;
+  return decl && decl->IsA(Symbol::kClass) ? static_cast<ClassSymbol*>(decl) : nullptr;
 }
 
 // --- argument passing

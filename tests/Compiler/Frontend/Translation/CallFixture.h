@@ -1,45 +1,20 @@
-// A compilation context with hand-made declarations, for testing calls and
-// look-ups below the grammar: classes, interfaces, methods from declaration
-// lines, variables of the current table, and the TAC of a node as opcode
-// names or whole lines (line numbers dropped). Errors of entries that are
-// not translated yet are left out of Codes(), so these tests keep their
-// meaning when the entries land.
+// Calls and look-ups below the grammar: on top of the operand fixture (a
+// method body, variables, declared types, printed TAC), methods made from
+// declaration lines, method bodies of classes with their self, argument
+// lists, and TAC lines with label numbers left out (they depend on what ran
+// before).
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "CompileTestSupport.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
-#include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/Miner/DeclarationParser.h"
-#include "Compiler/SemBase.h"
-#include "Compiler/SymbolTable/GlobalSymbolTable.h"
-#include "Compiler/SymbolTable/LocalSymbolTable.h"
-#include "Compiler/TacPrinter.h"
+#include "OperandFixture.h"
 
-class CallFixture : public CompileContextTest {
+class CallFixture : public OperandFixture {
  protected:
-  // A class in the global table, optionally below parent.
-  ClassSymbol* Class(char const* name, ClassSymbol* parent = nullptr) {
-    ClassSymbol* c = new ClassSymbol(string(name));
-    c->mLinkName = string(name);
-    if (parent) {
-      c->SetSuperclassType(parent->InstanceType());
-      c->SetParent(parent);
-    }
-    decls->AddType(c);
-    return c;
-  }
-  InterfaceSymbol* Interface(char const* name) {
-    InterfaceSymbol* i = new InterfaceSymbol(string(name));
-    i->mLinkName = string(name);
-    decls->AddType(i);
-    return i;
-  }
   // A method of the global module, or of owner (then with self of owner's type).
   MethodSymbol* Method(char const* declaration, TypeSymbol* owner = nullptr) {
     MethodSymbol* m = ExtractMethodDeclaration(string(declaration), owner);
@@ -73,8 +48,6 @@ class CallFixture : public CompileContextTest {
     return SemValue::New(v->GetAddr(), nullptr);
   }
   SemBase* Self() { return FindLocalSymbol(SemIdentifier::New(string("self"))); }
-  SemBase* Int(long n) { return SemValue::New(context->GetLiteral(n, kSInt32Type), nullptr); }
-  SemBase* Text(char const* s) { return SemValue::New(context->GetLiteral(string(s)), nullptr); }
   SemBase* Name(char const* s) { return SemIdentifier::New(string(s)); }
   static SemBase* List(std::vector<SemBase*> const& items) {
     SemBase* list = nullptr;
@@ -82,19 +55,6 @@ class CallFixture : public CompileContextTest {
     return list;
   }
 
-  static std::vector<std::string> Lines(SemBase* node) {
-    std::vector<std::string> out;
-    if (!node || !node->Code()) return out;
-    std::string text = PrintTac(*node->Code());
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      std::string line = text.substr(start, end - start);
-      out.push_back(WithoutLabelNumber(line.substr(line.find(": ") + 2)));
-      start = end + 1;
-    }
-    return out;
-  }
   // Label numbers depend on what ran before: "Label L", "IfEQI a, b -> L".
   static std::string WithoutLabelNumber(std::string line) {
     std::string op = line.substr(0, line.find(' '));
@@ -102,7 +62,12 @@ class CallFixture : public CompileContextTest {
     if (op == "Jump" || op.rfind("If", 0) == 0) return line.substr(0, line.rfind("-> ")) + "-> L";
     return line;
   }
-  static std::vector<std::string> Ops(SemBase* node) {
+  static std::vector<std::string> Lines(SemBase* node) {
+    std::vector<std::string> out;
+    for (std::string const& line : OperandFixture::Lines(node)) out.push_back(WithoutLabelNumber(line));
+    return out;
+  }
+  static std::vector<std::string> OpList(SemBase* node) {
     std::vector<std::string> out;
     for (std::string const& line : Lines(node)) out.push_back(line.substr(0, line.find(' ')));
     return out;
@@ -121,15 +86,6 @@ class CallFixture : public CompileContextTest {
     for (std::string const& line : Lines(node))
       if (line.rfind("PutParam ", 0) == 0) out.push_back(line.substr(9, line.find(", -") - 9));
     return out;
-  }
-
-  std::vector<int> Codes() const {
-    std::vector<int> codes;
-    for (RecordedError const& e : delegate.errors)
-      if (!(e.code == 1 && !e.parameters.empty() &&
-            e.parameters[0].rfind("not yet translated", 0) == 0))
-        codes.push_back(e.code);
-    return codes;
   }
 
   std::vector<std::unique_ptr<MethodSymbol>> mLoose;

@@ -28,7 +28,7 @@ class CallsTest : public CallFixture {
 
 TEST_F(CallsTest, SubHasNoResultAndStringResultIsReleasedBeforeTheCall) {
   SemBase* call = CompileCall(Method("Sub S(a As Integer)"), nullptr, Int(1));
-  EXPECT_EQ(Texts({"PutParam", "Call"}), Ops(call));
+  EXPECT_EQ(Texts({"PutParam", "Call"}), OpList(call));
   EXPECT_EQ(nilTacAddr, call->GetAddr());
 
   EnterMethod("body");
@@ -92,6 +92,7 @@ TEST_F(CallsTest, AncestorImplementationIsCalledDirectly) {
 }
 
 TEST_F(CallsTest, LibraryAndObjectiveCCallsOutsideRestrictedMode) {
+  context->mRestrictedMode = false;
   EnterMethod("body");
   MethodSymbol* weak = Method("Function W(a As Integer) As Integer");
   weak->SetDispatchMethod(MethodSymbol::WeakLinkedAddress);
@@ -125,7 +126,7 @@ TEST_F(CallsTest, RestrictedModeNeverEmitsLibraryOrObjectiveCCalls) {
        {MethodSymbol::WeakLinkedAddress, MethodSymbol::ObjCMsgSend}) {
     MethodSymbol* m = Method("Sub W(a As Integer)");
     m->SetDispatchMethod(kind);
-    EXPECT_EQ(Texts(), Ops(CompileCall(m, nullptr, Int(7))));
+    EXPECT_EQ(Texts(), OpList(CompileCall(m, nullptr, Int(7))));
   }
   // One report keeps the compile from succeeding; a second adds nothing.
   EXPECT_EQ(std::vector<int>({132}), Codes());
@@ -208,7 +209,7 @@ TEST_F(CallsTest, ByRefArgumentsMustBeVariablesOfTheWholeType) {
   delegate.errors.clear();
 
   // The class counts too: the callee could store a C where a Child is expected.
-  EXPECT_EQ("Varptr", Ops(CompileCall(byObject, nullptr, parent))[0]);
+  EXPECT_EQ("Varptr", OpList(CompileCall(byObject, nullptr, parent))[0]);
   CompileCall(byObject, nullptr, sub);
   EXPECT_EQ(std::vector<int>({2}), Codes());
 }

@@ -75,6 +75,11 @@ TEST_F(LookupTest, ConstantsAreInlinedAndRefuseOtherUses) {
   Lookup("k", nullptr, nullptr, kProhibitFunctionResult);
   Lookup("k", Int(1));
   EXPECT_EQ(std::vector<int>({70, 15, 6}), Codes());
+  delegate.errors.clear();
+  // A variable where a constant is required.
+  Variable("n", IRDataType(kSInt32Type));
+  CompileConstVal(Name("n"));
+  EXPECT_EQ(std::vector<int>({126}), Codes());
 }
 
 struct FailureCase {
@@ -165,16 +170,26 @@ TEST_F(LookupTest, InstanceMembersNeedAnObject) {
   MethodSymbol* work = Method("Sub Work()", c);
   // Inside a shared method: the property is refused at once, the method for
   // want of a receiver.
-  MethodSymbol* shared = new MethodSymbol(string("S"));
-  mLoose.emplace_back(shared);
+  MethodSymbol* sharedMethod = new MethodSymbol(string("S"));
+  mLoose.emplace_back(sharedMethod);
   context->blocks.Enter(c);
-  context->blocks.Enter(shared);
+  context->blocks.Enter(sharedMethod);
   PushSymTable(new MethodSymbolTable(string("S")));
   EXPECT_FALSE(CanAccessInstanceItems());
   Lookup("count");
   Lookup("Work", nullptr, nullptr, kProhibitFunctionResult);
   EXPECT_EQ(std::vector<int>({105, 11}), Codes());
   (void)work;
+  delegate.errors.clear();
+
+  // Class-level code of a shared property has no object either.
+  PropertySymbol* shared = new PropertySymbol(string("total"));
+  shared->mShared = true;
+  c->AddProperty(shared);
+  context->blocks.Leave(sharedMethod);
+  context->blocks.Enter(shared);
+  Lookup("count");
+  EXPECT_EQ(std::vector<int>({107}), Codes());
 }
 
 // The compile road, with the host's Print declared as the engine declares it:

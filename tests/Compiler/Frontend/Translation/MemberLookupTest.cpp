@@ -6,6 +6,7 @@
 
 #include "Compiler/Frontend/FunctionCalls.h"
 #include "Compiler/Frontend/Namespaces.h"
+#include "TranslationHarness.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ TEST_F(MemberLookupTest, AReceiverInAVariableIsReadOnceBeforeTheArguments) {
   EXPECT_GT(lock, store);
   EXPECT_GT(argument, lock);
   EXPECT_EQ("PutParam C t1, - -> -", lines[lines.size() - 3]);
-  Texts ops = Ops(call);
+  Texts ops = OpList(call);
   EXPECT_EQ(Texts({"PutParam", "PutParam", "CallVirtual"}), Texts(ops.end() - 3, ops.end()));
 
   // Self is no variable the arguments could change: used as it is.
@@ -157,6 +158,76 @@ TEST_F(MemberLookupTest, AReceiverInAVariableIsReadOnceBeforeTheArguments) {
   EXPECT_EQ(Texts({"PutParam C t0, - -> -", "PutParam Int32 1, - -> -",
                    "CallVirtual Int32 2, - -> -"}),
             direct);
+}
+
+TEST_F(MemberLookupTest, QualifiersChainThroughModulesAndClassesOnly) {
+  ModuleSymbol* m = new ModuleSymbol(string("M"));
+  decls->AddModule(m);
+  ClassSymbol* c = new ClassSymbol(string("K"));
+  c->mLinkName = string("M.K");
+  m->AddType(c);
+  MethodSymbol* make = ExtractMethodDeclaration(string("Shared Function Make() As Integer"), c);
+  make->SetLinkID(string("M.K.Make"));
+  c->AddMethod(make);
+  EnumSymbol* e = new EnumSymbol(string("E"));
+  e->mLinkName = string("M.E");
+  e->SetElementType(IRDataType(kSInt32Type));
+  m->AddType(e);
+  SemBase* module = SemNamespace::New(m, SourceLocation());
+
+  SemBase* k = Member(module, "K");
+  ASSERT_TRUE(k->IsNamespace());
+  EXPECT_EQ(Texts({"Call String \"M.K.Make\", - -> Int32 t0"}), Lines(Member(k, "Make")));
+  // A conversion written through the module.
+  EXPECT_EQ(kSInt32Type, Member(module, "E", Int(1))->GetType().GetMainType());
+  EXPECT_EQ(Codes(), std::vector<int>());
+  // An enumeration or structure qualifier is none of module, class and delegate.
+  Member(Member(module, "E"), "Value");
+  EXPECT_EQ(std::vector<int>({11}), Codes());
+}
+
+TEST_F(MemberLookupTest, ASharedPropertyDoesNotEvaluateTheObject) {
+  ClassSymbol* c = Class("C");
+  PropertySymbol* shared = new PropertySymbol(string("total"));
+  shared->SetType(IRDataType(kSInt32Type));
+  shared->mShared = true;
+  shared->mLinkName = string("C.total");
+  c->AddProperty(shared);
+  MethodSymbol* make = Method("Function Make() As C");
+  make->SetReturnType(c->InstanceType());
+  SemBase* read = Member(CompileCall(make, nullptr, nullptr), "total");
+  ASSERT_TRUE(read->IsValue());
+  EXPECT_EQ(kStaticDataStorage, read->GetAddr()->GetStorageClass());
+}
+
+// The interface's table and the delegate's stub are fetched from the held
+// object before the argument code runs.
+TEST_F(MemberLookupTest, InterfaceAndDelegateReceiversAreHeldToo) {
+  InterfaceSymbol* i = Interface("I");
+  MethodSymbol* run = Method("Sub Run(x As Integer)", i);
+  run->SetDispatchMethod(MethodSymbol::Vtable);
+  DelegateSymbol* d = Delegate("D", {IRDataType(kSInt32Type)});
+  d->Invoker()->SetLinkID(string("D.Invoke"));
+  d->Invoker()->GetParameter(0)->SetType(d->InstanceType());
+  MethodSymbol* swap = Method("Function Swap() As Integer");
+  SemBase* viaInterface = Variable("i", i->InstanceType());
+  SemBase* delegateVariable = Variable("d", d->InstanceType());
+  struct Row {
+    SemBase* receiver;
+    char const* member;
+    char const* pattern;
+  };
+  Row const rows[] = {
+      {viaInterface, "Run", "Lock Intrinsic(Int32_59) Call(\"Swap CallPtr"},
+      {delegateVariable, "Invoke", "Lock Peek(Int32_24) Call(\"Swap CallPtr"},
+  };
+  for (Row const& row : rows) {
+    SemBase* call = CompileScopeLookup(row.receiver, Name(row.member),
+                                       CompileCall(swap, nullptr, nullptr), nullptr,
+                                       kProhibitFunctionResult);
+    EXPECT_EQ(MatchTac(OperandFixture::Lines(call), row.pattern), "") << row.member;
+  }
+  EXPECT_EQ(Codes(), std::vector<int>());
 }
 
 TEST_F(MemberLookupTest, TypeNamesAsBases) {

@@ -106,10 +106,10 @@ TEST_F(OverloadTest, ResultUseReceiverCountAndTypes) {
   EXPECT_EQ(kCompileError6, IsLegalMethodVariant(pair, nullptr, List({Int(1), Int(2), Int(3)}),
                                                  kProhibitFunctionResult));
   EXPECT_EQ(kNoCompileError, IsLegalMethodVariant(rest, nullptr, Int(1), kProhibitFunctionResult));
-  EXPECT_EQ(kNoCompileError, IsLegalMethodVariant(rest, nullptr, List({Int(1), Text("a"), Text("b")}),
+  EXPECT_EQ(kNoCompileError, IsLegalMethodVariant(rest, nullptr, List({Int(1), Str("a"), Str("b")}),
                                                   kProhibitFunctionResult));
   // Each ParamArray argument must convert to the element type.
-  EXPECT_EQ(kCompileError9, IsLegalMethodVariant(rest, nullptr, List({Int(1), Text("a"), Int(2)}),
+  EXPECT_EQ(kCompileError9, IsLegalMethodVariant(rest, nullptr, List({Int(1), Str("a"), Int(2)}),
                                                  kProhibitFunctionResult));
   // A Function called as a statement gives way to a Sub of the same shape.
   EXPECT_EQ(sub, Select({function, sub}, nullptr, Int(1), kProhibitFunctionResult));

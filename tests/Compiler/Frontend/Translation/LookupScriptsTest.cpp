@@ -1,0 +1,76 @@
+// Look-ups and calls written as scripts, through the compile road: the error
+// each misuse of a name reports, and the TAC of a few whole calls.
+#include <gtest/gtest.h>
+
+#include "TranslationHarness.h"
+
+namespace {
+
+struct ScriptCase {
+  char const* script;
+  char const* errors;  // "LINE:NUMBER" from 1, pending entries left out
+};
+
+class LookupScriptTest : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(LookupScriptTest, ReportsWhereTheNameIsUsed) {
+  Translation t = Translate(GetParam().script);
+  EXPECT_EQ(Errors(t), GetParam().errors) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LookupScriptTest,
+    ::testing::Values(
+        ScriptCase{"Dim x As Integer\nx = 5\nx = x + 1\n", ""},
+        ScriptCase{"Const k = 3\nk = 2\n", "2:70"},
+        ScriptCase{"Const k = 3\nk\n", "2:15"},
+        ScriptCase{"Const k = 3\nDim y As Integer\ny = k(1)\n", "3:6"},
+        ScriptCase{"Dim y As Integer\ny(2) = 1\n", "2:16"},
+        ScriptCase{"Dim y As Integer\nCall y\n", "2:15"},
+        ScriptCase{"Call Integer\nInteger\n", "1:89 2:31"},
+        ScriptCase{"Foo\nCall Foo\n", "1:11 2:89"},
+        // Nothing named Foo: once at Foo, once over Foo.Bar.
+        ScriptCase{"Dim u As Integer\nu = Foo.Bar\n", "2:11 2:11"},
+        ScriptCase{"Module M\n  Private Sub P()\n  End Sub\n  Sub Q()\n  End Sub\nEnd Module\n"
+                   "M.P\nM.Q\nM\nM(1)\n",
+                   "7:54 9:31 10:6"},
+        ScriptCase{"Sub S(a As Integer, Optional b As Integer = 5)\nEnd Sub\n"
+                   "S 1\nS(1, 2)\nS\nS 1, 2, 3\n",
+                   "5:7 6:6"},
+        ScriptCase{"Sub G(ByRef v As Integer)\nEnd Sub\nDim u As Integer\nDim d As Double\n"
+                   "G(u)\nG(3)\nG(d)\n",
+                   "6:21 7:9"},
+        ScriptCase{"Function F(x As Integer) As Integer\n  Return x\nEnd Function\n"
+                   "Function F(x As Double) As Integer\n  Return 2\nEnd Function\n"
+                   "Dim r As Integer\nr = F(1)\nF(2)\nCall F(3)\n",
+                   "9:31"},
+        ScriptCase{"Function F(x As Double) As Integer\nEnd Function\n"
+                   "Function F(x As Single) As Integer\nEnd Function\n"
+                   "Dim r As Integer\nr = F(1)\n",
+                   "6:24"},
+        ScriptCase{"Sub S()\nEnd Sub\nDim r As Integer\nr = S()\n", "4:67"}));
+
+TEST(LookupScripts, OverloadsAndDefaultsPassTheChosenPairs) {
+  Translation t = Translate(
+      "Function F(x As Integer) As Integer\n  Return x\nEnd Function\n"
+      "Function F(x As Double) As Integer\n  Return 2\nEnd Function\n"
+      "Sub S(a As Integer, Optional b As Integer = 5)\nEnd Sub\n"
+      "Dim r As Integer\nr = F(1)\nr = F(1.5)\nS 7\n");
+  EXPECT_EQ(Errors(t), "");
+  EXPECT_EQ(MatchTac(Function(t, "% main"),
+                     "PutParam(Int32_1) | Call(\"F%i4%i4\") PutParam(Double_1.5) | Call(\"F%i4%f8\") "
+                     "PutParam(Int32_7) | PutParam(Int32_5) | Call(\"S%%i4i4\")"),
+            "");
+}
+
+TEST(LookupScripts, MethodsOfTheClassAreCalledOnSelf) {
+  Translation t = Translate(
+      "Class C\n  Dim count As Integer\n  Sub Bump(n As Integer)\n    count = count + n\n  End Sub\n"
+      "  Function Twice() As Integer\n    Bump(2)\n    Return count * 2\n  End Function\nEnd Class\n");
+  EXPECT_EQ(Errors(t), "");
+  EXPECT_EQ(MatchTac(Function(t, "C.Twice"), "GetParam(C_t) Baseref PutParam(C_t) | PutParam(Int32_2) "
+                                             "| CallVirtual Mul(Int32_field+0)"),
+            "");
+}
+
+}  // namespace
