@@ -131,6 +131,7 @@ char const* const kCorpus[] = {
     "Class RuntimeException\n"
     "End Class\n"
     "Sub Risky()\n"
+    "  Dim x As Integer\n"
     "  Try\n"
     "    Raise New RuntimeException\n"
     "  Catch e As RuntimeException\n"
@@ -144,6 +145,7 @@ char const* const kCorpus[] = {
     // arrays
     "Dim grid(3, 4) As Integer\n"
     "Dim names() As String\n"
+    "Dim r() As Integer\n"
     "Redim names(10)\n"
     "grid(1, 2) = 5\n"
     "For Each n As String In names\n"
@@ -159,6 +161,7 @@ char const* const kCorpus[] = {
     "Dim c As New Counter\n"
     "Dim d As Counter = New Counter\n"
     "Dim e, f As Integer, g As Double = 1.5e3\n"
+    "Dim x, z As Integer, y As Boolean\n"
     "x = (Limit + 2) * 3 Mod 7 \\ 2 ^ 2\n"
     "y = Not (x > 1 And x < 9 Or x = 0)\n"
     "z = &hFF + &b101 + &o17\n",
@@ -200,6 +203,7 @@ char const* const kCorpus[] = {
     "  End If\n"
     "  If b Then a = 1 Else a = 0\n"
     "  Static s As String = \"kept\"\n"
+    "  Dim o As Boolean\n"
     "  o = a IsA Shape\n"
     "End Sub\n"
     "Class Shape\n"

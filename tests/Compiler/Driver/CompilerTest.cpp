@@ -30,7 +30,6 @@ TEST(CompilerTest, CleanProgramGivesAnIA32ModuleAndTheSameResultTwice) {
   std::string const text = "Dim x As Integer\nSub S()\n  Dim y As Integer\nEnd Sub\n";
   RoadResult first = RunRoad(text);
   RoadResult second = RunRoad(text);
-  if (AnyNotYetTranslated(first.errors)) GTEST_SKIP() << "waits for the translators it reaches";
   EXPECT_TRUE(first.errors.empty());
   EXPECT_TRUE(first.compiled);
   EXPECT_EQ(first.processorFamily, static_cast<uint32_t>(CodeModule::kFamilyIA32));
