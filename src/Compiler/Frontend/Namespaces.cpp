@@ -149,6 +149,13 @@ SemBase* PinReceiver(SemBase* object) {
   return code;
 }
 
+// Script methods can be called past the method table; an ancestor's
+// external declarations keep their own way of being called.
+bool CallsDirectly(MethodSymbol* m) {
+  return m->GetDispatchMethod() == MethodSymbol::Normal ||
+         m->GetDispatchMethod() == MethodSymbol::Vtable;
+}
+
 SemBase* FailedScopeLookup(SemBase* base, SemBase* ident) {
   Error(kCompileError11, base->Location() + ident->Location());
   return EmptyCode();
@@ -477,7 +484,7 @@ SemBase* StaticClassScopeLookup(ClassSymbol* classSymbol, SemBase* ident, SemBas
     SemBase* args = callArguments.Get();
     if (MethodSymbol* m = SelectAppropriateVariant(methods, self, args, mode, &slot)) {
       if (CurrentlyHasPermissionToAccessFunction(classSymbol, m))
-        return CompileStaticCall(m, self, args);
+        return CallsDirectly(m) ? CompileStaticCall(m, self, args) : CompileCall(m, self, args);
       slot = kCompileError54;
     }
   }

@@ -48,7 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "Function F(x As Single) As Integer\nEnd Function\n"
                    "Dim r As Integer\nr = F(1)\n",
                    "6:24"},
-        ScriptCase{"Sub S()\nEnd Sub\nDim r As Integer\nr = S()\n", "4:67"}));
+        ScriptCase{"Sub S()\nEnd Sub\nDim r As Integer\nr = S()\n", "4:67"},
+        // An ancestor's library declaration reached through its class name
+        // keeps its own dispatch (refused in restricted mode), never a direct call.
+        ScriptCase{"Class P\n  Soft Declare Function puts Lib \"libc\" (s As CString) As Integer\n"
+                   "End Class\nClass Q\n  Inherits P\n  Sub M()\n    Call P.puts(\"x\")\n  End Sub\n"
+                   "End Class\n",
+                   "2:132"}));
 
 TEST(LookupScripts, OverloadsAndDefaultsPassTheChosenPairs) {
   Translation t = Translate(
