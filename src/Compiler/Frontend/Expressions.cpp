@@ -208,12 +208,37 @@ SemBase* FoldAsDouble(SemBase* left, unsigned long op, SemBase* right, SourceLoc
   return Real(op == '/' ? Divide(a, b) : std::pow(a, b), location);
 }
 
-SemBase* SignedFold(SemBase* left, unsigned long op, SemBase* right, IRDataType const& common,
-                    SourceLocation const& location) {
+// The quotient and remainder of the integer folds; false to leave the
+// operation to run time. A zero divisor of \ keeps the values the compiler
+// has always folded it to (run time gives 0); the minimum divided by -1 wraps.
+bool Quotient(long long a, long long b, unsigned long op, unsigned long long* r) {
+  if (op == '\\') {
+    if (b == 0) *r = static_cast<unsigned long long>(a >= 0 ? 2147483647LL : -2147483648LL);
+    else if (b == -1) *r = 0 - static_cast<unsigned long long>(a);
+    else *r = static_cast<unsigned long long>(a / b);
+    return true;
+  }
+  if (b == 0) return false;
+  *r = b == -1 ? 0 : static_cast<unsigned long long>(a % b);
+  return true;
+}
+
+bool Quotient(unsigned long long a, unsigned long long b, unsigned long op, unsigned long long* r) {
+  if (op == '\\') *r = b == 0 ? 2147483647ULL : a / b;
+  else if (b == 0) return false;
+  else *r = a % b;
+  return true;
+}
+
+// The signed (T long long) or unsigned fold of a 32- or 64-bit common type:
+// wrap-around arithmetic in 64 bits, the result made in common.
+template <typename T>
+SemBase* IntegerFold(SemBase* left, unsigned long op, SemBase* right, IRDataType const& common,
+                     SourceLocation const& location) {
   unsigned long long ua = InCommon(left, common);
   unsigned long long ub = InCommon(right, common);
-  long long a = static_cast<long long>(ua);
-  long long b = static_cast<long long>(ub);
+  T a = static_cast<T>(ua);
+  T b = static_cast<T>(ub);
   if (IsComparisonOperator(op)) return BooleanConstant(Compare(op, Sign(a, b)), location);
   unsigned long long r;
   switch (op) {
@@ -223,40 +248,12 @@ SemBase* SignedFold(SemBase* left, unsigned long op, SemBase* right, IRDataType 
     case '/':
     case '^': return FoldAsDouble(left, op, right, location);
     case '\\':
-      // Kept as the compiler has always folded it (run time gives 0).
-      if (b == 0) r = static_cast<unsigned long long>(a >= 0 ? 2147483647LL : -2147483648LL);
-      else if (b == -1) r = 0 - ua;
-      else r = static_cast<unsigned long long>(a / b);
-      break;
     case kOpMod:
-      if (b == 0) return nullptr;
-      r = b == -1 ? 0 : static_cast<unsigned long long>(a % b);
+      if (!Quotient(a, b, op, &r)) return nullptr;
       break;
     default: return nullptr;
   }
-  return MakeSemValue<long long>(static_cast<long long>(r), common, &location);
-}
-
-SemBase* UnsignedFold(SemBase* left, unsigned long op, SemBase* right, IRDataType const& common,
-                      SourceLocation const& location) {
-  unsigned long long a = InCommon(left, common);
-  unsigned long long b = InCommon(right, common);
-  if (IsComparisonOperator(op)) return BooleanConstant(Compare(op, Sign(a, b)), location);
-  unsigned long long r;
-  switch (op) {
-    case '+': r = a + b; break;
-    case '-': r = a - b; break;
-    case '*': r = a * b; break;
-    case '/':
-    case '^': return FoldAsDouble(left, op, right, location);
-    case '\\': r = b == 0 ? 2147483647ULL : a / b; break;
-    case kOpMod:
-      if (b == 0) return nullptr;
-      r = a % b;
-      break;
-    default: return nullptr;
-  }
-  return MakeSemValue<unsigned long long>(r, common, &location);
+  return MakeSemValue<T>(static_cast<T>(r), common, &location);
 }
 
 // A floating value truncated to Int32; false outside its range or for a NaN.
@@ -291,7 +288,7 @@ SemBase* FloatingFold(SemBase* left, unsigned long op, SemBase* right, IRDataTyp
       if (!TruncateToInt32(a, &x) || !TruncateToInt32(b, &y)) return nullptr;
       SemBase* ix = MakeSemValue<long long>(x, Type(kSInt32Type), &location);
       SemBase* iy = MakeSemValue<long long>(y, Type(kSInt32Type), &location);
-      return SignedFold(ix, op, iy, Type(kSInt32Type), location);
+      return IntegerFold<long long>(ix, op, iy, Type(kSInt32Type), location);
     }
     default: return nullptr;
   }
@@ -340,11 +337,11 @@ SemBase* ConstantBinop(SemBase* left, unsigned long op, SemBase* right, IRDataTy
     case kSInt32Type:
     case kSInt64Type:
       if (!ReadableInteger(left) || !ReadableInteger(right)) return nullptr;
-      return SignedFold(left, op, right, common, location);
+      return IntegerFold<long long>(left, op, right, common, location);
     case kUInt32Type:
     case kUInt64Type:
       if (!ReadableInteger(left) || !ReadableInteger(right)) return nullptr;
-      return UnsignedFold(left, op, right, common, location);
+      return IntegerFold<unsigned long long>(left, op, right, common, location);
     case kSingleType:
     case kDoubleType:
       if (!Readable(left) || !Readable(right)) return nullptr;

@@ -429,70 +429,36 @@ SemBase* CompileStructureField(SemBase* name, SemBase* count, SemBase* type, Sem
 
 // ---- T2 block: routines of later translators that conversions and operators call ----
 
-MethodList LookupConversionOperator(IRDataType const& target, IRDataType const& source) {
-  // A query asked for every failing conversion: silent, no candidates.
-  return MethodList();
+namespace {
+SemBase* TypedStandIn(SimpleDataType type, char const* entry) {
+  return Yield(SemCode::New(IRDataType(type), nullptr), entry);
 }
+}  // namespace
 
+// A query asked for every failing conversion: silent, no candidates.
+MethodList LookupConversionOperator(IRDataType const&, IRDataType const&) { return MethodList(); }
 SemBase* CompileOperatorConversion(SemBase* op, IRDataType const& target, SemBase* code) {
   return Yield(SemCode::New(target, nullptr), "CompileOperatorConversion");
 }
-
 SemBase* CompileConvertFromVariant(SemBase* op, IRDataType const& target, SemBase* code) {
   return Yield(SemCode::New(target, nullptr), "CompileConvertFromVariant");
 }
-
 SemBase* CompileConvertToVariant(SemBase* op, IRDataType const& target, SemBase* code) {
-  return Yield(SemCode::New(IRDataType(kVariantType), nullptr), "CompileConvertToVariant");
+  return TypedStandIn(kVariantType, "CompileConvertToVariant");
 }
-
-SemBase* LookupClassRecord(ClassSymbol* theClass) {
-  return Yield(SemCode::New(IRDataType(kClassType), nullptr), "LookupClassRecord");
-}
-
-SemBase* LookupInterfaceRecord(InterfaceSymbol* theInterface) {
-  return Yield(SemCode::New(IRDataType(kClassType), nullptr), "LookupInterfaceRecord");
-}
-
-SemBase* VariantBinop(SemBase* opA, unsigned long op, SemBase* opB) {
-  return Yield(SemCode::New(IRDataType(kVariantType), nullptr), "VariantBinop");
-}
-
-SemBase* VariantAnd(SemBase* opA, SemBase* opB) {
-  return Yield(SemCode::New(IRDataType(kVariantType), nullptr), "VariantAnd");
-}
-
-SemBase* VariantOr(SemBase* opA, SemBase* opB) {
-  return Yield(SemCode::New(IRDataType(kVariantType), nullptr), "VariantOr");
-}
-
-SemBase* VariantNot(SemBase* expr) {
-  return Yield(SemCode::New(IRDataType(kVariantType), nullptr), "VariantNot");
-}
-
-SemBase* VariantNegation(SemBase* expr) {
-  return Yield(SemCode::New(IRDataType(kVariantType), nullptr), "VariantNegation");
-}
-
-SemBase* ObjectBinop(SemBase* opA, unsigned long op, SemBase* opB) {
-  return Yield(SemCode::New(IRDataType(kBooleanType), nullptr), "ObjectBinop");
-}
-
-SemBase* ObjectAnd(SemBase* opA, SemBase* opB) {
-  return Yield(SemCode::New(IRDataType(kBooleanType), nullptr), "ObjectAnd");
-}
-
-SemBase* ObjectOr(SemBase* opA, SemBase* opB) {
-  return Yield(SemCode::New(IRDataType(kBooleanType), nullptr), "ObjectOr");
-}
-
-SemBase* ObjectNot(SemBase* expr) { return Yield(SemCode::New(IRDataType(kBooleanType), nullptr), "ObjectNot"); }
-
-SemBase* ObjectNegation(SemBase* expr) { return Yield(NewCode(), "ObjectNegation"); }
-
-SemBase* DelegateBinop(SemBase* opA, unsigned long op, SemBase* opB) {
-  return Yield(SemCode::New(IRDataType(kBooleanType), nullptr), "DelegateBinop");
-}
+SemBase* LookupClassRecord(ClassSymbol*) { return TypedStandIn(kClassType, "LookupClassRecord"); }
+SemBase* LookupInterfaceRecord(InterfaceSymbol*) { return TypedStandIn(kClassType, "LookupInterfaceRecord"); }
+SemBase* VariantBinop(SemBase*, unsigned long, SemBase*) { return TypedStandIn(kVariantType, "VariantBinop"); }
+SemBase* VariantAnd(SemBase*, SemBase*) { return TypedStandIn(kVariantType, "VariantAnd"); }
+SemBase* VariantOr(SemBase*, SemBase*) { return TypedStandIn(kVariantType, "VariantOr"); }
+SemBase* VariantNot(SemBase*) { return TypedStandIn(kVariantType, "VariantNot"); }
+SemBase* VariantNegation(SemBase*) { return TypedStandIn(kVariantType, "VariantNegation"); }
+SemBase* ObjectBinop(SemBase*, unsigned long, SemBase*) { return TypedStandIn(kBooleanType, "ObjectBinop"); }
+SemBase* ObjectAnd(SemBase*, SemBase*) { return TypedStandIn(kBooleanType, "ObjectAnd"); }
+SemBase* ObjectOr(SemBase*, SemBase*) { return TypedStandIn(kBooleanType, "ObjectOr"); }
+SemBase* ObjectNot(SemBase*) { return TypedStandIn(kBooleanType, "ObjectNot"); }
+SemBase* ObjectNegation(SemBase*) { return TypedStandIn(kNoType, "ObjectNegation"); }
+SemBase* DelegateBinop(SemBase*, unsigned long, SemBase*) { return TypedStandIn(kBooleanType, "DelegateBinop"); }
 
 // ---- end of T2 block ----
 

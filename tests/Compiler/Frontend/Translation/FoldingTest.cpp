@@ -15,6 +15,13 @@
 
 namespace {
 
+struct FoldRow {
+  SemBase* a;
+  unsigned long op;
+  SemBase* b;
+  char const* expected;  // the folded constant, or "run time: <opcodes>"
+};
+
 class FoldingTest : public OperandFixture {
  protected:
   // The folded constant as printed, or "run time: <opcodes>" when not folded.
@@ -23,16 +30,17 @@ class FoldingTest : public OperandFixture {
     if (node->IsConstant() && !node->Code()) return Operand(node);
     return "run time: " + Ops(node);
   }
+  template <size_t N>
+  void ExpectFolds(FoldRow const (&rows)[N]) {
+    for (FoldRow const& row : rows)
+      EXPECT_EQ(row.expected, Fold(row.a, row.op, row.b))
+          << Operand(row.a) << " " << row.op << " " << Operand(row.b);
+  }
   static double NaN() { return std::numeric_limits<double>::quiet_NaN(); }
 };
 
 TEST_F(FoldingTest, FoldTable) {
-  struct Row {
-    SemBase* a;
-    unsigned long op;
-    SemBase* b;
-    char const* expected;
-  } const rows[] = {
+  FoldRow const rows[] = {
       // Signed 32- and 64-bit.
       {Int(2147483647), '+', Int(1), "Int32 -2147483648"},
       {Int(-2147483647 - 1), '-', Int(1), "Int32 2147483647"},
@@ -77,21 +85,14 @@ TEST_F(FoldingTest, FoldTable) {
       {Const(IRValue::SInt32(0x102030), T(kColorType)), '=',
        Const(IRValue::SInt32(0x102030), T(kColorType)), "Boolean True"},
   };
-  for (Row const& row : rows)
-    EXPECT_EQ(row.expected, Fold(row.a, row.op, row.b))
-        << Operand(row.a) << " " << row.op << " " << Operand(row.b);
+  ExpectFolds(rows);
   EXPECT_TRUE(Codes().empty());
 }
 
 // The folds the compiler has always made, although the same operation at
 // run time gives another result.
 TEST_F(FoldingTest, FoldsThatDifferFromRunTime) {
-  struct Row {
-    SemBase* a;
-    unsigned long op;
-    SemBase* b;
-    char const* expected;
-  } const rows[] = {
+  FoldRow const rows[] = {
       // Run time: a 32-bit \ by zero gives 0.
       {Int(7), '\\', Int(0), "Int32 2147483647"},
       {Int(0), '\\', Int(0), "Int32 2147483647"},
@@ -106,19 +107,12 @@ TEST_F(FoldingTest, FoldsThatDifferFromRunTime) {
       // Run time: strings compare with case.
       {Str("abc"), '=', Str("ABC"), "Boolean True"},
   };
-  for (Row const& row : rows)
-    EXPECT_EQ(row.expected, Fold(row.a, row.op, row.b))
-        << Operand(row.a) << " " << row.op << " " << Operand(row.b);
+  ExpectFolds(rows);
 }
 
 TEST_F(FoldingTest, LeftToRunTime) {
   std::string long3000(3000, 'x');
-  struct Row {
-    SemBase* a;
-    unsigned long op;
-    SemBase* b;
-    char const* expected;
-  } const rows[] = {
+  FoldRow const rows[] = {
       // Narrow and Currency common types never fold.
       {Int(1, kSInt8Type), '+', Int(2, kSInt8Type), "run time: Add"},
       {Int(1, kUInt16Type), '*', Int(2, kUInt16Type), "run time: Mul"},
@@ -134,8 +128,7 @@ TEST_F(FoldingTest, LeftToRunTime) {
       {Str(long3000.c_str()), '+', Str(long3000.c_str()),
        "run time: Store Zero Unlock PutParam PutParam Intrinsic"},
   };
-  for (Row const& row : rows)
-    EXPECT_EQ(row.expected, Fold(row.a, row.op, row.b)) << Operand(row.a) << " " << row.op;
+  ExpectFolds(rows);
   EXPECT_TRUE(Codes().empty());
   // Just at the limit it still folds.
   std::string half(2048, 'y');
@@ -143,12 +136,7 @@ TEST_F(FoldingTest, LeftToRunTime) {
 }
 
 TEST_F(FoldingTest, NarrowAndCurrencyConstantsWidenByTheirOwnType) {
-  struct Row {
-    SemBase* a;
-    unsigned long op;
-    SemBase* b;
-    char const* expected;
-  } const rows[] = {
+  FoldRow const rows[] = {
       {Int(-5, kSInt16Type), '+', Int(1), "Int32 -4"},
       {Int(65535, kUInt16Type), '+', Int(1), "Int32 65536"},
       {Int(200, kUInt8Type), '>', Int(-1, kSInt8Type), "Boolean True"},
@@ -156,8 +144,7 @@ TEST_F(FoldingTest, NarrowAndCurrencyConstantsWidenByTheirOwnType) {
       {Cur(15000), '+', Dbl(1), "Double 2.5"},
       {Cur(-25000), '<', Sgl(-2), "Boolean True"},
   };
-  for (Row const& row : rows)
-    EXPECT_EQ(row.expected, Fold(row.a, row.op, row.b)) << Operand(row.a) << " " << row.op;
+  ExpectFolds(rows);
   EXPECT_TRUE(Codes().empty());
 }
 
