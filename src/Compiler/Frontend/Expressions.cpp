@@ -3,7 +3,7 @@
 // constant folding. The operands' common type chooses the translation; the
 // object, delegate and Variant forms are handed to their own translators.
 // Relies on the implicit conversions, the compilation context (temporaries,
-// labels, literals) and the release sequence of Finalization.h.
+// labels, literals) and the reset of a counted result temporary.
 #include "Compiler/Frontend/Expressions.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include <type_traits>
 
 #include "Compiler/Frontend/ExpressionTranslators.h"
-#include "Compiler/Frontend/Finalization.h"
+#include "Compiler/Frontend/FunctionCalls.h"
 #include "Compiler/Frontend/LabelUtilities.h"
 #include "Compiler/Frontend/ObjectExpressions.h"
 #include "Compiler/Frontend/ParserError.h"
@@ -476,7 +476,7 @@ SemBase* CompileBinop(SemBase* left, unsigned long op, SemBase* right) {
 
   SemCode* code = SemCode::New(resultType, &location);
   TacAddr const* result = code->GetAddr();
-  if (resultType.RefCounted()) ReleaseVariable(result, code);
+  ResetReturnTemp(result, code);
   OperandClass cls = ClassOf(common);
   if (cls == kStringClass) {
     if (op != '+' && !IsComparisonOperator(op)) {

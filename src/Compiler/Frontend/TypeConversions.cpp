@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "Compiler/Frontend/Classes.h"
-#include "Compiler/Frontend/Finalization.h"
+#include "Compiler/Frontend/FunctionCalls.h"
 #include "Compiler/Frontend/LabelUtilities.h"
 #include "Compiler/Frontend/MethodDelegates.h"
 #include "Compiler/Frontend/ParserError.h"
@@ -250,7 +250,7 @@ SemBase* CompileDereference(SemBase* op, SemBase* code) {
   IRDataType element = op->GetType().AsElement();
   SemBase* t = code->NewTemp(element, &op->Location());
   // A temporary evaluated again in a loop gives up its previous value.
-  if (element.RefCounted()) ReleaseVariable(t->GetAddr(), code);
+  ResetReturnTemp(t->GetAddr(), code);
   code->AddLine(TacOpcode::Peek, op->GetAddr(), nilTacAddr, t->GetAddr());
   if (element.RefCounted()) code->AddLine(TacOpcode::Lock, t->GetAddr(), nilTacAddr, nilTacAddr);
   return t;
@@ -272,7 +272,7 @@ SemBase* CompileDeclareStringConversion(SemBase* op, IRDataType const& type, Sem
       (Main(type) == kExternalCStringType || Main(type) == kExternalPStringType))
     Error(kRestrictedPointerAccess, op->Location());
   SemBase* t = code->NewTemp(type, &op->Location());
-  if (type.RefCounted()) ReleaseVariable(t->GetAddr(), code);
+  ResetReturnTemp(t->GetAddr(), code);
   code->AddLine(TacOpcode::PutParam, op->GetAddr(), nilTacAddr, nilTacAddr);
   code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(entry), nilTacAddr, t->GetAddr());
   return t;
@@ -289,7 +289,7 @@ SemBase* CompileArrayElementCast(SemBase* op, IRDataType const& type, SemBase* c
     record = LookupInterfaceRecord(static_cast<InterfaceSymbol*>(source.Declaration()));
   if (!record) return op;
   SemBase* t = code->NewTemp(type, &op->Location());
-  ReleaseVariable(t->GetAddr(), code);
+  ResetReturnTemp(t->GetAddr(), code);
   if (record->Code()) code->Append(record);
   code->AddLine(TacOpcode::PutParam, op->GetAddr(), nilTacAddr, nilTacAddr);
   code->AddLine(TacOpcode::PutParam, record->GetAddr(), nilTacAddr, nilTacAddr);
