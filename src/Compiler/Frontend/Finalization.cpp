@@ -64,6 +64,15 @@ void ReleaseVariable(TacAddr const* variable, SemBase* code) {
   code->AddLine(TacOpcode::Unlock, slot, nilTacAddr, nilTacAddr);
 }
 
+SimpleVector<VariableSymbol*> VariablesOf(LocalSymbolTable* table) {
+  QX_ASSERT(table);
+  // The table refuses additions while an iterator walks it.
+  SimpleVector<VariableSymbol*> variables;
+  LocalVariableIterator it(table);
+  while (it.Next()) variables.push_back(it.Value());
+  return variables;
+}
+
 void FinalizeVariable(VariableSymbol* variable, SemBase* code) {
   QX_ASSERT(variable && code);
   if (variable->FinalizationAllowed() && variable->GetType().RefCounted())
@@ -73,13 +82,7 @@ void FinalizeVariable(VariableSymbol* variable, SemBase* code) {
 void FinalizeSymbols(LocalSymbolTable* table, SemBase* code) {
   QX_ASSERT(code);
   if (!table) return;
-  // Collected first: a release may add the frame's slot to this very table,
-  // which refuses additions while an iterator walks it.
-  SimpleVector<VariableSymbol*> variables;
-  {
-    LocalVariableIterator it(table);
-    while (it.Next()) variables.push_back(it.Value());
-  }
+  SimpleVector<VariableSymbol*> variables = VariablesOf(table);
   for (unsigned long i = 0; i < variables.size(); ++i) FinalizeVariable(variables[i], code);
 }
 

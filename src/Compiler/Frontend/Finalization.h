@@ -9,11 +9,15 @@
 // ExpressionTranslators.h.
 #pragma once
 
+#include "Universal/SimpleVector.h"
+
 class ClassSymbol;
 class IRDataType;
+class LocalSymbolTable;
 class PropertySymbol;
 class SemBase;
 class TacAddr;
+class VariableSymbol;
 
 // Clears the reference-counted variable (any storage, not a constant), then
 // releases the value it held.
@@ -26,3 +30,6 @@ TacAddr const* ReleaseSlot(IRDataType const& type);
 void FinalizeInstanceProperty(PropertySymbol* property, SemBase* code);
 // FinalizeInstanceProperty for each non-shared property the class declares itself.
 void FinalizeClassProperties(ClassSymbol* theClass, SemBase* code);
+// The table's variables in declaration order, collected so that the table
+// may grow (a release adds the frame's slot) while they are visited.
+SimpleVector<VariableSymbol*> VariablesOf(LocalSymbolTable* table);

@@ -2,6 +2,7 @@
 #include "Compiler/Frontend/Initialization.h"
 
 #include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/Finalization.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/SemBase.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
@@ -18,4 +19,17 @@ void InitializeSymbols(LocalSymbolTable* table, SemBase* code) {
   if (!table) return;
   LocalVariableIterator it(table);
   while (it.Next()) InitializeVariable(it.Value(), code);
+}
+
+void InitializeBlockSymbols(LocalSymbolTable* table, SemBase* code) {
+  QX_ASSERT(code);
+  if (!table) return;
+  SimpleVector<VariableSymbol*> variables = VariablesOf(table);
+  for (unsigned long i = 0; i < variables.size(); ++i) {
+    VariableSymbol* variable = variables[i];
+    if (variable->InitializationAllowed() && variable->GetType().RefCounted())
+      ReleaseVariable(variable->GetAddr(), code);
+    else
+      InitializeVariable(variable, code);
+  }
 }

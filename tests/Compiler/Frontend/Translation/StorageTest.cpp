@@ -44,6 +44,18 @@ TEST_F(StorageTest, ScopeEntryZeroesEveryAllowedVariable) {
   EXPECT_EQ("Zero -, - -> Int32 t0; Zero -, - -> Double t1", Joined(code));
 }
 
+TEST_F(StorageTest, BlockEntryReleasesWhatAnEarlierPassLeft) {
+  PushSymTable(new BlockSymbolTable());
+  Declare("n", T(kSInt32Type));
+  Declare("s", T(kStringType));
+  Declare("kept", T(kObjectType))->ProhibitInitialization();
+  SemCode* code = NewCode();
+  InitializeBlockSymbols(context->mSymbols, code);
+  InitializeBlockSymbols(nullptr, code);
+  PopSymTable();
+  EXPECT_EQ("Zero Store Zero Unlock", Ops(code));
+}
+
 TEST_F(StorageTest, ScopeEndClearsEachCountedVariableBeforeItsRelease) {
   Declare("n", T(kSInt32Type));
   Declare("s", T(kStringType));
