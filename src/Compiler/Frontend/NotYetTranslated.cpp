@@ -481,8 +481,12 @@ void SetArrayElementValue(SemBase* array, SemBase* indexes, SemBase* value, SemB
 SemBase* HandleUbound(SemBase* arguments) {
   return Yield(SemCode::New(IRDataType(kSInt32Type), nullptr), "HandleUbound");
 }
+// The names alone, so member look-up can refuse them before the methods land.
 bool IsPotentialArrayMethodName(string name) {
-  Note("IsPotentialArrayMethodName");
+  static char const* const kNames[] = {"Append", "Insert",  "Remove",  "Pop",   "Sort",
+                                       "SortWith", "IndexOf", "Shuffle", "UBound"};
+  for (char const* known : kNames)
+    if (name == known) return true;
   return false;
 }
 SemBase* HandleArrayMethodCall(SemBase* expr, SemBase* ident, SemBase* arguments,

@@ -230,6 +230,33 @@ TEST_F(MemberLookupTest, InterfaceAndDelegateReceiversAreHeldToo) {
   EXPECT_EQ(Codes(), std::vector<int>());
 }
 
+TEST_F(MemberLookupTest, BuiltInMembersOfValuesAndExtensionsOfTheirNames) {
+  SemBase* grid = Variable("grid", IRDataType(kSInt32Type).AsArray(2));
+  SemBase* row = Variable("row", IRDataType(kSInt32Type).AsArray(1));
+  Member(grid, "Sort", nullptr, kProhibitFunctionResult);
+  CompileScopeLookup(row, Name("Sort"), nullptr, Int(1), kProhibitFunctionResult);
+  EXPECT_EQ(std::vector<int>({19, 11}), Codes());
+  delegate.errors.clear();
+  Member(grid, "Shuffle", nullptr, kProhibitFunctionResult);
+  EXPECT_EQ(Codes(), std::vector<int>());
+
+  // An extension method whose Extends parameter is ByRef gets the variable's address.
+  MethodSymbol* grow = Method("Sub Grow(Extends ByRef n As Integer)");
+  SemBase* n = Variable("n", IRDataType(kSInt32Type));
+  EXPECT_EQ(Texts({"Varptr Int32 t1, - -> Int32 t0", "PutParam Int32 t0, - -> -",
+                   "Call String \"Grow#1\", - -> -"}),
+            Lines(Member(n, "Grow", nullptr, kProhibitFunctionResult)));
+  (void)grow;
+  // Types and modules cannot be assigned to.
+  ModuleSymbol* m = new ModuleSymbol(string("M"));
+  decls->AddModule(m);
+  ClassSymbol* k = new ClassSymbol(string("K"));
+  m->AddType(k);
+  CompileScopeLookup(SemNamespace::New(m, SourceLocation()), Name("K"), nullptr, Int(1),
+                     kProhibitFunctionResult);
+  EXPECT_EQ(std::vector<int>({70}), Codes());
+}
+
 TEST_F(MemberLookupTest, TypeNamesAsBases) {
   // A built-in type other than Variant: reported at the name and over the whole.
   Member(Name("Integer"), "Foo");
