@@ -86,7 +86,8 @@ SemBase* CompileExceptionBlock(SemBase* body, SemBase* variable, SemBase* type) 
   TacAddr const* landing = moved ? NewHandlerVariable(exception->GetType(), code) : exception;
   code->AddLine(TacOpcode::HandleException, landing, nilTacAddr, end);
   if (moved) {
-    ReleaseVariable(exception, code);
+    // A variable of a type that failed to resolve holds no counted value.
+    if (exception->GetType().RefCounted()) ReleaseVariable(exception, code);
     code->AddLine(TacOpcode::Store, landing, nilTacAddr, exception);
     code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, landing);
   }

@@ -240,6 +240,8 @@ char const* const kRegressions[] = {
     // which the generator's Store asserts against.
     "Dim a As Integer = 1\n",
     "Sub S()\n  Static s As String = \"x\"\nEnd Sub\n",
+    // A top-level Catch variable whose type failed to resolve is not counted.
+    "Try\nCatch e\nEnd Try\n",
 };
 
 // Words, literals and single characters, with the whitespace before each.

@@ -246,6 +246,10 @@ TEST(MainBody, TopLevelHandlersUseTheMainFrame) {
             "");
   EXPECT_TRUE(Compiles(script));
   EXPECT_TRUE(Compiles("Sub S()\n  Try\n  Catch e\n  Finally\n  End Try\nEnd Sub\n"));
+  // Without the runtime's classes the variable's type fails, which is reported.
+  RoadResult bare = RunRoad("Try\nCatch e\nEnd Try\n");
+  EXPECT_FALSE(bare.compiled);
+  EXPECT_FALSE(bare.errors.empty());
 }
 
 TEST(LinkNames, RestrictedCompilesIgnoreAliasesOfScriptMethods) {
@@ -262,6 +266,7 @@ TEST(LinkNames, RestrictedCompilesIgnoreAliasesOfScriptMethods) {
   Translation longName = Translate("Sub " + name + "(a As Integer)\nEnd Sub\n");
   EXPECT_EQ(Errors(longName), "");
   EXPECT_FALSE(Function(longName, name + "%%i4").empty());
+  EXPECT_TRUE(Compiles("Sub " + name + "(a As Integer)\nEnd Sub\n" + name + "(1)\n"));
 }
 
 TEST(StackSteps, LargeFramesAndArgumentListsAreRefused) {

@@ -34,7 +34,7 @@ struct Outcome {
 };
 
 Outcome RunScript(std::string const& script, int raiseAt) {
-  RoadResult road = RunRoad(script);
+  RoadResult road = RunRoad(script, nullptr, kRuntimeClasses);
   EXPECT_TRUE(road.compiled) << QxcOutput(road, false);
   if (!road.compiled) return {-1, -1};
   QxScriptFunctionTable table;
