@@ -465,8 +465,11 @@ bool IsSelfValue(SemBase* node) {
   if (!node || !node->IsValue() || node->IsConstant() || !gContext) return false;
   static char const* const kNames[] = {"self", "me"};
   for (char const* name : kNames) {
-    SemBase* found = FindLocalSymbol(SemIdentifier::New(string(name)));
-    if (found && found->GetAddr() == node->GetAddr()) return true;
+    LocalSymbolTable* table = nullptr;
+    VariableSymbol* variable = nullptr;
+    if (gContext->mSymbols->LookupVariable(string(name), &table, &variable) &&
+        table->IsMethodTable() && variable->GetAddr() == node->GetAddr())
+      return true;
   }
   return false;
 }
