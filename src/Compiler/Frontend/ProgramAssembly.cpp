@@ -131,7 +131,15 @@ SemBase* CompileProgram(SemBase* items) {
     FinalizeSymbols(gContext->mSymbols, main);
     if (root) {
       PropertySymbolIterator it = root->IterateProperties();
-      while (it.Next()) FinalizeStaticProperty(it.Value(), main);
+      while (it.Next()) {
+        // A top-level Dim is a variable of the root table too, released above.
+        LocalSymbolTable* holder = nullptr;
+        VariableSymbol* variable = nullptr;
+        if (gContext->mSymbols->LookupVariable(it.Value()->Name(), &holder, &variable) &&
+            holder == gContext->mSymbols)
+          continue;
+        FinalizeStaticProperty(it.Value(), main);
+      }
     }
     FinalizeSymbols(frame, main);
     SemBase* status = main->NewTemp(IRDataType(kSInt32Type), nullptr);

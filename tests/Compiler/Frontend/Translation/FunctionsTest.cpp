@@ -233,6 +233,13 @@ TEST(MainBody, OwnFrameAndCatchAllBeforeFinalisation) {
             "");
 }
 
+TEST(MainBody, TopLevelVariablesAreReleasedOnce) {
+  Translation t = Translate("Dim s As String\ns = \"a\"\n");
+  EXPECT_EQ(MatchTac(Function(t, "% main"),
+                     "Call(\"%_finalize\") | Store(String) | Zero(String) | Unlock | Intrinsic(Int32_2) | Stop"),
+            "");
+}
+
 TEST(MainBody, TopLevelHandlersUseTheMainFrame) {
   std::string const script = "Dim x As Integer\nTry\n  x = 1\nCatch e\n  x = 2\nFinally\n  x = 3\nEnd Try\n";
   Translation t = Translate(script);
