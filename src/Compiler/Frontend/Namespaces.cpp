@@ -328,6 +328,18 @@ SemBase* CompileLookup(SemBase* ident, SemBase* arguments, SemBase* value, Funct
       return CompileCall(m, nullptr, args);
   }
 
+  // Top-level code outside any method: its Dim lines are module properties,
+  // but a variable that only a statement declares (a For loop's own counter)
+  // lives in the current tables alone.
+  if (!blocks.CurrentMethod()) {
+    LocalSymbolTable* table = nullptr;
+    VariableSymbol* variable = nullptr;
+    if (gContext->mSymbols->LookupVariable(name, &table, &variable)) {
+      SemBase* node = SemValue::New(variable->GetAddr(), &ident->Location());
+      if (SemBase* r = AccessLocalVariable(node, arguments, value, mode, &err)) return r;
+    }
+  }
+
   if (!value) {
     IRDataType type = ResolveType(name);
     if (type.IsResolved() && !type.Null()) {

@@ -22,6 +22,8 @@ INSTANTIATE_TEST_SUITE_P(
     Names, LookupScriptTest,
     ::testing::Values(
         ScriptCase{"Dim x As Integer\nx = 5\nx = x + 1\n", ""},
+        // A top-level loop's own counter is no module property.
+        ScriptCase{"Dim t As Integer\nFor i As Integer = 1 To 3\n  t = t + i\nNext\n", ""},
         ScriptCase{"Const k = 3\nk = 2\n", "2:70"},
         ScriptCase{"Const k = 3\nk\n", "2:15"},
         ScriptCase{"Const k = 3\nDim y As Integer\ny = k(1)\n", "3:6"},
