@@ -532,9 +532,9 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* ident, SemBase* arguments
   string name = ident->toString();
   CompileErrorCode slot = kCompileError11;
   TypeSymbol* decl = Dereferenced(object->GetType()).Declaration();
-  if (decl) object = PinReceiver(object);
-  object = CheckForNilObject(object);
-  if (!decl) return ExtensionLookup(object, ident, arguments, value, mode, slot);
+  if (!decl) return ExtensionLookup(CheckForNilObject(object), ident, arguments, value, mode, slot);
+  SemBase* written = object;
+  object = CheckForNilObject(PinReceiver(object));
 
   ClassSymbol* classSymbol = decl->IsA(Symbol::kClass) ? static_cast<ClassSymbol*>(decl) : nullptr;
   CallArguments callArguments(arguments, value);
@@ -582,7 +582,8 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* ident, SemBase* arguments
       }
     }
   }
-  return ExtensionLookup(object, ident, arguments, value, mode, slot);
+  // An extension method may take the variable itself (ByRef Extends).
+  return ExtensionLookup(CheckForNilObject(written), ident, arguments, value, mode, slot);
 }
 
 SemBase* IntrinsicScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,

@@ -118,6 +118,13 @@ TEST_F(MemberLookupTest, ObjectMembersOperatorLookupAndExtensions) {
             Lines(Member(n, "Twice")));
   EXPECT_EQ(Codes(), std::vector<int>());
 
+  // An object whose class lacks the member hands the variable itself on.
+  MethodSymbol* reset = Method("Sub Reset(Extends ByRef target As C)");
+  reset->GetParameter(0)->SetType(c->InstanceType().AsReference());
+  Texts passed = Lines(Member(object, "Reset", nullptr, kProhibitFunctionResult));
+  ASSERT_FALSE(passed.empty());
+  EXPECT_EQ("Varptr C t1, - -> C t0", passed[0]);
+
   SemBase* failed = Member(n, "Thrice");
   EXPECT_EQ(kSInt32Type, failed->GetType().GetMainType());
   EXPECT_EQ(std::vector<int>({11}), Codes());
