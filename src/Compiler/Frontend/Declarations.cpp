@@ -4,6 +4,7 @@
 #include "Compiler/Frontend/Parser.h"
 
 #include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/Initialization.h"
 #include "Compiler/Frontend/LabelUtilities.h"
 #include "Compiler/Frontend/Lexer.h"
 #include "Compiler/Frontend/ParserError.h"
@@ -175,7 +176,9 @@ SemBase* CompileStaticDeclaration(SemBase* decls) {
 SemBase* CompileStatementBlock(SemBase* statements) {
   QX_ASSERT(gContext);
   SemCode* block = SemCode::New(IRDataType(), nullptr);
-  InitializeSymbols(gContext->mSymbols, block);
+  // Exit, Continue, GoTo and Return skip the block's end; its entry releases
+  // what such a jump left behind on an earlier pass.
+  InitializeBlockSymbols(gContext->mSymbols, block);
   if (statements) block->Append(statements);
   FinalizeSymbols(gContext->mSymbols, block);
   PopSymTable();

@@ -73,14 +73,6 @@ namespace {
 
 void LeaveFlow(BlockContext::Type type) { gContext->blocks.Leave(type); }
 
-// The innermost Select block, or -1.
-long InnermostSelect() {
-  BlockContextList const& blocks = gContext->blocks;
-  for (unsigned long i = blocks.Count(); i-- > 0;)
-    if (blocks.Block(i).GetContext() == BlockContext::kSelectCase) return static_cast<long>(i);
-  return -1;
-}
-
 }  // namespace
 
 // An array of the element type when it is given (ParamArray arguments).
@@ -89,51 +81,13 @@ SemBase* CompileArrayFactory(SemBase* elements, IRDataType type) {
                "CompileArrayFactory");
 }
 
-SemBase* CompileCase(SemBase* test, SemBase* code, SemBase* block) {
-  return Yield(code, "CompileCase");
-}
-
-SemBase* CompileCaseElse(SemBase* code, SemBase* block) {
-  std::string call = "CompileCaseElse";
-  long select = InnermostSelect();
-  if (select < 0) Error(kCompileError90);
-  else gContext->blocks.ClearTopSelectExpr();
-  return Yield(code, call);
-}
-
 SemBase* CompileClassReference(SemBase* type) {
   return Yield(NewCode(), "CompileClassReference");
-}
-
-SemBase* CompileContinue(BlockContext::Type kind, SemBase* name) {
-  return Yield(NewCode(), "CompileContinue");
-}
-
-SemBase* CompileDoLoop(SemBase* condition) {
-  gContext->blocks.Enter(BlockContext::kDo, nullptr);
-  return Yield(NewCode(), "CompileDoLoop");
-}
-
-SemBase* CompileElseIf(SemBase* condition, SemBase* block) {
-  return Yield(NewCode(), "CompileElseIf");
-}
-
-SemBase* CompileEndIf(SemBase* condition, SemBase* code, SemBase* thenBlock, SemBase* elseIfs,
-                      SemBase* elseBlock) {
-  std::string call = "CompileEndIf";
-  LeaveFlow(BlockContext::kIf);
-  return Yield(code ? code : NewCode(), call);
 }
 
 SemBase* CompileEndEnum(SemBase* name) {
   std::string call = "CompileEndEnum";
   if (Symbol* symbol = gContext->blocks.CurrentEnum()) gContext->blocks.Leave(symbol);
-  return Yield(NewCode(), call);
-}
-
-SemBase* CompileEndSelect(SemBase* head, SemBase* cases) {
-  std::string call = "CompileEndSelect";
-  LeaveFlow(BlockContext::kSelectCase);
   return Yield(NewCode(), call);
 }
 
@@ -150,38 +104,11 @@ SemBase* CompileEnumValue(SemBase* name, SemBase* value) {
   return name;
 }
 
-SemBase* CompileExit(BlockContext::Type kind, SemBase* name) {
-  return Yield(NewCode(), "CompileExit");
-}
-
-SemBase* CompileForEachLoop(SemBase* variable, SemBase* collection) {
-  gContext->blocks.Enter(BlockContext::kFor, variable);
-  return Yield(NewCode(), "CompileForEachLoop");
-}
-
-SemBase* CompileForLoop(SemBase* variable, SemBase* start) {
-  gContext->blocks.Enter(BlockContext::kFor, variable);
-  return Yield(NewCode(), "CompileForLoop");
-}
-
-SemBase* CompileGoto(SemBase* label) { return Yield(NewCode(), "CompileGoto"); }
-
-SemBase* CompileIf() {
-  gContext->blocks.Enter(BlockContext::kIf, nullptr);
-  return Yield(NewCode(), "CompileIf");
-}
-
-SemBase* CompileInlineIf(SemBase* condition, SemBase* statement, SemBase* elseStatement) {
-  return Yield(NewCode(), "CompileInlineIf");
-}
-
 SemBase* CompileIs(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileIs"); }
 
 SemBase* CompileIsA(SemBase* value, SemBase* type) {
   return Yield(NewCode(), "CompileIsA");
 }
-
-SemBase* CompileLabel(SemBase* name) { return Yield(NewCode(), "CompileLabel"); }
 
 SemBase* AllocateNewArray(SimpleVector<SemBase*>& bounds, SemBase* code) {
   SemBase* array = Yield(NewCode(), "AllocateNewArray");
@@ -193,24 +120,10 @@ SemBase* CompileLookupClassOfExpression(SemBase* object) {
   return Yield(NewCode(), "CompileLookupClassOfExpression");
 }
 
-SemBase* CompileLoopUntil(SemBase* topCondition, SemBase* code, SemBase* body,
-                          SemBase* bottomCondition) {
-  std::string call = "CompileLoopUntil";
-  LeaveFlow(BlockContext::kDo);
-  return Yield(code, call);
-}
-
 SemBase* CompileMe() { return Yield(NewIdentifier("me"), "CompileMe"); }
 
 SemBase* CompileNew(SemBase* type, SemBase* arguments, bool flag) {
   return Yield(NewCode(), "CompileNew");
-}
-
-SemBase* CompileNext(SemBase* variable, SemBase* code, bool downTo, SemBase* limit, SemBase* step,
-                     SemBase* body, SemBase* nextName) {
-  std::string call = "CompileNext";
-  LeaveFlow(BlockContext::kFor);
-  return Yield(code, call);
 }
 
 SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* code, SemBase* body,
@@ -224,13 +137,6 @@ SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
   return Yield(NewCode(), "CompileRedim");
 }
 
-SemBase* CompileSelectCase(SemBase* selector) {
-  std::string call = "CompileSelectCase";
-  SemBase* temporary = NewCode();
-  gContext->blocks.Enter(BlockContext::kSelectCase, temporary);
-  return Yield(NewCode(), call);
-}
-
 // The method's self when it has one, so calls on Self keep their shape.
 SemBase* CompileSelf() {
   SemBase* self = FindLocalSymbol(NewIdentifier("self"));
@@ -238,29 +144,6 @@ SemBase* CompileSelf() {
 }
 
 SemBase* CompileSuper() { return Yield(NewIdentifier("Object"), "CompileSuper"); }
-
-SemBase* CompileWend(SemBase* condition, SemBase* code, SemBase* body) {
-  std::string call = "CompileWend";
-  LeaveFlow(BlockContext::kWhile);
-  return Yield(code, call);
-}
-
-SemBase* CompileWhileLoop(SemBase* condition) {
-  gContext->blocks.Enter(BlockContext::kWhile, nullptr);
-  return Yield(NewCode(), "CompileWhileLoop");
-}
-
-SemBase* PeekSelectExpr() {
-  long select = InnermostSelect();
-  SemBase* selector = select < 0 ? nullptr : gContext->blocks.Block(select).SelectExpr();
-  if (!selector) {
-    Error(kCompileError90);
-    return Yield(NewCode(), "PeekSelectExpr");
-  }
-  Record("PeekSelectExpr");
-  return selector;
-}
-
 
 namespace {
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Compiler/InterRep.h"
 #include "Compiler/LanguageOptions.h"
@@ -22,6 +23,7 @@
 #include "Universal/stringset.h"
 
 class CompilerDelegate;
+struct JumpRecords;
 class SemCode;
 class StaticDataBlock;
 
@@ -113,6 +115,8 @@ class SrcContext : public TacLiteralPool {
   uint32_t mLabelCounter;
   SimpleVector<string> mLabelNames;
   SimpleVector<TacAddr*> mLabelAddrs;
+  // Labels placed and GoTo statements waiting for theirs (FlowControlStructures).
+  std::shared_ptr<JumpRecords> mJumps;
   StringMap<TacAddr*> mObjectSymbolAddrs;
   StringMap<TacAddr*> mStaticSymbolAddrs;
   SimpleVector<StaticDataBlock*> mStaticDataBlocks;

@@ -1,5 +1,6 @@
 // Stand-ins of the expression and statement translators.
 #include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/Initialization.h"
 
 #include "StandinCalls.h"
 #include "Compiler/Frontend/Parser.h"
@@ -382,3 +383,4 @@ void FinalizeStaticProperty(PropertySymbol*, SemBase*) {}
 void FinalizeSymbols(LocalSymbolTable*, SemBase*) {}
 void FinalizeVariable(VariableSymbol*, SemBase*) {}
 void InitializeSymbols(LocalSymbolTable*, SemBase*) {}
+void InitializeBlockSymbols(LocalSymbolTable*, SemBase*) {}
