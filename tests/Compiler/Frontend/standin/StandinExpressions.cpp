@@ -96,7 +96,7 @@ SemBase* CompileCase(SemBase* test, SemBase* code, SemBase* block) {
 SemBase* CompileCaseElse(SemBase* code, SemBase* block) {
   std::string call = CallText("CompileCaseElse", {L(code), L(block)});
   long select = InnermostSelect();
-  if (select < 0) Error(kCompileError90);
+  if (select < 0) Record("Error(90)");
   else gContext->blocks.ClearTopSelectExpr();
   return Yield(code, call);
 }
@@ -162,7 +162,7 @@ SemBase* CompileEnum(SemBase* name, SemBase* type) {
     KeepSymbol(symbol);
     gContext->blocks.Enter(symbol);
   } else {
-    Error(kDuplicateLocalName, name->Location());
+    Record("Error(22)");
   }
   Record(call);
   return name;
@@ -368,7 +368,7 @@ SemBase* PeekSelectExpr() {
   long select = InnermostSelect();
   SemBase* selector = select < 0 ? nullptr : gContext->blocks.Block(select).SelectExpr();
   if (!selector) {
-    Error(kCompileError90);
+    Record("Error(90)");
     return Yield(NewCode(), CallText("PeekSelectExpr", {}));
   }
   Record(CallText("PeekSelectExpr", {}));
