@@ -1,0 +1,153 @@
+// Folds against run time: each case computes one operation twice in a
+// compiled, linked and run script, once on variables (generated code and the
+// runtime's entries) and once on the same constants (folded by the
+// compiler), and both values must agree. The folds kept on purpose although
+// run time differs are pinned in FoldingTest.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "TranslationHarness.h"
+#include "Common/ObjectModel/RuntimeExceptionFoundation.h"
+#include "Common/ObjectModel/RuntimeObjectFoundation.h"
+#include "Common/RuntimeInt64Foundation.h"
+#include "Common/RuntimeMathFoundation.h"
+#include "Common/RuntimeStringFoundation.h"
+#include "Compiler/BackEnds/Minilinker/minilinker.h"
+
+namespace {
+
+std::vector<std::string> sReports;
+
+extern "C" void ReportInteger(int64_t v) { sReports.push_back(std::to_string(v)); }
+extern "C" void ReportReal(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  sReports.push_back(text);
+}
+extern "C" void ReportText(stringStorage* s) {
+  sReports.push_back(s ? std::string(reinterpret_cast<char*>(s->buffer) + 1, s->length) : "");
+}
+extern "C" void ReportTruth(int32_t v) { sReports.push_back((v & 0xFF) ? "True" : "False"); }
+extern "C" void Nothing() {}
+extern "C" int32_t NoStatus() { return 0; }
+
+class Correspondent : public QxScriptCorrespondent {};
+
+char const kProbe[] =
+    "Module Probe\n"
+    "  Declare Sub OutInt Lib \"\" Alias \"ReportInteger\" (v As Int64)\n"
+    "  Declare Sub OutReal Lib \"\" Alias \"ReportReal\" (v As Double)\n"
+    "  Declare Sub OutTruth Lib \"\" Alias \"ReportTruth\" (v As Boolean)\n"
+    "  Declare Sub OutText Lib \"\" Alias \"ReportText\" (v As String)\n"
+    "End Module\n";
+
+// What the script reported, in order; empty when it did not compile or link.
+std::vector<std::string> RunReports(std::string const& script) {
+  sReports.clear();
+  RoadResult road = RunRoad(script, nullptr, std::string(kRuntimeClasses) + kProbe);
+  EXPECT_TRUE(road.compiled) << QxcOutput(road, false);
+  if (!road.compiled) return {};
+  struct Entry {
+    char const* name;
+    void* address;
+  } const entries[] = {
+      {"RuntimeInit", (void*)&Nothing},
+      {"RuntimeExit", (void*)&NoStatus},
+      {"RuntimeCheckStack", (void*)&Nothing},
+      {"RuntimeReraiseException", (void*)&RuntimeReraiseException},
+      {"RuntimeLockObject", (void*)&RuntimeLockObject},
+      {"RuntimeUnlockObject", (void*)&RuntimeUnlockObject},
+      {"RuntimePow", (void*)&RuntimePow},
+      {"RuntimeCvtSInt32ToReal64", (void*)&RuntimeCvtSInt32ToReal64},
+      {"RuntimeCvtUInt32ToReal64", (void*)&RuntimeCvtUInt32ToReal64},
+      {"RuntimeCvtReal64ToSInt32", (void*)&RuntimeCvtReal64ToSInt32},
+      {"RuntimeCvtSInt64ToReal64", (void*)&RuntimeCvtSInt64ToReal64},
+      {"RuntimeDivSInt64", (void*)&RuntimeDivSInt64},
+      {"RuntimeModSInt64", (void*)&RuntimeModSInt64},
+      {"RuntimeMulSInt64", (void*)&RuntimeMulSInt64},
+      {"ReportInteger", (void*)&ReportInteger},
+      {"ReportReal", (void*)&ReportReal},
+      {"ReportTruth", (void*)&ReportTruth},
+      {"ReportText", (void*)&ReportText},
+      {"RuntimeAddString", (void*)&RuntimeAddString},
+      {"RuntimeLockString", (void*)&RuntimeLockString},
+      {"RuntimeUnlockString", (void*)&RuntimeUnlockString},
+  };
+  QxScriptFunctionTable table;
+  for (Entry const& e : entries) table.AddEntry(string(e.name), e.address);
+  string failure;
+  RunReadyCode* program = MiniLink(road.module, &table, &failure);
+  EXPECT_TRUE(program) << failure.CString();
+  if (!program) return {};
+  Correspondent correspondent;
+  program->Run(&correspondent);
+  delete program;
+  return sReports;
+}
+
+TEST(OperatorRun, FoldsAgreeWithRunTime) {
+  struct Case {
+    char const* typeA;
+    char const* a;
+    char const* op;
+    char const* typeB;
+    char const* b;
+    char const* report;  // the Probe method
+    char const* value;
+  } const cases[] = {
+      {"Integer", "2147483647", "+", "Integer", "1", "OutInt", "-2147483648"},
+      {"Integer", "65536", "*", "Integer", "65536", "OutInt", "0"},
+      {"Integer", "-7", "\\", "Integer", "2", "OutInt", "-3"},
+      {"Integer", "-7", "Mod", "Integer", "2", "OutInt", "-1"},
+      {"Integer", "7", "/", "Integer", "2", "OutReal", "3.5"},
+      {"Integer", "2", "^", "Integer", "10", "OutReal", "1024"},
+      {"Integer", "-3", "<", "Integer", "2", "OutTruth", "True"},
+      // Each variable has its literal's type: hexadecimal literals are UInt32.
+      {"UInt32", "&hFFFFFFFF", "+", "UInt32", "&h1", "OutInt", "0"},
+      {"UInt32", "&hFFFFFFFF", ">", "UInt32", "&h1", "OutTruth", "True"},
+      // An UInt32 beside an Int32 meets it as an Int32.
+      {"UInt32", "&hFFFFFFFF", ">", "Integer", "1", "OutTruth", "False"},
+      {"UInt32", "&hFFFFFFFF", "=", "Integer", "-1", "OutTruth", "True"},
+      {"UInt32", "&hFFFFFFFF", "<", "Integer", "0", "OutTruth", "True"},
+      {"UInt32", "&hFFFFFFFF", "/", "Integer", "2", "OutReal", "2147483647.5"},
+      {"Int16", "-5", "+", "Integer", "1", "OutInt", "-4"},
+      {"Int64", "9223372036854775807", "+", "Int64", "1", "OutInt", "-9223372036854775808"},
+      {"Int64", "-9000000000", "\\", "Int64", "7", "OutInt", "-1285714285"},
+      {"Int64", "-9000000000", "Mod", "Int64", "7", "OutInt", "-5"},
+      {"Double", "7.9", "\\", "Double", "2.2", "OutInt", "3"},
+      {"Double", "7.5", "Mod", "Integer", "2", "OutInt", "1"},
+      {"Double", "1.5", "*", "Integer", "3", "OutReal", "4.5"},
+      {"Boolean", "True", "<>", "Boolean", "False", "OutTruth", "True"},
+  };
+  for (Case const& c : cases) {
+    std::string expression = std::string(c.a) + " " + c.op + " " + c.b;
+    std::string script = std::string("Dim lhs As ") + c.typeA + " = " + c.a + "\nDim rhs As " +
+                         c.typeB + " = " + c.b + "\nProbe." + c.report + "(lhs " + c.op + " rhs)\nProbe." +
+                         c.report + "(" + expression + ")\n";
+    std::vector<std::string> reports = RunReports(script);
+    EXPECT_EQ((std::vector<std::string>{c.value, c.value}), reports) << script;
+  }
+}
+
+// Stores and releases of strings at run time: each store locks the new
+// value before the old one goes, so values shared between variables survive
+// (the sanitizer build reports a double release or a leak).
+TEST(OperatorRun, StringsSurviveTheirStoresAndReleases) {
+  std::string const script =
+      "Dim s As String = \"ab\"\n"
+      "Dim t As String = s + \"cd\"\n"
+      "s = t + s\n"
+      "t = s\n"
+      "s = \"x\"\n"
+      "Probe.OutText(t)\n"
+      "Probe.OutText(s + s + t)\n"
+      "t = t\n"
+      "Probe.OutText(t)\n";
+  EXPECT_EQ((std::vector<std::string>{"abcdab", "xxabcdab", "abcdab"}), RunReports(script));
+}
+
+}  // namespace
