@@ -106,11 +106,11 @@ void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase
   QX_ASSERT(gContext);
   QX_ASSERT(name && name->IsIdentifier());
   MethodList sameName;
-  // Methods cannot nest; one that opens inside another was cut short by a
-  // syntax error already reported, and is translated as undeclared.
+  // Methods cannot nest: one that opens inside another (after a syntax error)
+  // is translated as undeclared.
   MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindDeclaration(name, &sameName);
   if (!declaration) {
-    if (!CurrentMethodSymbol()) Error(kCompileError11, name->Location());
+    Error(kCompileError11, name->Location());
     PushPragmas();
     return;
   }
