@@ -208,6 +208,12 @@ TEST_F(CallsTest, ByRefArgumentsMustBeVariablesOfTheWholeType) {
   EXPECT_EQ("Double", delegate.errors[0].parameters[0]);
   delegate.errors.clear();
 
+  // So does the rank of an array.
+  MethodSymbol* byRow = Method("Sub R(ByRef a() As Integer)");
+  CompileCall(byRow, nullptr, Variable("grid", IRDataType(kSInt32Type).AsArray(2)));
+  EXPECT_EQ(std::vector<int>({2}), Codes());
+  delegate.errors.clear();
+
   // The class counts too: the callee could store a C where a Child is expected.
   EXPECT_EQ("Varptr", OpList(CompileCall(byObject, nullptr, parent))[0]);
   CompileCall(byObject, nullptr, sub);

@@ -111,6 +111,15 @@ TEST_F(OverloadTest, ResultUseReceiverCountAndTypes) {
   // Each ParamArray argument must convert to the element type.
   EXPECT_EQ(kCompileError9, IsLegalMethodVariant(rest, nullptr, List({Int(1), Str("a"), Int(2)}),
                                                  kProhibitFunctionResult));
+  // With optional and ParamArray parameters, the optional ones take
+  // arguments first; the ParamArray takes what is left over.
+  MethodSymbol* mixed = Method("Sub H(a As Integer, b As String = \"\", ParamArray r As Integer)");
+  EXPECT_EQ(kNoCompileError, IsLegalMethodVariant(mixed, nullptr, List({Int(1), Str("x")}),
+                                                  kProhibitFunctionResult));
+  EXPECT_EQ(kNoCompileError, IsLegalMethodVariant(mixed, nullptr, List({Int(1), Str("x"), Int(3)}),
+                                                  kProhibitFunctionResult));
+  EXPECT_EQ(kCompileError9, IsLegalMethodVariant(mixed, nullptr, List({Int(1), Int(3)}),
+                                                 kProhibitFunctionResult));
   // A Function called as a statement gives way to a Sub of the same shape.
   EXPECT_EQ(sub, Select({function, sub}, nullptr, Int(1), kProhibitFunctionResult));
   EXPECT_EQ(nullptr, Select({function}, nullptr, Int(1), kProhibitFunctionResult));
