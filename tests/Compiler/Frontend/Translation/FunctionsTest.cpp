@@ -64,6 +64,10 @@ TEST(FunctionShapes, PrologBodyAndEpilog) {
       // Return: the value stored into "Return", then a jump to the exit label.
       {"Function F(x As Integer) As Integer\n  Return x\nEnd Function\n", "F%",
        "Intrinsic(Int32_122) | Store(Int32) | Jump Label | Store(Int32_0) | HandleException", true},
+      // From nested loops straight to the exit label (2: the method's).
+      {"Sub S()\n  While True\n    Do\n      Return\n    Loop\n  Wend\nEnd Sub\n", "S",
+       "Enter | Intrinsic(Int32_122) Jump(->_Int32_2) Label(Int32_2) | Store(Int32_0) | HandleException",
+       true},
       {"Sub S()\n  Try\n    Return\n  Catch\n  End Try\nEnd Sub\n", "S",
        "BeginTry | Jump HandleException EndTry | Label HandleException Leave", true},
       // Return in top-level code ends the program: to the exit before its catch-all.
