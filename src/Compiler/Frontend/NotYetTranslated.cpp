@@ -378,7 +378,10 @@ SemBase* HandleArrayMethodCall(SemBase* expr, SemBase* ident, SemBase* arguments
 }
 
 bool IsPotentialColorMethodName(string name) {
-  Note("IsPotentialColorMethodName");
+  static char const* const kNames[] = {"Red", "Green",   "Blue",    "Hue",   "Saturation",
+                                       "Value", "Cyan", "Magenta", "Yellow"};
+  for (char const* known : kNames)
+    if (name == known) return true;
   return false;
 }
 SemBase* HandleColorMethodCall(SemBase* expr, SemBase* ident) {

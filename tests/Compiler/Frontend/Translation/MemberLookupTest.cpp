@@ -246,6 +246,12 @@ TEST_F(MemberLookupTest, BuiltInMembersOfValuesAndExtensionsOfTheirNames) {
   delegate.errors.clear();
   Member(grid, "Shuffle", nullptr, kProhibitFunctionResult);
   EXPECT_EQ(Codes(), std::vector<int>());
+  // Color members take no arguments and cannot be assigned.
+  SemBase* tint = Variable("tint", IRDataType(kColorType));
+  Member(tint, "Red", Int(1));
+  CompileScopeLookup(tint, Name("Red"), nullptr, Int(1), kProhibitFunctionResult);
+  EXPECT_EQ(std::vector<int>({6, 70}), Codes());
+  delegate.errors.clear();
 
   // An extension method whose Extends parameter is ByRef gets the variable's address.
   MethodSymbol* grow = Method("Sub Grow(Extends ByRef n As Integer)");
