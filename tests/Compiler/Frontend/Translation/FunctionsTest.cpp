@@ -14,25 +14,10 @@ namespace {
 
 void Unrestricted(Compiler& c) { c.mRestrictedMode = false; }
 
-struct Shape {
-  char const* script;
-  char const* function;  // link-name prefix of the function to match
-  char const* pattern;
-  bool restricted;
-};
-
-void ExpectShapes(Shape const* begin, Shape const* end) {
-  for (Shape const* c = begin; c != end; ++c) {
-    Translation t = Translate(c->script, c->restricted ? nullptr : Unrestricted);
-    EXPECT_EQ(Errors(t), "") << c->script;
-    EXPECT_EQ(MatchTac(Function(t, c->function), c->pattern), "") << c->script;
-  }
-}
-
 TEST(FunctionShapes, PrologBodyAndEpilog) {
   // The finalisation always runs under the default handler:
   // Store 0 -> ex; HandleException ex; releases; IfEQI ex, 0; re-raise; Label.
-  Shape const cases[] = {
+  ExpectTacRows({
       // Instance method: parameters last first, self last; self locked first.
       {"Class C\n  Sub M(s As String, n As Integer)\n  End Sub\nEnd Class\n", "C.M%",
        "Enter(\"C.M%%o<C>si4\") | GetParam(Int32) | GetParam(String) | GetParam(C_) | Lock(C_) "
@@ -74,12 +59,11 @@ TEST(FunctionShapes, PrologBodyAndEpilog) {
       {"Return\n", "% main",
        "Call(\"%_initialize\") | Jump(Int32_1) | Label(Int32_1) | Store(Int32_0) | HandleException",
        true},
-  };
-  ExpectShapes(std::begin(cases), std::end(cases));
+  });
 }
 
 TEST(FunctionShapes, OptionsInForceAtTheMethodsEnd) {
-  Shape const cases[] = {
+  ExpectTacRows({
       {"Sub S(s As String)\n  Dim k As Integer\n#pragma LockRefCountedParameters False\nEnd Sub\n", "S%",
        "Enter | GetParam(String) !Lock Intrinsic(Int32_122) Label !Unlock(String) IfEQI", false},
       {"Sub S(s As String)\n#pragma StackOverflowChecking False\nEnd Sub\n", "S%",
@@ -95,8 +79,7 @@ TEST(FunctionShapes, OptionsInForceAtTheMethodsEnd) {
        "Label(Int32_3) | Pragma(Int32_0,_Int32_1) | Leave", false},
       {"Sub S()\n#pragma Debug True\nEnd Sub\n", "S",
        "Label | Intrinsic(Int32_120) | Store(Int32_0) | HandleException", true},
-  };
-  ExpectShapes(std::begin(cases), std::end(cases));
+  });
 }
 
 TEST(FunctionShapes, RestrictedCompilesKeepTheSafetyOptions) {
@@ -127,32 +110,19 @@ TEST(FunctionShapes, RestrictedCompilesKeepTheSafetyOptions) {
   EXPECT_EQ(MatchTac(Function(reset, "S"), "Enter !Intrinsic(Int32_122) Label"), "");
 }
 
-struct Case {
-  char const* script;
-  char const* errors;  // "LINE:NUMBER", lines from 1
-};
-
-void ExpectErrors(Case const* begin, Case const* end, bool texts = false) {
-  for (Case const* c = begin; c != end; ++c) {
-    Translation t = Translate(c->script);
-    EXPECT_EQ(texts ? ErrorsWithTexts(t) : Errors(t), c->errors) << c->script;
-  }
-}
-
 TEST(FunctionErrors, ReturnAndDuplicateLinkNames) {
-  Case const cases[] = {
+  ExpectErrorRows({
       {"Sub S()\n  Return 5\nEnd Sub\n", "2:34"},
       {"Function F() As Integer\n  Return\nEnd Function\n", "2:73"},
       {"Return 5\n", "1:34"},
       {"Return\n", ""},
       {"Sub f(a As Integer)\nEnd Sub\nSub f(b As Integer)\nEnd Sub\n", "1:93 3:93"},
       {"Sub f(a As Integer)\nEnd Sub\nSub f(b As String)\nEnd Sub\n", ""},
-  };
-  ExpectErrors(std::begin(cases), std::end(cases));
+  });
 }
 
 TEST(FunctionErrors, OrderOfAssignsExtendsAndParamArray) {
-  Case const cases[] = {
+  ExpectErrorRows({
       {"Sub f(a As Integer, Extends b As Integer)\nEnd Sub\n", "1:80"},
       {"Class C\n  Sub f(Extends b As Integer)\n  End Sub\nEnd Class\n", "2:80"},  // self is first
       {"Sub f(Extends b As Integer, c As Integer)\nEnd Sub\n", ""},
@@ -162,12 +132,11 @@ TEST(FunctionErrors, OrderOfAssignsExtendsAndParamArray) {
       {"Sub f(Assigns a As Integer, Assigns b As Integer)\nEnd Sub\n", "1:83"},
       {"Sub f(ParamArray a As Integer, ParamArray b As Integer)\nEnd Sub\n", "1:84"},
       {"Sub f(ParamArray a As Integer, Assigns b As Integer)\nEnd Sub\n", ""},
-  };
-  ExpectErrors(std::begin(cases), std::end(cases));
+  });
 }
 
 TEST(FunctionErrors, ParameterModifiersAndDefaults) {
-  Case const cases[] = {
+  ExpectErrorRows({
       {"Sub f(ByRef ByVal x As Integer)\nEnd Sub\n", "1:74[ByRef|ByVal]"},
       {"Sub f(ByRef ParamArray x As Integer)\nEnd Sub\n", "1:74[ByRef|ParamArray]"},
       {"Sub f(ByRef Assigns x As Integer)\nEnd Sub\n", "1:74[ByRef|Assigns]"},
@@ -184,8 +153,7 @@ TEST(FunctionErrors, ParameterModifiersAndDefaults) {
       {"Sub f(x As Integer = \"a\")\nEnd Sub\n", "1:10"},
       {"Sub f(x As Integer = 5, Optional s As String = \"a\")\nEnd Sub\n", ""},
       {"Sub f(ParamArray x(,) As Integer)\nEnd Sub\n", "1:85"},
-  };
-  ExpectErrors(std::begin(cases), std::end(cases), true);
+  }, true);
 }
 
 TEST(FunctionErrors, ReturnTypesOfOverridesAndImplementations) {
@@ -282,12 +250,11 @@ TEST(LinkNames, RestrictedCompilesIgnoreAliasesOfScriptMethods) {
 
 TEST(StackSteps, LargeFramesAndArgumentListsAreRefused) {
   std::string const big = "Module M\n  Structure Big\n    a(20000) As Double\n  End Structure\n";
-  Case const cases[] = {
+  ExpectErrorRows({
       {"Module M\n  Structure Small\n    a(1000) As Double\n  End Structure\n"
        "  Sub S(b As Small)\n    Dim c As Small\n    S(c)\n  End Sub\nEnd Module\n",
        ""},
-  };
-  ExpectErrors(std::begin(cases), std::end(cases));
+  });
   // A local of 160 KB, and a parameter of that size passed by value.
   EXPECT_EQ(ErrorsWithTexts(Translate(big + "  Sub S()\n    Dim b As Big\n  End Sub\nEnd Module\n")),
             "5:137[156|64]");

@@ -1,5 +1,7 @@
 #include "TranslationHarness.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 #include "Compiler/compiler.h"
@@ -188,4 +190,19 @@ std::string MatchTac(std::vector<std::string> const& lines, std::string const& p
     windowStart = at;
   }
   return checkAbsent(windowStart, lines.size());
+}
+
+void ExpectTacRows(std::vector<TacRow> const& rows) {
+  for (TacRow const& row : rows) {
+    Translation t = Translate(row.script, [&row](Compiler& c) { c.mRestrictedMode = row.restricted; });
+    EXPECT_EQ(Errors(t), "") << row.script;
+    EXPECT_EQ(MatchTac(Function(t, row.function), row.pattern), "") << row.script;
+  }
+}
+
+void ExpectErrorRows(std::vector<ErrorRow> const& rows, bool texts) {
+  for (ErrorRow const& row : rows) {
+    Translation t = Translate(row.script);
+    EXPECT_EQ(texts ? ErrorsWithTexts(t) : Errors(t), row.errors) << row.script;
+  }
 }

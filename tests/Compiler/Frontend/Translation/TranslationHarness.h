@@ -1,8 +1,9 @@
 // The translation test harness: scripts through the engine's compile road up
 // to translation (no code generation), the reported errors with their text
 // parameters, the program's TAC in its printed form, the TAC of one function,
-// and an opcode-subsequence matcher for TAC patterns. Translation tests are
-// tables of (snippet, expected errors) and (snippet, expected TAC pattern).
+// an opcode-subsequence matcher for TAC patterns, and the runners of the two
+// kinds of table test: (snippet, expected errors) and (snippet, expected TAC
+// pattern).
 #pragma once
 
 #include <functional>
@@ -52,3 +53,22 @@ std::vector<std::string> Opcodes(std::vector<std::string> const& lines);
 //               step's line (to the end after the last step)
 //   |           the next step must be the very next line
 std::string MatchTac(std::vector<std::string> const& lines, std::string const& pattern);
+
+// A row of a TAC table: the script compiles without errors and the lines of
+// its function (link-name prefix) match the pattern; unrestricted compiles
+// let every #pragma take effect.
+struct TacRow {
+  std::string script;
+  std::string function;
+  std::string pattern;
+  bool restricted = true;
+};
+void ExpectTacRows(std::vector<TacRow> const& rows);
+
+// A row of an error table: the script reports exactly these errors, in the
+// Errors form, or the ErrorsWithTexts form when texts is set.
+struct ErrorRow {
+  std::string script;
+  std::string errors;
+};
+void ExpectErrorRows(std::vector<ErrorRow> const& rows, bool texts = false);
