@@ -71,6 +71,19 @@ TEST(LookupScripts, OverloadsAndDefaultsPassTheChosenPairs) {
             "");
 }
 
+// The generator takes every line the calls emit: defaults, overloads, ByRef
+// addresses of variables, of a loop counter and of a ByRef parameter.
+TEST(LookupScripts, CallsCompileToMachineCode) {
+  EXPECT_TRUE(Compiles(
+      "Sub S(a As Integer, Optional b As Integer = 5)\nEnd Sub\n"
+      "Function F(x As Integer) As String\n  Return \"a\"\nEnd Function\n"
+      "Function F(x As Double) As String\n  Return \"b\"\nEnd Function\n"
+      "Sub G(ByRef v As Integer)\n  v = v + 1\nEnd Sub\n"
+      "Sub H(ByRef v As Integer)\n  G(v)\nEnd Sub\n"
+      "Dim t As String\nDim n As Integer\nS 1\nS(n, 2)\nt = F(1) + F(2.5)\nG(n)\nH(n)\n"
+      "For i As Integer = 1 To 3\n  G(i)\nNext\n"));
+}
+
 TEST(LookupScripts, MethodsOfTheClassAreCalledOnSelf) {
   Translation t = Translate(
       "Class C\n  Dim count As Integer\n  Sub Bump(n As Integer)\n    count = count + n\n  End Sub\n"
