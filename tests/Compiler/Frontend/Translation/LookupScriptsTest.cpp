@@ -6,57 +6,46 @@
 
 namespace {
 
-struct ScriptCase {
-  char const* script;
-  char const* errors;  // "LINE:NUMBER" from 1, pending entries left out
-};
-
-class LookupScriptTest : public ::testing::TestWithParam<ScriptCase> {};
-
-TEST_P(LookupScriptTest, ReportsWhereTheNameIsUsed) {
-  Translation t = Translate(GetParam().script);
-  EXPECT_EQ(Errors(t), GetParam().errors) << GetParam().script;
+TEST(LookupScripts, EachMisuseOfANameReportsItsError) {
+  ExpectErrorRows({
+      {"Dim x As Integer\nx = 5\nx = x + 1\n", ""},
+      // A top-level loop's own counter is no module property.
+      {"Dim t As Integer\nFor i As Integer = 1 To 3\n  t = t + i\nNext\n", ""},
+      {"Const k = 3\nk = 2\n", "2:70"},
+      {"Const k = 3\nk\n", "2:15"},
+      {"Const k = 3\nDim y As Integer\ny = k(1)\n", "3:6"},
+      {"Dim y As Integer\ny(2) = 1\n", "2:16"},
+      {"Dim y As Integer\nCall y\n", "2:15"},
+      {"Call Integer\nInteger\n", "1:89 2:31"},
+      {"Foo\nCall Foo\n", "1:11 2:89"},
+      // Nothing named Foo: once at Foo, once over Foo.Bar.
+      {"Dim u As Integer\nu = Foo.Bar\n", "2:11 2:11"},
+      {"Module M\n  Private Sub P()\n  End Sub\n  Sub Q()\n  End Sub\nEnd Module\n"
+       "M.P\nM.Q\nM\nM(1)\n",
+       "7:54 9:31 10:6"},
+      {"Sub S(a As Integer, Optional b As Integer = 5)\nEnd Sub\n"
+       "S 1\nS(1, 2)\nS\nS 1, 2, 3\n",
+       "5:7 6:6"},
+      {"Sub G(ByRef v As Integer)\nEnd Sub\nDim u As Integer\nDim d As Double\n"
+       "G(u)\nG(3)\nG(d)\n",
+       "6:21 7:9"},
+      {"Function F(x As Integer) As Integer\n  Return x\nEnd Function\n"
+       "Function F(x As Double) As Integer\n  Return 2\nEnd Function\n"
+       "Dim r As Integer\nr = F(1)\nF(2)\nCall F(3)\n",
+       "9:31"},
+      {"Function F(x As Double) As Integer\nEnd Function\n"
+       "Function F(x As Single) As Integer\nEnd Function\n"
+       "Dim r As Integer\nr = F(1)\n",
+       "6:24"},
+      {"Sub S()\nEnd Sub\nDim r As Integer\nr = S()\n", "4:67"},
+      // An ancestor's library declaration reached through its class name
+      // keeps its own dispatch (refused in restricted mode), never a direct call.
+      {"Class P\n  Soft Declare Function puts Lib \"libc\" (s As CString) As Integer\n"
+       "End Class\nClass Q\n  Inherits P\n  Sub M()\n    Call P.puts(\"x\")\n  End Sub\n"
+       "End Class\n",
+       "2:132"},
+  });
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, LookupScriptTest,
-    ::testing::Values(
-        ScriptCase{"Dim x As Integer\nx = 5\nx = x + 1\n", ""},
-        // A top-level loop's own counter is no module property.
-        ScriptCase{"Dim t As Integer\nFor i As Integer = 1 To 3\n  t = t + i\nNext\n", ""},
-        ScriptCase{"Const k = 3\nk = 2\n", "2:70"},
-        ScriptCase{"Const k = 3\nk\n", "2:15"},
-        ScriptCase{"Const k = 3\nDim y As Integer\ny = k(1)\n", "3:6"},
-        ScriptCase{"Dim y As Integer\ny(2) = 1\n", "2:16"},
-        ScriptCase{"Dim y As Integer\nCall y\n", "2:15"},
-        ScriptCase{"Call Integer\nInteger\n", "1:89 2:31"},
-        ScriptCase{"Foo\nCall Foo\n", "1:11 2:89"},
-        // Nothing named Foo: once at Foo, once over Foo.Bar.
-        ScriptCase{"Dim u As Integer\nu = Foo.Bar\n", "2:11 2:11"},
-        ScriptCase{"Module M\n  Private Sub P()\n  End Sub\n  Sub Q()\n  End Sub\nEnd Module\n"
-                   "M.P\nM.Q\nM\nM(1)\n",
-                   "7:54 9:31 10:6"},
-        ScriptCase{"Sub S(a As Integer, Optional b As Integer = 5)\nEnd Sub\n"
-                   "S 1\nS(1, 2)\nS\nS 1, 2, 3\n",
-                   "5:7 6:6"},
-        ScriptCase{"Sub G(ByRef v As Integer)\nEnd Sub\nDim u As Integer\nDim d As Double\n"
-                   "G(u)\nG(3)\nG(d)\n",
-                   "6:21 7:9"},
-        ScriptCase{"Function F(x As Integer) As Integer\n  Return x\nEnd Function\n"
-                   "Function F(x As Double) As Integer\n  Return 2\nEnd Function\n"
-                   "Dim r As Integer\nr = F(1)\nF(2)\nCall F(3)\n",
-                   "9:31"},
-        ScriptCase{"Function F(x As Double) As Integer\nEnd Function\n"
-                   "Function F(x As Single) As Integer\nEnd Function\n"
-                   "Dim r As Integer\nr = F(1)\n",
-                   "6:24"},
-        ScriptCase{"Sub S()\nEnd Sub\nDim r As Integer\nr = S()\n", "4:67"},
-        // An ancestor's library declaration reached through its class name
-        // keeps its own dispatch (refused in restricted mode), never a direct call.
-        ScriptCase{"Class P\n  Soft Declare Function puts Lib \"libc\" (s As CString) As Integer\n"
-                   "End Class\nClass Q\n  Inherits P\n  Sub M()\n    Call P.puts(\"x\")\n  End Sub\n"
-                   "End Class\n",
-                   "2:132"}));
 
 TEST(LookupScripts, OverloadsAndDefaultsPassTheChosenPairs) {
   Translation t = Translate(
