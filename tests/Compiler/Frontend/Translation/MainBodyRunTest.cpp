@@ -3,10 +3,9 @@
 // methods' default handlers pass it on through their callers.
 #include <gtest/gtest.h>
 
-#include "TranslationHarness.h"
+#include "ScriptRun.h"
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
-#include "Compiler/BackEnds/Minilinker/minilinker.h"
 
 namespace {
 
@@ -20,43 +19,25 @@ extern "C" void TestRuntimeInit() {
   nilObject->instanceSize = 24;
   SetNilObjectExceptionClass(nilObject);
 }
-extern "C" int32_t TestRuntimeExit() { return 0; }
 extern "C" void TestCheckStack() {
   if (++sChecks == sRaiseAt) RaiseNilObjectException();
 }
 void CountUnhandled(RuntimeObject*) { ++sUnhandled; }
-
-class Correspondent : public QxScriptCorrespondent {};
 
 struct Outcome {
   int checks;
   int unhandled;
 };
 
-Outcome RunScript(std::string const& script, int raiseAt) {
-  RoadResult road = RunRoad(script, nullptr, kRuntimeClasses);
-  EXPECT_TRUE(road.compiled) << QxcOutput(road, false);
-  if (!road.compiled) return {-1, -1};
-  QxScriptFunctionTable table;
-  table.AddEntry(string("RuntimeInit"), (void*)&TestRuntimeInit);
-  table.AddEntry(string("RuntimeExit"), (void*)&TestRuntimeExit);
-  table.AddEntry(string("RuntimeCheckStack"), (void*)&TestCheckStack);
-  table.AddEntry(string("RuntimeReraiseException"), (void*)&RuntimeReraiseException);
-  table.AddEntry(string("RuntimeLockObject"), (void*)&RuntimeLockObject);
-  table.AddEntry(string("RuntimeUnlockObject"), (void*)&RuntimeUnlockObject);
-  string failure;
-  RunReadyCode* program = MiniLink(road.module, &table, &failure);
-  EXPECT_TRUE(program) << failure.CString();
-  if (!program) return {-1, -1};
+Outcome RunCounting(std::string const& script, int raiseAt) {
   RuntimeExceptionFunction previous = SetUnhandledExceptionHook(CountUnhandled);
   sChecks = 0;
   sUnhandled = 0;
   sRaiseAt = raiseAt;
-  Correspondent correspondent;
-  program->Run(&correspondent);
+  bool ran = RunScript(script, {{"RuntimeInit", (void*)&TestRuntimeInit},
+                                {"RuntimeCheckStack", (void*)&TestCheckStack}});
   SetUnhandledExceptionHook(previous);
-  delete program;
-  return {sChecks, sUnhandled};
+  return ran ? Outcome{sChecks, sUnhandled} : Outcome{-1, -1};
 }
 
 TEST(MainBodyRun, AnUnhandledExceptionEndsTheProgramAfterOneReport) {
@@ -72,7 +53,7 @@ TEST(MainBodyRun, AnUnhandledExceptionEndsTheProgramAfterOneReport) {
       {3, 3, 1},  // raised in the A that B calls: through B's handler, then the end
   };
   for (Case const& c : cases) {
-    Outcome run = RunScript(script, c.raiseAt);
+    Outcome run = RunCounting(script, c.raiseAt);
     EXPECT_EQ(run.checks, c.checks) << "raise at " << c.raiseAt;
     EXPECT_EQ(run.unhandled, c.unhandled) << "raise at " << c.raiseAt;
   }
@@ -95,7 +76,7 @@ TEST(MainBodyRun, TopLevelAndMethodHandlersCatch) {
       {"Sub A()\nEnd Sub\nSub B()\n  Try\n    A()\n  Catch\n  End Try\nEnd Sub\nB()\nA()\n", 2, 3, 0},
   };
   for (Case const& c : cases) {
-    Outcome run = RunScript(c.script, c.raiseAt);
+    Outcome run = RunCounting(c.script, c.raiseAt);
     EXPECT_EQ(run.checks, c.checks) << c.script << "raise at " << c.raiseAt;
     EXPECT_EQ(run.unhandled, c.unhandled) << c.script << "raise at " << c.raiseAt;
   }

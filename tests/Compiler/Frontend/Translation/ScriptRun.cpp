@@ -1,0 +1,97 @@
+#include "ScriptRun.h"
+
+#include <gtest/gtest.h>
+
+#include "Common/ObjectModel/RuntimeExceptionFoundation.h"
+#include "Common/ObjectModel/RuntimeObjectFoundation.h"
+#include "Common/RuntimeInt64Foundation.h"
+#include "Common/RuntimeMathFoundation.h"
+#include "Common/RuntimeStringFoundation.h"
+#include "Compiler/BackEnds/Minilinker/minilinker.h"
+
+namespace {
+
+extern "C" void ScriptRunNothing() {}
+extern "C" int32_t ScriptRunExitStatus() { return 0; }
+
+class Correspondent : public QxScriptCorrespondent {};
+
+#define QX_ENTRY(name) {#name, (void*)&name}
+RunEntry const kStandardEntries[] = {
+    {"RuntimeInit", (void*)&ScriptRunNothing},
+    {"RuntimeExit", (void*)&ScriptRunExitStatus},
+    {"RuntimeCheckStack", (void*)&ScriptRunNothing},
+    QX_ENTRY(RuntimePow),
+    QX_ENTRY(RuntimeMulSInt64),
+    QX_ENTRY(RuntimeMulUInt64),
+    QX_ENTRY(RuntimeDivSInt64),
+    QX_ENTRY(RuntimeDivUInt64),
+    QX_ENTRY(RuntimeModSInt64),
+    QX_ENTRY(RuntimeModUInt64),
+    QX_ENTRY(RuntimeShiftLeftInt64),
+    QX_ENTRY(RuntimeShiftRightInt64),
+    QX_ENTRY(RuntimeMulCurrency),
+    QX_ENTRY(RuntimeDivCurrency),
+    QX_ENTRY(RuntimeCvtSInt32ToReal64),
+    QX_ENTRY(RuntimeCvtSInt32ToCurrency),
+    QX_ENTRY(RuntimeCvtUInt32ToReal64),
+    QX_ENTRY(RuntimeCvtUInt32ToCurrency),
+    QX_ENTRY(RuntimeCvtSInt64ToReal64),
+    QX_ENTRY(RuntimeCvtSInt64ToCurrency),
+    QX_ENTRY(RuntimeCvtUInt64ToReal64),
+    QX_ENTRY(RuntimeCvtUInt64ToCurrency),
+    QX_ENTRY(RuntimeCvtReal32ToSInt32),
+    QX_ENTRY(RuntimeCvtReal32ToUInt32),
+    QX_ENTRY(RuntimeCvtReal32ToSInt64),
+    QX_ENTRY(RuntimeCvtReal32ToUInt64),
+    QX_ENTRY(RuntimeCvtReal32ToCurrency),
+    QX_ENTRY(RuntimeCvtReal64ToSInt32),
+    QX_ENTRY(RuntimeCvtReal64ToUInt32),
+    QX_ENTRY(RuntimeCvtReal64ToSInt64),
+    QX_ENTRY(RuntimeCvtReal64ToUInt64),
+    QX_ENTRY(RuntimeCvtReal64ToCurrency),
+    QX_ENTRY(RuntimeCvtCurrencyToSInt32),
+    QX_ENTRY(RuntimeCvtCurrencyToUInt32),
+    QX_ENTRY(RuntimeCvtCurrencyToSInt64),
+    QX_ENTRY(RuntimeCvtCurrencyToUInt64),
+    QX_ENTRY(RuntimeCvtCurrencyToReal64),
+    QX_ENTRY(RuntimeAddString),
+    QX_ENTRY(RuntimeNewObject),
+    QX_ENTRY(RuntimeNewClass),
+    QX_ENTRY(RuntimeRegisterClass),
+    QX_ENTRY(RuntimeNewVtable),
+    QX_ENTRY(RuntimeObjectIsa),
+    QX_ENTRY(RuntimeCheckCast),
+    QX_ENTRY(RuntimeLookupInterfaceVtable),
+    QX_ENTRY(RuntimeRaiseFunctionNotFoundException),
+    QX_ENTRY(RaiseOutOfBoundsException),
+    QX_ENTRY(RuntimeRaiseException),
+    QX_ENTRY(RuntimeReraiseException),
+    QX_ENTRY(RuntimeLockString),
+    QX_ENTRY(RuntimeUnlockString),
+    QX_ENTRY(RuntimeLockUnlockStrings),
+    QX_ENTRY(RuntimeLockObject),
+    QX_ENTRY(RuntimeUnlockObject),
+    QX_ENTRY(RuntimeLockUnlockObjects),
+};
+#undef QX_ENTRY
+
+}  // namespace
+
+bool RunScript(std::string const& script, std::vector<RunEntry> const& extra,
+               std::string const& declarations) {
+  RoadResult road = RunRoad(script, nullptr, declarations);
+  EXPECT_TRUE(road.compiled) << QxcOutput(road, false) << script;
+  if (!road.compiled) return false;
+  QxScriptFunctionTable table;
+  for (RunEntry const& entry : kStandardEntries) table.AddEntry(string(entry.name), entry.address);
+  for (RunEntry const& entry : extra) table.AddEntry(string(entry.name), entry.address);
+  string failure;
+  RunReadyCode* program = MiniLink(road.module, &table, &failure);
+  EXPECT_TRUE(program) << failure.CString() << "\n" << script;
+  if (!program) return false;
+  Correspondent correspondent;
+  program->Run(&correspondent);
+  delete program;
+  return true;
+}

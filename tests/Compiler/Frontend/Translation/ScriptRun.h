@@ -1,0 +1,23 @@
+// Compiled scripts linked and run, for tests: the whole compile road, a link
+// against the runtime's own entries that generated code reaches by intrinsic
+// and against the test's entries, then one run of "% main". The start-up,
+// exit and stack-check entries of the engine are empty here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TranslationHarness.h"
+
+struct RunEntry {
+  char const* name;  // a link name (intrinsic or script method), case ignored
+  void* address;
+};
+
+// Compiles script, with declarations declared first and not compiled (a
+// script method declared there is an entry the test supplies), links it with
+// the standard entries and then extra (a row of extra replaces a standard
+// row of its name), and runs it once. False, with a test failure saying
+// why, when it does not compile or link.
+bool RunScript(std::string const& script, std::vector<RunEntry> const& extra = {},
+               std::string const& declarations = kRuntimeClasses);
