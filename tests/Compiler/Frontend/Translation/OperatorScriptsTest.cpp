@@ -7,13 +7,11 @@
 
 namespace {
 
-struct Shape {
-  char const* script;
-  char const* pattern;  // matched against the main body
-};
-
 TEST(OperatorScripts, MainBodyShapes) {
-  Shape const cases[] = {
+  struct Shape {
+    char const* script;
+    char const* pattern;  // matched against the main body
+  } const cases[] = {
       // Folded: no arithmetic line is left, the constant is stored.
       {"Dim x As Integer = 1 + 2 * 3\n", "!Add !Mul Store(Int32_7)"},
       {"Dim x As Integer = 7 \\ 0\n", "Store(Int32_2147483647)"},
@@ -35,12 +33,9 @@ TEST(OperatorScripts, MainBodyShapes) {
       // Releases at the end: the variable cleared before the Unlock.
       {"Dim s As String\n", "Call(finalize) Store(String) | Zero(String) | Unlock(String)"},
   };
-  for (Shape const& c : cases) {
-    Translation t = Translate(c.script);
-    EXPECT_EQ(Errors(t), "") << c.script;
-    EXPECT_EQ(Pending(t), "") << c.script;
-    EXPECT_EQ(MatchTac(Function(t, "% main"), c.pattern), "") << c.script;
-  }
+  std::vector<TacRow> rows;
+  for (Shape const& c : cases) rows.push_back({c.script, "% main", c.pattern});
+  ExpectTacRows(rows);
 }
 
 TEST(OperatorScripts, CompoundConditionalCompilation) {
@@ -56,34 +51,28 @@ TEST(OperatorScripts, CompoundConditionalCompilation) {
       {"1 + 1 = 2", true},
       {"\"a\" > \"B\"", false},
   };
-  for (Case const& c : cases) {
-    std::string script = std::string("#if ") + c.condition +
-                         "\nDim taken As Integer = 11\n#else\nDim skipped As Integer = 22\n#endif\n";
-    Translation t = Translate(script);
-    EXPECT_EQ(Errors(t), "") << c.condition;
-    EXPECT_EQ(MatchTac(Function(t, "% main"), c.taken ? "Store(Int32_11)" : "Store(Int32_22)"), "")
-        << c.condition;
-  }
+  std::vector<TacRow> rows;
+  for (Case const& c : cases)
+    rows.push_back({std::string("#if ") + c.condition +
+                        "\nDim taken As Integer = 11\n#else\nDim skipped As Integer = 22\n#endif\n",
+                    "% main",
+                    c.taken ? "Store(Int32_11) !Store(Int32_22)" : "!Store(Int32_11) Store(Int32_22)"});
+  ExpectTacRows(rows);
 }
 
 TEST(OperatorScripts, ErrorNumbers) {
-  struct Case {
-    char const* script;
-    char const* errors;
-  } const cases[] = {
-      // The failed operation keeps its type, so the store reports it too.
-      {"Dim x As Integer = \"a\" - \"b\"\n", "1:12 1:2[Int32|String]"},
-      {"Dim x As Boolean = True < False\n", "1:12"},
-      {"Dim x As Integer = True + 1\n", "1:2[Boolean|Int32] 1:2[Int32|Unknown Type]"},
-      {"Dim x As String = Nil\n", "1:2[String|Nil]"},
-      {"Dim x As Boolean = -True\n", "1:12"},
-      // A CString borrows the string's body: refused in restricted mode.
-      {"Dim s As String\nDim c As CString = s\n", "2:133"},
-  };
-  for (Case const& c : cases) {
-    Translation t = Translate(c.script);
-    EXPECT_EQ(ErrorsWithTexts(t), c.errors) << c.script;
-  }
+  ExpectErrorRows(
+      {
+          // The failed operation keeps its type, so the store reports it too.
+          {"Dim x As Integer = \"a\" - \"b\"\n", "1:12 1:2[Int32|String]"},
+          {"Dim x As Boolean = True < False\n", "1:12"},
+          {"Dim x As Integer = True + 1\n", "1:2[Boolean|Int32] 1:2[Int32|Unknown Type]"},
+          {"Dim x As String = Nil\n", "1:2[String|Nil]"},
+          {"Dim x As Boolean = -True\n", "1:12"},
+          // A CString borrows the string's body: refused in restricted mode.
+          {"Dim s As String\nDim c As CString = s\n", "2:133"},
+      },
+      true);
 }
 
 }  // namespace
