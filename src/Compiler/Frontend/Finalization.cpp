@@ -43,7 +43,11 @@ TacAddr const* ReleaseSlot(IRDataType const& type) {
   LookupSet found = home->mSymbols.Lookup(string(name));
   while (found.Next())
     if (found.Value()->IsA(Symbol::kVariable)) return static_cast<VariableSymbol*>(found.Value())->GetAddr();
+  // The frame's own storage, also while a Static declaration makes statics.
+  StorageClass mode = home->mStorageMode;
+  home->NormalStorageMode();
   VariableSymbol* slot = home->AddVariable(string(name), slotType);
+  home->mStorageMode = mode;
   // Written before every read and released by its own sequence only.
   slot->ProhibitInitialization();
   slot->ProhibitFinalization();

@@ -94,6 +94,17 @@ TEST_F(StorageTest, ABlockReleasesThroughItsMethodsSlot) {
   EXPECT_TRUE(found.Next());
 }
 
+TEST_F(StorageTest, TheSlotLivesInTheFrameAlsoDuringAStaticDeclaration) {
+  context->mSymbols->StaticStorageMode();
+  SemCode* code = NewCode();
+  AssignToSymbol(Var(kStringType)->GetAddr(), Var(kStringType), code);
+  EXPECT_EQ(kStaticDataStorage, context->mSymbols->StorageMode());
+  context->mSymbols->NormalStorageMode();
+  LookupSet found = context->mSymbols->mSymbols.Lookup(string("% release String"));
+  ASSERT_TRUE(found.Next());
+  EXPECT_EQ(kStackDataStorage, static_cast<VariableSymbol*>(found.Value())->GetStorageClass());
+}
+
 TEST_F(StorageTest, Assignments) {
   SemBase* n = Var(kSInt32Type);
   SemBase* s = Var(kStringType);
