@@ -10,13 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "TranslationHarness.h"
-#include "Common/ObjectModel/RuntimeExceptionFoundation.h"
-#include "Common/ObjectModel/RuntimeObjectFoundation.h"
-#include "Common/RuntimeInt64Foundation.h"
-#include "Common/RuntimeMathFoundation.h"
+#include "ScriptRun.h"
 #include "Common/RuntimeStringFoundation.h"
-#include "Compiler/BackEnds/Minilinker/minilinker.h"
 
 namespace {
 
@@ -32,10 +27,6 @@ extern "C" void ReportText(stringStorage* s) {
   sReports.push_back(s ? std::string(reinterpret_cast<char*>(s->buffer) + 1, s->length) : "");
 }
 extern "C" void ReportTruth(int32_t v) { sReports.push_back((v & 0xFF) ? "True" : "False"); }
-extern "C" void Nothing() {}
-extern "C" int32_t NoStatus() { return 0; }
-
-class Correspondent : public QxScriptCorrespondent {};
 
 char const kProbe[] =
     "Module Probe\n"
@@ -48,45 +39,13 @@ char const kProbe[] =
 // What the script reported, in order; empty when it did not compile or link.
 std::vector<std::string> RunReports(std::string const& script) {
   sReports.clear();
-  RoadResult road = RunRoad(script, nullptr, std::string(kRuntimeClasses) + kProbe);
-  EXPECT_TRUE(road.compiled) << QxcOutput(road, false);
-  if (!road.compiled) return {};
-  struct Entry {
-    char const* name;
-    void* address;
-  } const entries[] = {
-      {"RuntimeInit", (void*)&Nothing},
-      {"RuntimeExit", (void*)&NoStatus},
-      {"RuntimeCheckStack", (void*)&Nothing},
-      {"RuntimeReraiseException", (void*)&RuntimeReraiseException},
-      {"RuntimeLockObject", (void*)&RuntimeLockObject},
-      {"RuntimeUnlockObject", (void*)&RuntimeUnlockObject},
-      {"RuntimePow", (void*)&RuntimePow},
-      {"RuntimeCvtSInt32ToReal64", (void*)&RuntimeCvtSInt32ToReal64},
-      {"RuntimeCvtUInt32ToReal64", (void*)&RuntimeCvtUInt32ToReal64},
-      {"RuntimeCvtReal64ToSInt32", (void*)&RuntimeCvtReal64ToSInt32},
-      {"RuntimeCvtSInt64ToReal64", (void*)&RuntimeCvtSInt64ToReal64},
-      {"RuntimeDivSInt64", (void*)&RuntimeDivSInt64},
-      {"RuntimeModSInt64", (void*)&RuntimeModSInt64},
-      {"RuntimeMulSInt64", (void*)&RuntimeMulSInt64},
-      {"ReportInteger", (void*)&ReportInteger},
-      {"ReportReal", (void*)&ReportReal},
-      {"ReportTruth", (void*)&ReportTruth},
-      {"ReportText", (void*)&ReportText},
-      {"RuntimeAddString", (void*)&RuntimeAddString},
-      {"RuntimeLockString", (void*)&RuntimeLockString},
-      {"RuntimeUnlockString", (void*)&RuntimeUnlockString},
-  };
-  QxScriptFunctionTable table;
-  for (Entry const& e : entries) table.AddEntry(string(e.name), e.address);
-  string failure;
-  RunReadyCode* program = MiniLink(road.module, &table, &failure);
-  EXPECT_TRUE(program) << failure.CString();
-  if (!program) return {};
-  Correspondent correspondent;
-  program->Run(&correspondent);
-  delete program;
-  return sReports;
+  bool ran = RunScript(script,
+                       {{"ReportInteger", (void*)&ReportInteger},
+                        {"ReportReal", (void*)&ReportReal},
+                        {"ReportTruth", (void*)&ReportTruth},
+                        {"ReportText", (void*)&ReportText}},
+                       std::string(kRuntimeClasses) + kProbe);
+  return ran ? sReports : std::vector<std::string>();
 }
 
 TEST(OperatorRun, FoldsAgreeWithRunTime) {
