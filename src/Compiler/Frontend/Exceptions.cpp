@@ -5,6 +5,8 @@
 // the order of the lines laid out here decides which handler runs.
 #include "Compiler/Frontend/Exceptions.h"
 
+#include <vector>
+
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/Finalization.h"
 #include "Compiler/Frontend/LabelUtilities.h"
@@ -15,9 +17,20 @@
 #include "Compiler/Frontend/TypeConversions.h"
 #include "Compiler/Intrinsics.h"
 #include "Compiler/SemBase.h"
+#include "Compiler/SymbolTable/GlobalSymbolTable.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Compiler/SymbolTable/TypeSymbols.h"
 #include "Universal/assertToDebugStr.h"
+
+// The Try statements open in the compile, innermost last, each with the
+// variables its handlers land in.
+struct TryRecords {
+  struct Open {
+    Symbol* method;
+    std::vector<TacAddr const*> landings;
+  };
+  std::vector<Open> open;
+};
 
 namespace {
 
@@ -35,23 +48,60 @@ bool IsExceptionClass(TypeSymbol* type) {
   return false;
 }
 
+std::vector<TryRecords::Open>& OpenTries() {
+  if (!gContext->mTries) gContext->mTries = std::make_shared<TryRecords>();
+  return gContext->mTries->open;
+}
+
+// The innermost Try of the method being translated, or null.
+TryRecords::Open* InnermostTry() {
+  std::vector<TryRecords::Open>& open = OpenTries();
+  if (open.empty() || open.back().method != gContext->blocks.CurrentMethod()) return nullptr;
+  return &open.back();
+}
+
+// A handler's variable may still hold what an earlier pass caught: the
+// exception went on to a later handler of the same method, past the code
+// that releases it. The landing would overwrite it, so the Try's entry
+// releases it.
+void ReleasedAtTryEntry(TacAddr const* landing) {
+  if (TryRecords::Open* innermost = InnermostTry()) innermost->landings.push_back(landing);
+}
+
 }  // namespace
 
-TacAddr const* NewHandlerVariable(IRDataType const& type, SemBase* code) {
+IRDataType RuntimeExceptionType(SourceLocation const& location) {
+  QX_ASSERT(gContext);
+  string const name("RuntimeException");
+  Symbol* root = gContext->blocks.Root();
+  TypeSymbol* found = root ? static_cast<ModuleSymbol*>(root)->LookupType(name) : nullptr;
+  if (!found || !found->IsA(Symbol::kClass)) {
+    Error(kCompileError63, location);
+    return IRDataType(name);
+  }
+  RecordTypeDependency(found);
+  return found->InstanceType();
+}
+
+TacAddr const* NewHandlerVariable(IRDataType const& type, SemBase* code, bool scoped) {
   QX_ASSERT(gContext && code);
   LocalSymbolTable* current = gContext->mSymbols;
   if (!gContext->blocks.CurrentMethod()) gContext->mSymbols = MainFrameTable();
   TacAddr const* variable = code->NewTemp(type, nullptr)->GetAddr();
   gContext->mSymbols = current;
-  // Its handler writes it before every read and releases what it caught.
-  VariableSymbol* made = (*code->Temporaries())[code->Temporaries()->size() - 1];
-  made->ProhibitInitialization();
-  made->ProhibitFinalization();
+  if (!scoped) {
+    // Its handler writes it before every read and releases what it caught.
+    VariableSymbol* made = (*code->Temporaries())[code->Temporaries()->size() - 1];
+    made->ProhibitInitialization();
+    made->ProhibitFinalization();
+  }
   return variable;
 }
 
 // statement = "Try" EOL ...
 SemBase* CompileTry() {
+  QX_ASSERT(gContext);
+  OpenTries().push_back(TryRecords::Open{gContext->blocks.CurrentMethod(), {}});
   SemCode* code = SemCode::New(IRDataType(), nullptr);
   code->AddLine(TacOpcode::BeginTry, nilTacAddr, nilTacAddr, nilTacAddr);
   return CompileDebugEntry(code);
@@ -59,8 +109,14 @@ SemBase* CompileTry() {
 
 // statement = "Try" EOL statements catch_blocks opt_finally_block try_end EOL
 SemBase* CompileEndTry(SemBase* tryCode, SemBase* rest) {
-  QX_ASSERT(tryCode);
-  SemBase* code = ConcatCode(tryCode, rest);
+  QX_ASSERT(gContext && tryCode);
+  SemCode* code = SemCode::New(IRDataType(), &tryCode->Location());
+  if (TryRecords::Open* innermost = InnermostTry()) {
+    for (TacAddr const* landing : innermost->landings) ReleaseVariable(landing, code);
+    OpenTries().pop_back();
+  }
+  code->Append(tryCode);
+  if (rest && rest->Code()) code->Append(rest);
   code->AddLine(TacOpcode::EndTry, nilTacAddr, nilTacAddr, nilTacAddr);
   return code;
 }
@@ -83,24 +139,33 @@ SemBase* CompileExceptionBlock(SemBase* body, SemBase* variable, SemBase* type) 
 
   TacAddr const* end = NewLabel();
   bool moved = exception != nilTacAddr && exception->GetStorageClass() != kStackDataStorage;
-  TacAddr const* landing = moved ? NewHandlerVariable(exception->GetType(), code) : exception;
+  TacAddr const* landing = moved ? NewHandlerVariable(exception->GetType(), code, false) : exception;
   code->AddLine(TacOpcode::HandleException, landing, nilTacAddr, end);
+  // A variable of a type that failed to resolve holds no counted value.
+  bool counted = exception != nilTacAddr && exception->GetType().RefCounted();
   if (moved) {
-    // A variable of a type that failed to resolve holds no counted value.
-    if (exception->GetType().RefCounted()) ReleaseVariable(exception, code);
+    if (counted) ReleaseVariable(exception, code);
     code->AddLine(TacOpcode::Store, landing, nilTacAddr, exception);
     code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, landing);
   }
+  if (counted) ReleasedAtTryEntry(exception);
   if (type && variable) {
     TacAddr const* next = NewLabel();
     SemBase* test = CompileIsA(variable, type);
     if (test && test->Code()) code->Append(test);
     if (test && test->GetAddr() != nilTacAddr)
       code->AddLine(TacOpcode::IfNEI, test->GetAddr(), gTacFalse, next);
+    // Passed on. The variable may hold the only reference, so it is released
+    // only when the re-raise comes back: no handler took the exception, and
+    // the clause is still not one for it.
     Reraise(exception, code);
+    if (counted) ReleaseVariable(exception, code);
+    code->AddLine(TacOpcode::Jump, nilTacAddr, nilTacAddr, end);
     code->AddLine(TacOpcode::Label, next, nilTacAddr, nilTacAddr);
   }
   if (body && body->Code()) code->Append(body);
+  // The clause is done with what it caught.
+  if (counted) ReleaseVariable(exception, code);
   code->AddLine(TacOpcode::Label, end, nilTacAddr, nilTacAddr);
   return code;
 }
@@ -109,8 +174,17 @@ SemBase* CompileExceptionBlock(SemBase* body, SemBase* variable, SemBase* type) 
 SemBase* MakeDefaultExceptionHandler(SemBase* body) {
   QX_ASSERT(gContext);
   SemCode* code = SemCode::New(IRDataType(), body ? &body->Location() : nullptr);
-  TacAddr const* exception = NewHandlerVariable(IRDataType(kObjectType), code);
-  code->AddLine(TacOpcode::Store, gTacZero, nilTacAddr, exception);
+  bool finally = InnermostTry() != nullptr;
+  TacAddr const* exception = NewHandlerVariable(IRDataType(kObjectType), code, finally);
+  if (finally) {
+    // A Finally: its frame zeroed the variable, and an earlier pass may have
+    // left an exception in it, which the landing would overwrite.
+    ReleaseVariable(exception, code);
+  } else {
+    // A finalisation runs once per call, with a variable made after the
+    // frame was zeroed.
+    code->AddLine(TacOpcode::Store, gTacZero, nilTacAddr, exception);
+  }
   code->AddLine(TacOpcode::HandleException, exception, nilTacAddr, nilTacAddr);
   if (body && body->Code()) code->Append(body);
   TacAddr const* done = NewLabel();
@@ -126,8 +200,7 @@ SemBase* MakeDefaultExceptionHandler(SemBase* body) {
 SemBase* CompileRaiseException(SemBase* value) {
   QX_ASSERT(gContext && value);
   SemCode* code = SemCode::New(IRDataType(), &value->Location());
-  SemBase* type = CompileType(SemIdentifier::New(string("RuntimeException"), value->Location()));
-  SemBase* exception = CompileRefAs(value, type->GetType(), code);
+  SemBase* exception = CompileRefAs(value, RuntimeExceptionType(value->Location()), code);
   code->AddLine(TacOpcode::PutParam, exception->GetAddr(), nilTacAddr, nilTacAddr);
   code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeRaiseException), nilTacAddr,
                 nilTacAddr);

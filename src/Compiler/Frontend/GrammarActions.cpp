@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Compiler/Frontend/DeclarationTranslators.h"
+#include "Compiler/Frontend/Exceptions.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/ParserError.h"
@@ -136,8 +137,8 @@ void EnterWeakDeclarationMode() { gContext->mSymbols->WeakDeclarationMode(); }
 // catch_variable = (empty)   in: catch_block = catch_keyword IDENTIFIER EOL catch_variable block
 SemBase* DeclareCatchVariable(SemBase* variable) {
   PushSymTable(new BlockSymbolTable());
-  SemBase* type = CompileType(KeywordNode("RuntimeException"));
-  variable->SetType(type);
+  // The runtime's class itself, whatever the current module declares.
+  variable->SetType(RuntimeExceptionType(variable->Location()));
   return AddDeclaredName(variable);
 }
 

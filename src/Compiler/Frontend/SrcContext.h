@@ -24,6 +24,7 @@
 
 class CompilerDelegate;
 struct JumpRecords;
+struct TryRecords;
 class SemCode;
 class StaticDataBlock;
 
@@ -117,6 +118,8 @@ class SrcContext : public TacLiteralPool {
   SimpleVector<TacAddr*> mLabelAddrs;
   // Labels placed and GoTo statements waiting for theirs (FlowControlStructures).
   std::shared_ptr<JumpRecords> mJumps;
+  // The Try statements open, with their handlers' variables (Exceptions).
+  std::shared_ptr<TryRecords> mTries;
   StringMap<TacAddr*> mObjectSymbolAddrs;
   StringMap<TacAddr*> mStaticSymbolAddrs;
   SimpleVector<StaticDataBlock*> mStaticDataBlocks;

@@ -168,6 +168,8 @@ TEST(FlowControlErrors, ReportedAtTheirPlaces) {
       {"Sub S(n As Integer)\n  GoTo inside\n  If n = 1 Then\ninside:\n  End If\nEnd Sub\n", "2:104[inside|goto]"},
       {"Sub S(n As Integer)\n  While n = 1\ninside:\n  Wend\n  GoTo inside\nEnd Sub\n", "5:104[inside|goto]"},
       {"Sub S(n As Integer)\n  If n = 1 Then\nthen1:\n  Else\n    GoTo then1\n  End If\nEnd Sub\n", "5:104[then1|goto]"},
+      {"Sub S()\n  Try\n  Catch e As String\n  End Try\nEnd Sub\n", "3:35"},
+      {"Sub S()\n  Try\n  End Select\nEnd Sub\n", "2:99"},
       // One label per name in a method; another method may use the name again.
       {"Sub S()\nhere:\nhere:\nEnd Sub\nSub T()\nhere:\n  GoTo here\nEnd Sub\n", "3:22[here]"},
   };
@@ -178,4 +180,50 @@ TEST(FlowControlErrors, ReportedAtTheirPlaces) {
   }
 }
 
+TEST(FlowControlShapes, HandlersReleaseWhatTheyCaught) {
+  Shape const cases[] = {
+      // The Try's entry releases what its clauses' variables may still hold;
+      // a typed clause passes other exceptions on and never runs its body
+      // for them; each clause releases its exception at its end.
+      {"Try\n  k = 1\nCatch e As OutOfBoundsException\n  k = 2\nCatch e2\n  k = 3\nEnd Try\n",
+       "Intrinsic(Int32_122) | Store(OutOfBoundsException) | Zero | Unlock | Store(RuntimeException) | Zero "
+       "| Unlock | BeginTry | Store(Int32_1) | HandleException(OutOfBoundsException) Intrinsic(Int32_108) "
+       "| Store(OutOfBoundsException) | Zero | Unlock | Jump | Label | Store(Int32_2) "
+       "| Store(OutOfBoundsException) | Zero | Unlock | Label | HandleException(RuntimeException) "
+       "| Store(Int32_3) | Store(RuntimeException) | Zero | Unlock | Label | EndTry"},
+      // An exception raised in a clause's body reaches the next clause: no
+      // region closes between them.
+      {"Try\nCatch\n  k = 1\nCatch\n  k = 2\nEnd Try\n",
+       "BeginTry | HandleException | Store(Int32_1) !BeginTry !EndTry HandleException | Store(Int32_2) | Label | EndTry"},
+      // A Finally releases what an earlier pass left in its variable, not overwrites it.
+      {"Try\n  k = 1\nFinally\n  k = 3\nEnd Try\n",
+       "BeginTry | Store(Int32_1) | Store(Object) | Zero(Object) | Unlock | HandleException(Object) "
+       "| Store(Int32_3) | IfEQI | PutParam | Intrinsic(Int32_108) | Store | Zero | Unlock | Label | EndTry"},
+      // Clauses at the end of a method body run once per call.
+      {"k = 1\nFinally\n  k = 3\n",
+       "Store(Int32_1) | Store(Int32_0,_-_->_Object) | HandleException(Object) | Store(Int32_3) !BeginTry Leave"},
+      {"k = 1\nException err\n  k = 2\n",
+       "Store(Int32_1) | HandleException(RuntimeException) | Store(Int32_2) | Store(RuntimeException) | Zero "
+       "| Unlock | Label"},
+      // Return leaves by a plain jump, past the Finally.
+      {"Try\n  Return\nFinally\n  k = 3\nEnd Try\n", "BeginTry | Jump HandleException Store(Int32_3) EndTry | Label"},
+  };
+  ExpectShapes(std::begin(cases), std::end(cases));
+}
+
+// A class named RuntimeException in a module does not stand in for the
+// runtime's: the untyped Catch variable and Raise's target stay the
+// runtime's class, so a runtime exception raises and the caught one passes
+// where the runtime's class is expected.
+TEST(FlowControlErrors, HandlersUseTheRuntimesExceptionClass) {
+  Translation t = Translate(
+      "Sub Take(r As RuntimeException)\nEnd Sub\n"
+      "Module M\n  Class RuntimeException\n  End Class\n  Sub S(x As OutOfBoundsException)\n    Raise x\n"
+      "    Try\n    Catch e\n      Take(e)\n      Raise e\n    End Try\n  End Sub\nEnd Module\n");
+  EXPECT_EQ(ErrorsWithTexts(t), "");
+  EXPECT_EQ(MatchTac(Function(t, "M.S%"), "PutParam(OutOfBoundsException) | Intrinsic(Int32_107) "
+                                          "HandleException(RuntimeException) | PutParam(RuntimeException) "
+                                          "| Call(\"Take) | PutParam(RuntimeException) | Intrinsic(Int32_107)"),
+            "");
+}
 }  // namespace

@@ -216,11 +216,14 @@ TEST(MainBody, TopLevelHandlersUseTheMainFrame) {
   std::string const script = "Dim x As Integer\nTry\n  x = 1\nCatch e\n  x = 2\nFinally\n  x = 3\nEnd Try\n";
   Translation t = Translate(script);
   EXPECT_EQ(Errors(t), "");
-  // The exception lands in a frame slot and moves to the (static) variable.
+  // The exception lands in a frame slot and moves to the (static) variable,
+  // which the Try's entry and the clause's end release.
   EXPECT_EQ(MatchTac(Function(t, "% main"),
-                     "BeginTry | Store(Int32_1) | HandleException(RuntimeException_t) | Store(RuntimeException_g) "
-                     "| Zero | Unlock | Store(RuntimeException_t) | Zero(RuntimeException_t) | Store(Int32_2) | Label "
-                     "| Store(Int32_0,_-_->_Object_t) | HandleException(Object_t) | Store(Int32_3) "
+                     "Call(\"%_initialize\") | Store(RuntimeException_g) | Zero | Unlock | BeginTry "
+                     "| Store(Int32_1) | HandleException(RuntimeException_t) | Store(RuntimeException_g) "
+                     "| Zero | Unlock | Store(RuntimeException_t) | Zero(RuntimeException_t) | Store(Int32_2) "
+                     "| Store(RuntimeException_g) | Zero | Unlock | Label "
+                     "| Store(Object_t) | Zero(Object_t) | Unlock | HandleException(Object_t) | Store(Int32_3) "
                      "IfEQI EndTry"),
             "");
   EXPECT_TRUE(Compiles(script));

@@ -1,5 +1,6 @@
 // Stand-ins of the expression and statement translators.
 #include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/Exceptions.h"
 #include "Compiler/Frontend/Initialization.h"
 
 #include "StandinCalls.h"
@@ -384,3 +385,4 @@ void FinalizeSymbols(LocalSymbolTable*, SemBase*) {}
 void FinalizeVariable(VariableSymbol*, SemBase*) {}
 void InitializeSymbols(LocalSymbolTable*, SemBase*) {}
 void InitializeBlockSymbols(LocalSymbolTable*, SemBase*) {}
+IRDataType RuntimeExceptionType(SourceLocation const&) { return IRDataType(kObjectType); }
