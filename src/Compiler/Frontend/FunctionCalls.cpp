@@ -388,12 +388,16 @@ void CallObjCMsgSend(MethodSymbol* target, SemBase* receiver, SemBase* arguments
   code->AddLine(TacOpcode::Call, gContext->GetLiteral(string("sel_registerName")),
                 gContext->GetLiteral(string(kObjCLibrary)), selector);
   // The selector goes second, after the receiving object, and pairs with the
-  // hidden parameter the declaration placed there. Without any argument it
-  // stands alone.
+  // hidden parameter the declaration placed there. A declaration inside a
+  // class receives self first, so the selector leads its argument list;
+  // without any argument it stands alone.
   SimpleVector<SemBase*> members = ListMembers(arguments);
-  SemBase* list = members.size() ? members[0]->Clone() : nullptr;
+  unsigned long before = TakesReceiver(target) && receiver ? 0 : 1;
+  SemBase* list = nullptr;
+  for (unsigned long i = 0; i < members.size() && i < before; ++i)
+    list = ConcatList(list, members[i]->Clone());
   list = ConcatList(list, SemValue::New(selector, nullptr));
-  for (unsigned long i = 1; i < members.size(); ++i) list = ConcatList(list, members[i]->Clone());
+  for (unsigned long i = before; i < members.size(); ++i) list = ConcatList(list, members[i]->Clone());
   PushAllArguments(target, receiver, list, code);
   code->AddLine(TacOpcode::Call, gContext->GetLiteral(messenger), LibraryOrNil(target), res);
 }

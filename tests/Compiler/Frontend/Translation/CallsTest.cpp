@@ -117,6 +117,20 @@ TEST_F(CallsTest, LibraryAndObjectiveCCallsOutsideRestrictedMode) {
                    "PutParam Ptr t2, - -> -", "PutParam Ptr t1, - -> -", "PutParam Int32 9, - -> -",
                    "Call String \"objc_msgSend\", - -> Int32 t3"}),
             Lines(CompileCall(send, nullptr, List({target, Int(9)}))));
+  // Declared inside a class, the message goes to self, with the selector right after it.
+  MethodSymbol* member = ExtractMethodDeclaration(string("Function L(n As Integer) As Integer"), c);
+  member->GetParameter(0)->SetType(c->InstanceType());
+  ParameterSymbol* hidden = new ParameterSymbol(string("_sel"));
+  hidden->SetType(IRDataType(kPtrType));
+  hidden->SetMode(ParameterSymbol::kOptional);
+  member->InsertParameter(1, hidden);
+  member->SetDispatchMethod(MethodSymbol::ObjCMsgSend);
+  member->SetLinkID(string("length:"));
+  c->AddMethod(member);
+  EnterMethod("inside", c);
+  Texts passed = Passed(CompileCall(member, Self(), Int(4)));
+  ASSERT_EQ(5u, passed.size());
+  EXPECT_EQ(Texts({"C t2", "Ptr t1", "Int32 4"}), Texts(passed.begin() + 2, passed.end()));
   EXPECT_EQ(Codes(), std::vector<int>());
 }
 
