@@ -7,33 +7,8 @@
 #include <vector>
 
 #include "ScriptRun.h"
-#include "Common/RuntimeStringFoundation.h"
 
 namespace {
-
-std::vector<std::string> sReports;
-
-extern "C" void FunctionsRunInteger(int32_t v) { sReports.push_back(std::to_string(v)); }
-extern "C" void FunctionsRunReal(double v) { sReports.push_back(std::to_string(v)); }
-extern "C" void FunctionsRunText(stringStorage* s) {
-  sReports.push_back(s ? std::string(stringStorage::CString(s)) : "");
-}
-
-// Report and friends are host entries the script calls.
-std::string const kReporters = std::string(kRuntimeClasses) +
-                               "Sub Report(n As Integer)\nEnd Sub\n"
-                               "Sub ReportReal(x As Double)\nEnd Sub\n"
-                               "Sub ReportText(s As String)\nEnd Sub\n";
-
-std::vector<std::string> Reports(std::string const& script) {
-  sReports.clear();
-  bool ran = RunScript(script,
-                       {{"Report%%i4", (void*)&FunctionsRunInteger},
-                        {"ReportReal%%f8", (void*)&FunctionsRunReal},
-                        {"ReportText%%s", (void*)&FunctionsRunText}},
-                       kReporters);
-  return ran ? sReports : std::vector<std::string>{"did not run"};
-}
 
 TEST(FunctionsRun, ParametersResultsAndLocals) {
   struct Case {
@@ -44,9 +19,9 @@ TEST(FunctionsRun, ParametersResultsAndLocals) {
        "Show(1, 2, 3)\n",
        {"1", "2", "3"}},
       {"Sub Mixed(a As Integer, x As Double, b As Int64, s As String, c As Integer)\n"
-       "  Report(a)\n  ReportReal(x)\n  Report(b)\n  ReportText(s)\n  Report(c)\nEnd Sub\n"
+       "  Report(a)\n  ReportReal(x)\n  ReportInt64(b)\n  ReportText(s)\n  Report(c)\nEnd Sub\n"
        "Mixed(7, 2.5, 40, \"text\", -1)\n",
-       {"7", "2.500000", "40", "text", "-1"}},
+       {"7", "2.5", "40", "text", "-1"}},
       {"Function Twice(x As Integer) As Integer\n  Return x * 2\nEnd Function\nReport(Twice(21))\n", {"42"}},
       // "Return" starts at zero; a Return without reaching the end skips the rest.
       {"Function Zero() As Integer\nEnd Function\nReport(Zero())\n", {"0"}},
@@ -61,7 +36,7 @@ TEST(FunctionsRun, ParametersResultsAndLocals) {
       // Return in top-level code ends the program.
       {"Report(1)\nReturn\nReport(2)\n", {"1"}},
   };
-  for (auto const& c : cases) EXPECT_EQ(Reports(c.script), c.reports) << c.script;
+  for (auto const& c : cases) EXPECT_EQ(RunReports(c.script), c.reports) << c.script;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
 #include "Common/RuntimeInt64Foundation.h"
@@ -11,7 +13,20 @@
 
 namespace {
 
+std::vector<std::string> sReports;
+
 extern "C" void ScriptRunNothing() {}
+extern "C" void ScriptRunInteger(int32_t v) { sReports.push_back(std::to_string(v)); }
+extern "C" void ScriptRunInt64(int64_t v) { sReports.push_back(std::to_string(v)); }
+extern "C" void ScriptRunReal(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  sReports.push_back(text);
+}
+extern "C" void ScriptRunText(stringStorage* s) {
+  sReports.push_back(s ? std::string(stringStorage::CString(s)) : "");
+}
+extern "C" void ScriptRunTruth(int32_t v) { sReports.push_back((v & 0xFF) ? "True" : "False"); }
 extern "C" int32_t ScriptRunExitStatus() { return 0; }
 
 class Correspondent : public QxScriptCorrespondent {};
@@ -94,4 +109,23 @@ bool RunScript(std::string const& script, std::vector<RunEntry> const& extra,
   program->Run(&correspondent);
   delete program;
   return true;
+}
+
+char const* const kReporters =
+    "Sub Report(n As Integer)\nEnd Sub\n"
+    "Sub ReportInt64(n As Int64)\nEnd Sub\n"
+    "Sub ReportReal(x As Double)\nEnd Sub\n"
+    "Sub ReportText(s As String)\nEnd Sub\n"
+    "Sub ReportTruth(b As Boolean)\nEnd Sub\n";
+
+std::vector<std::string> RunReports(std::string const& script, std::vector<RunEntry> const& extra) {
+  std::vector<RunEntry> entries = {{"Report%%i4", (void*)&ScriptRunInteger},
+                                   {"ReportInt64%%i8", (void*)&ScriptRunInt64},
+                                   {"ReportReal%%f8", (void*)&ScriptRunReal},
+                                   {"ReportText%%s", (void*)&ScriptRunText},
+                                   {"ReportTruth%%b", (void*)&ScriptRunTruth}};
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  sReports.clear();
+  bool ran = RunScript(script, entries, std::string(kRuntimeClasses) + kReporters);
+  return ran ? sReports : std::vector<std::string>{"did not run"};
 }

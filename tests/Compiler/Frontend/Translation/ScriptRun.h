@@ -21,3 +21,14 @@ struct RunEntry {
 // why, when it does not compile or link.
 bool RunScript(std::string const& script, std::vector<RunEntry> const& extra = {},
                std::string const& declarations = kRuntimeClasses);
+
+// The host entries a reporting run offers, declared after kRuntimeClasses:
+// Report(n As Integer), ReportInt64(n As Int64), ReportReal(x As Double),
+// ReportText(s As String), ReportTruth(b As Boolean). Each call adds one
+// text to the run's reports (integers in decimal, reals as "%.17g", truth
+// as True or False).
+extern char const* const kReporters;
+
+// Runs script (RunScript, with kReporters declared) and returns its reports
+// in order, or {"did not run"}.
+std::vector<std::string> RunReports(std::string const& script, std::vector<RunEntry> const& extra = {});
