@@ -29,6 +29,16 @@ class CallFixture : public OperandFixture {
     else mLoose.emplace_back(m);
     return m;
   }
+  // An interface with the record retriever every declared interface has.
+  InterfaceSymbol* RetrievableInterface(char const* name) {
+    InterfaceSymbol* i = Interface(name);
+    MethodSymbol* retriever = new MethodSymbol(string("__Lookup"));
+    retriever->SetReturnType(IRDataType(kClassType));
+    retriever->SetScope(MemberSymbol::kPrivate);
+    retriever->SetLinkID(string((std::string(name) + ".__Lookup%x%").c_str()));
+    i->AddMethod(retriever);
+    return i;
+  }
   // Opens a method body (its block and table), with self when owner is given.
   void EnterMethod(char const* name, TypeSymbol* owner = nullptr) {
     MethodSymbol* m = new MethodSymbol(string(name));

@@ -4,6 +4,7 @@
 #include "CallFixture.h"
 
 #include "Compiler/Frontend/FunctionCalls.h"
+#include "TranslationHarness.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(CallsTest, SubHasNoResultAndStringResultIsReleasedBeforeTheCall) {
 TEST_F(CallsTest, MethodTableInterfaceEventAndDelegateDispatch) {
   MethodSymbol* virt = Dispatched("Sub V(a As Integer)", c, MethodSymbol::Vtable, 3);
   MethodSymbol* event = Dispatched("Sub E(a As Integer)", c, MethodSymbol::Event, 2);
-  InterfaceSymbol* i = Interface("I");
+  InterfaceSymbol* i = RetrievableInterface("I");
   MethodSymbol* imethod = Dispatched("Sub M(a As Integer)", i, MethodSymbol::Vtable, 5);
   DelegateSymbol* d = new DelegateSymbol(string("D"));
   d->mLinkName = string("D");
@@ -69,13 +70,10 @@ TEST_F(CallsTest, MethodTableInterfaceEventAndDelegateDispatch) {
 
   // The interface's table is fetched before the argument code runs.
   SemBase* viaInterface = Variable("i", i->InstanceType());
-  Texts lines = Lines(CompileCall(imethod, viaInterface, Int(7)));
-  ASSERT_GE(lines.size(), 7u);
-  Texts tail(lines.end() - 7, lines.end());
-  EXPECT_EQ("Intrinsic Int32 59, - -> Ptr t2", tail[2]);
-  EXPECT_EQ("PutParam I t0, - -> -", tail[3]);
-  EXPECT_EQ("Peek Ptr t2, Int32 40 -> Ptr t3", tail[5]);
-  EXPECT_EQ("CallPtr Ptr t3, - -> -", tail[6]);
+  EXPECT_EQ(MatchTac(Lines(CompileCall(imethod, viaInterface, Int(7))),
+                     "PutParam(I_t) | PutParam(Class_t) | Intrinsic(Int32_59) "
+                     "| PutParam(I_t) | PutParam(Int32_7) | Peek(Int32_40) | CallPtr"),
+            "");
 
   SemBase* delegate = Variable("d", d->InstanceType());
   EXPECT_EQ(Texts({"Peek D t1, Int32 24 -> Ptr t0", "PutParam D t1, - -> -",

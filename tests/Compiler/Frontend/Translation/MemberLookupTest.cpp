@@ -210,7 +210,7 @@ TEST_F(MemberLookupTest, ASharedPropertyDoesNotEvaluateTheObject) {
 // The interface's table and the delegate's stub are fetched from the held
 // object before the argument code runs.
 TEST_F(MemberLookupTest, InterfaceAndDelegateReceiversAreHeldToo) {
-  InterfaceSymbol* i = Interface("I");
+  InterfaceSymbol* i = RetrievableInterface("I");
   MethodSymbol* run = Method("Sub Run(x As Integer)", i);
   run->SetDispatchMethod(MethodSymbol::Vtable);
   DelegateSymbol* d = Delegate("D", {IRDataType(kSInt32Type)});
