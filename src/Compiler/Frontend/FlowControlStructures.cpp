@@ -138,6 +138,23 @@ long InnermostSelect() {
   return -1;
 }
 
+// The labels of a While or Do loop being closed.
+struct ConditionLoop {
+  TacAddr const* top;
+  TacAddr const* exit;
+  TacAddr const* next;
+};
+
+// Closes the innermost While or Do block and places its loop's top in code.
+ConditionLoop CloseConditionLoop(BlockContext::Type type, SemBase* code) {
+  BlockContextList& blocks = gContext->blocks;
+  ConditionLoop loop = {NewLabel(), blocks.FindExitAddr(type, nullptr),
+                        blocks.FindContinueAddr(type, nullptr)};
+  blocks.Leave(type);
+  AddLabel(code, loop.top);
+  return loop;
+}
+
 bool SelectValueCleared() {
   long select = InnermostSelect();
   return select >= 0 && !gContext->blocks.Block(static_cast<unsigned long>(select)).SelectExpr();
@@ -428,17 +445,12 @@ SemBase* CompileWhileLoop(SemBase* condition) {
 // while_statement = "While" expression EOL while_begin block wend_terminator EOL
 SemBase* CompileWend(SemBase* condition, SemBase* whileCode, SemBase* body) {
   QX_ASSERT(gContext && whileCode && condition);
-  BlockContextList& blocks = gContext->blocks;
-  TacAddr const* top = NewLabel();
-  TacAddr const* exit = blocks.FindExitAddr(BlockContext::kWhile, nullptr);
-  TacAddr const* next = blocks.FindContinueAddr(BlockContext::kWhile, nullptr);
-  blocks.Leave(BlockContext::kWhile);
-  AddLabel(whileCode, top);
+  ConditionLoop loop = CloseConditionLoop(BlockContext::kWhile, whileCode);
   AddBranch(whileCode, TacOpcode::IfEQI, AppendFilteredTest(whileCode, BooleanCondition(condition)),
-            exit);
-  GenerateLoopBody(whileCode, body, next);
-  AddJump(whileCode, top);
-  AddLabel(whileCode, exit);
+            loop.exit);
+  GenerateLoopBody(whileCode, body, loop.next);
+  AddJump(whileCode, loop.top);
+  AddLabel(whileCode, loop.exit);
   return whileCode;
 }
 
@@ -454,24 +466,19 @@ SemBase* CompileDoLoop(SemBase* condition) {
 SemBase* CompileLoopUntil(SemBase* topCondition, SemBase* doCode, SemBase* body,
                           SemBase* bottomCondition) {
   QX_ASSERT(gContext && doCode);
-  BlockContextList& blocks = gContext->blocks;
-  TacAddr const* top = NewLabel();
-  TacAddr const* exit = blocks.FindExitAddr(BlockContext::kDo, nullptr);
-  TacAddr const* next = blocks.FindContinueAddr(BlockContext::kDo, nullptr);
-  blocks.Leave(BlockContext::kDo);
-  AddLabel(doCode, top);
+  ConditionLoop loop = CloseConditionLoop(BlockContext::kDo, doCode);
   if (topCondition)
     AddBranch(doCode, TacOpcode::IfNEI, AppendFilteredTest(doCode, BooleanCondition(topCondition)),
-              exit);
-  GenerateLoopBody(doCode, body, next);
+              loop.exit);
+  GenerateLoopBody(doCode, body, loop.next);
   SemCode* tail = NewCode(doCode->Location());
   if (bottomCondition)
     AddBranch(tail, TacOpcode::IfEQI,
-              AppendFilteredTest(doCode, BooleanCondition(bottomCondition)), top);
+              AppendFilteredTest(doCode, BooleanCondition(bottomCondition)), loop.top);
   else
-    AddJump(tail, top);
+    AddJump(tail, loop.top);
   doCode->Append(CompileDebugEntry(tail));
-  AddLabel(doCode, exit);
+  AddLabel(doCode, loop.exit);
   return doCode;
 }
 

@@ -7,10 +7,9 @@
 #include <set>
 #include <string>
 
-#include "TranslationHarness.h"
+#include "ScriptRun.h"
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
-#include "Compiler/BackEnds/Minilinker/minilinker.h"
 
 namespace {
 
@@ -39,8 +38,6 @@ extern "C" void FlowCheckStack() {
 extern "C" void FlowYield() { ++sYields; }
 void CountUnhandled(RuntimeObject*) { ++sUnhandled; }
 
-class Correspondent : public QxScriptCorrespondent {};
-
 struct Outcome {
   int ticks;  // checks after the one of Main
   int yields;
@@ -52,28 +49,16 @@ struct Outcome {
 std::string const kPrelude = "Sub Tick()\nEnd Sub\nSub Boom()\nEnd Sub\n";
 
 Outcome RunMain(std::string const& methods, std::set<int> const& raiseAt) {
-  RoadResult road = RunRoad(kPrelude + methods + "Main()\n");
-  EXPECT_TRUE(road.compiled) << QxcOutput(road, false);
-  if (!road.compiled) return {-1, -1, -1, -1};
-  QxScriptFunctionTable table;
-  table.AddEntry(string("RuntimeInit"), (void*)&FlowRuntimeInit);
-  table.AddEntry(string("RuntimeExit"), (void*)&FlowRuntimeExit);
-  table.AddEntry(string("RuntimeCheckStack"), (void*)&FlowCheckStack);
-  table.AddEntry(string("ZORVYieldToQX"), (void*)&FlowYield);
-  table.AddEntry(string("RuntimeReraiseException"), (void*)&RuntimeReraiseException);
-  table.AddEntry(string("RuntimeLockObject"), (void*)&RuntimeLockObject);
-  table.AddEntry(string("RuntimeUnlockObject"), (void*)&RuntimeUnlockObject);
-  string failure;
-  RunReadyCode* program = MiniLink(road.module, &table, &failure);
-  EXPECT_TRUE(program) << failure.CString();
-  if (!program) return {-1, -1, -1, -1};
   RuntimeExceptionFunction previous = SetUnhandledExceptionHook(CountUnhandled);
   sChecks = sYields = sUnhandled = 0;
+  sAliveAtInit = sAliveAtExit = 0;
   sRaiseAt = raiseAt;
-  Correspondent correspondent;
-  program->Run(&correspondent);
+  bool ran = RunScript(kPrelude + methods + "Main()\n", {{"RuntimeInit", (void*)&FlowRuntimeInit},
+                                                          {"RuntimeExit", (void*)&FlowRuntimeExit},
+                                                          {"RuntimeCheckStack", (void*)&FlowCheckStack},
+                                                          {"ZORVYieldToQX", (void*)&FlowYield}});
   SetUnhandledExceptionHook(previous);
-  delete program;
+  if (!ran) return {-1, -1, -1, -1};
   return {sChecks - 1, sYields, sUnhandled, sAliveAtExit - sAliveAtInit};
 }
 
@@ -162,6 +147,22 @@ TEST(FlowControlRun, HandlersCatchPassOnAndReleaseWhatTheyCaught) {
       {"Sub Main()\n  Dim i As Integer\n  For i = 1 To 3\n    Try\n      Boom()\n    Catch\n    Finally\n"
        "      Tick()\n    End Try\n  Next\nEnd Sub\n",
        {2, 4, 6}, 6, 0},
+      // A caught exception is released at the clause's end, or, when a jump
+      // left the clause, later.
+      {"Sub Main()\n  Dim i As Integer\n  For i = 1 To 3\n    Try\n      Boom()\n    Catch e\n      Tick()\n"
+       "    End Try\n  Next\nEnd Sub\n",
+       {2, 4, 6}, 6, 0},
+      {"Sub Main()\n  Dim i As Integer\n  For i = 1 To 3\n    Try\n      Boom()\n    Catch e\n      Continue For\n"
+       "    End Try\n  Next\nEnd Sub\n",
+       {2, 3, 4}, 3, 0},
+      {"Sub Main()\n  Dim i As Integer\nagain:\n  i = i + 1\n  Try\n    Boom()\n  Catch e\n  End Try\n"
+       "  If i < 3 Then GoTo again\nEnd Sub\n",
+       {2, 3, 4}, 3, 0},
+      // An exception raised in the clause's body skips its end: the next
+      // pass's Try releases what the clause still holds.
+      {"Sub Main()\n  Dim i As Integer\nagain:\n  i = i + 1\n  Try\n    Boom()\n  Catch e\n    Boom()\n  End Try\n"
+       "Exception\n  If i < 3 Then GoTo again\nEnd Sub\n",
+       {2, 3, 4, 5, 6, 7}, 6, 0},
       // Passes that leave through the Finally's re-raise to an outer handler
       // of the same method, and a GoTo loop back over the Try.
       {"Sub Main()\n  Dim i As Integer\n  For i = 1 To 3\n    Try\n      Try\n        Boom()\n      Finally\n"
