@@ -74,9 +74,12 @@ struct CallShape {
         parameters(static_cast<long>(method->CountParameters())) {
     for (unsigned int i = 0; i < method->CountParameters(); ++i) {
       ParameterSymbol* p = method->GetParameter(i);
-      if (p->mRole == ParameterSymbol::kParamArray) paramArray = true;
-      else if (p->GetMode() == ParameterSymbol::kOptional) ++optional;
-      else if (p->GetMode() == ParameterSymbol::kDefaultOnly) ++skipped;
+      if (p->mRole == ParameterSymbol::kParamArray)
+        paramArray = true;
+      else if (p->GetMode() == ParameterSymbol::kOptional)
+        ++optional;
+      else if (p->GetMode() == ParameterSymbol::kDefaultOnly)
+        ++skipped;
     }
   }
   // Parameters left without an argument.
@@ -115,8 +118,10 @@ SimpleVector<ParameterPairing> PairArguments(MethodSymbol* method, CallShape con
       takes = true;
     }
     if (takes) {
-      if (cursor < available) pair = {ParameterPairing::kArgument, cursor++, 0};
-      else pair = {ParameterPairing::kMissing, cursor, 0};
+      if (cursor < available)
+        pair = {ParameterPairing::kArgument, cursor++, 0};
+      else
+        pair = {ParameterPairing::kMissing, cursor, 0};
     }
     pairs.push_back(pair);
   }
@@ -159,8 +164,7 @@ int CountCallConversions(MethodSymbol* method, SimpleVector<SemBase*> const& act
 }
 
 CompileErrorCode LegalityOfActuals(MethodSymbol* method, bool hasReceiver,
-                                   SimpleVector<SemBase*> const& actuals,
-                                   FunctionResultMode mode) {
+                                   SimpleVector<SemBase*> const& actuals, FunctionResultMode mode) {
   bool returnsValue = !method->GetReturnType().Null();
   if (!returnsValue && mode == kRequireFunctionResult) return kCompileError67;
   if (returnsValue && mode == kProhibitFunctionResult) return kCompileError31;
@@ -191,8 +195,10 @@ void StoreReason(CompileErrorCode* slot, CompileErrorCode reason) {
   if (!slot) return;
   CompileErrorCode held = *slot;
   auto resultUse = [](CompileErrorCode c) { return c == kCompileError67 || c == kCompileError31; };
-  if (held == kNoCompileError || held == kCompileError11) *slot = reason;
-  else if (resultUse(held) && !resultUse(reason)) *slot = reason;
+  if (held == kNoCompileError || held == kCompileError11)
+    *slot = reason;
+  else if (resultUse(held) && !resultUse(reason))
+    *slot = reason;
 }
 
 // One legal candidate with its conversion count, computed once.
@@ -234,13 +240,17 @@ SemBase* PackParamArray(ParameterSymbol* p, SimpleVector<SemBase*> const& actual
   return CompileArrayFactory(list, ParamArrayElementType(p->GetType()));
 }
 
-void PushActuals(MethodSymbol* target, SimpleVector<SemBase*> const& actuals,
-                 SemBase* argumentList, SemBase* code) {
+// Evaluates every parameter's node first, then passes them in order, so the
+// PutParam lines of one call stand together.
+void PushAllArguments(MethodSymbol* target, SemBase* receiver, SemBase* arguments, SemBase* code) {
   QX_ASSERT(code);
+  QX_ASSERT(!TakesReceiver(target) || receiver);
+  SimpleVector<SemBase*> actuals = ActualArguments(target, receiver, arguments);
   CallShape shape(target, actuals.size());
   if (shape.TooFew()) Error(kCompileError7);
   if (shape.TooMany())
-    Error(kCompileError6, argumentList ? argumentList->Location() : SourceLocation(static_cast<unsigned int>(current_line())));
+    Error(kCompileError6, arguments ? arguments->Location()
+                                    : SourceLocation(static_cast<unsigned int>(current_line())));
   SimpleVector<ParameterPairing> pairs = PairArguments(target, shape);
   SimpleVector<SemBase*> passed;
   for (unsigned int i = 0; i < pairs.size(); ++i) {
@@ -265,12 +275,6 @@ void PushActuals(MethodSymbol* target, SimpleVector<SemBase*> const& actuals,
   }
   for (unsigned long i = 0; i < passed.size(); ++i)
     code->AddLine(TacOpcode::PutParam, passed[i]->GetAddr(), nilTacAddr, nilTacAddr);
-}
-
-void PushAllArguments(MethodSymbol* target, SemBase* receiver, SemBase* arguments,
-                      SemBase* code) {
-  QX_ASSERT(!TakesReceiver(target) || receiver);
-  PushActuals(target, ActualArguments(target, receiver, arguments), arguments, code);
 }
 
 TacAddr const* LibraryOrNil(MethodSymbol* target) {
@@ -397,7 +401,8 @@ void CallObjCMsgSend(MethodSymbol* target, SemBase* receiver, SemBase* arguments
   for (unsigned long i = 0; i < members.size() && i < before; ++i)
     list = ConcatList(list, members[i]->Clone());
   list = ConcatList(list, SemValue::New(selector, nullptr));
-  for (unsigned long i = before; i < members.size(); ++i) list = ConcatList(list, members[i]->Clone());
+  for (unsigned long i = before; i < members.size(); ++i)
+    list = ConcatList(list, members[i]->Clone());
   PushAllArguments(target, receiver, list, code);
   code->AddLine(TacOpcode::Call, gContext->GetLiteral(messenger), LibraryOrNil(target), res);
 }
@@ -417,8 +422,8 @@ void CallDelegate(MethodSymbol* target, SemBase* receiver, SemBase* arguments, T
 
 // By dispatch method: Normal, Vtable, Event, WeakLinkedAddress, ObjCMsgSend, Delegate.
 using Dispatcher = void (*)(MethodSymbol*, SemBase*, SemBase*, TacAddr const*, SemBase*);
-Dispatcher const kDispatchers[] = {CallNormal,            CallVtable,      CallEvent,
-                                   CallWeakLinkedAddress, CallObjCMsgSend, CallDelegate};
+Dispatcher const kDispatchers[] = {CallNormal,      CallVtable,  CallEvent, CallWeakLinkedAddress,
+                                   CallObjCMsgSend, CallDelegate};
 static_assert(MethodSymbol::Delegate == 5, "one dispatcher per dispatch method");
 
 SemCode* NewCallNode(MethodSymbol* target) {
@@ -554,13 +559,14 @@ bool MethodShadowsInherited(MethodSymbol* shadower, MethodSymbol* shadowee) {
 // ancestor's it shadows), which is a strict partial order: the call resolves
 // when one legal candidate beats every other. A single pass finds the only
 // possible winner, a second confirms it.
-MethodSymbol* SelectAppropriateVariant(MethodList candidates, SemBase* receiver,
-                                       SemBase* arguments, FunctionResultMode mode,
-                                       CompileErrorCode* errorSlot) {
+MethodSymbol* SelectAppropriateVariant(MethodList candidates, SemBase* receiver, SemBase* arguments,
+                                       FunctionResultMode mode, CompileErrorCode* errorSlot) {
   QX_ASSERT(candidates);
   if (candidates->size() > kMaxCandidates) {
-    if (errorSlot) *errorSlot = kCompileError24;
-    else Error(kCompileError24);
+    if (errorSlot)
+      *errorSlot = kCompileError24;
+    else
+      Error(kCompileError24);
     return nullptr;
   }
   SimpleVector<Contender> legal;
@@ -581,8 +587,10 @@ MethodSymbol* SelectAppropriateVariant(MethodList candidates, SemBase* receiver,
   for (unsigned long i = 0; i < legal.size(); ++i) {
     if (i == best || legal[i].method == legal[best].method) continue;
     if (CompareContenders(legal[best], legal[i]) >= 0) {
-      if (errorSlot) *errorSlot = kCompileError24;
-      else Error(kCompileError24);
+      if (errorSlot)
+        *errorSlot = kCompileError24;
+      else
+        Error(kCompileError24);
       return nullptr;
     }
   }

@@ -35,17 +35,15 @@ unsigned int CountParameterDefaults(MethodSymbol* method);
 // The candidate the call can use, or null. The reason a candidate failed goes
 // to errorSlot (see the slot rule in the .cpp); ambiguity is error 24 in the
 // slot, or reported at the current line without one. Never clones arguments.
-MethodSymbol* SelectAppropriateVariant(MethodList candidates, SemBase* receiver,
-                                       SemBase* arguments, FunctionResultMode mode,
-                                       CompileErrorCode* errorSlot);
+MethodSymbol* SelectAppropriateVariant(MethodList candidates, SemBase* receiver, SemBase* arguments,
+                                       FunctionResultMode mode, CompileErrorCode* errorSlot);
 // 0 when method can be called with that receiver, arguments and result use;
 // else 67, 31, 11, 7, 6 or 9.
 CompileErrorCode IsLegalMethodVariant(MethodSymbol* method, SemBase* receiver, SemBase* arguments,
                                       FunctionResultMode mode);
 // Whether argument (not null) converts to the parameter type; *conversions
 // (when given) becomes 0 for the same type, 1 otherwise.
-bool ParamAndArgAreCompatible(IRDataType const& parameterType, SemBase* argument,
-                              int* conversions);
+bool ParamAndArgAreCompatible(IRDataType const& parameterType, SemBase* argument, int* conversions);
 // Whether shadower is an instance method of a strict subclass of shadowee's class.
 bool MethodShadowsInherited(MethodSymbol* shadower, MethodSymbol* shadowee);
 

@@ -78,8 +78,7 @@ ModuleSymbol* RootModule() {
 ClassSymbol* CurrentClass() { return static_cast<ClassSymbol*>(gContext->blocks.CurrentClass()); }
 
 SemBase* StaticStorage(PropertySymbol* property, SourceLocation const& location) {
-  TacAddr const* storage =
-      gContext->GetStaticSymbolAddr(property->GetType(), property->mLinkName);
+  TacAddr const* storage = gContext->GetStaticSymbolAddr(property->GetType(), property->mLinkName);
   QX_ASSERT(storage);
   return SemValue::New(storage, &location);
 }
@@ -117,9 +116,12 @@ SemBase* UseReference(SemBase* reference, SemBase* arguments, SemBase* value) {
 // Subscripts on a property that is no array, or a read as a statement.
 bool PropertyUseRefused(PropertySymbol* property, SemBase* arguments, SemBase* value,
                         FunctionResultMode mode, CompileErrorCode* errorSlot) {
-  if (SubscriptNonArray(arguments, property->GetType())) *errorSlot = kCompileError16;
-  else if (!value && mode == kProhibitFunctionResult) *errorSlot = kCompileError15;
-  else return false;
+  if (SubscriptNonArray(arguments, property->GetType()))
+    *errorSlot = kCompileError16;
+  else if (!value && mode == kProhibitFunctionResult)
+    *errorSlot = kCompileError15;
+  else
+    return false;
   return true;
 }
 
@@ -185,9 +187,12 @@ SemBase* AccessConstant(SemBase* ident, ConstantSymbol* constant, SemBase* argum
                         SemBase* value, FunctionResultMode mode, CompileErrorCode* errorSlot) {
   QX_ASSERT(constant);
   QX_ASSERT(errorSlot);
-  if (value) *errorSlot = kCompileError70;
-  else if (arguments) *errorSlot = kCompileError6;
-  else if (mode == kProhibitFunctionResult) *errorSlot = kCompileError15;
+  if (value)
+    *errorSlot = kCompileError70;
+  else if (arguments)
+    *errorSlot = kCompileError6;
+  else if (mode == kProhibitFunctionResult)
+    *errorSlot = kCompileError15;
   else
     return SemValue::New(gContext->GetLiteral(constant->GetValue(), constant->GetType()),
                          &ident->Location());
@@ -207,11 +212,11 @@ SemBase* AccessSelfProperty(PropertySymbol* property, SourceLocation const& loca
     return EmptyCode();
   }
   if (!property->mCustomAccessors)
-    return UseReference(SemValue::New(gContext->GetObjectSymbolAddr(property->GetType(),
-                                                                    property->mLinkName,
-                                                                    property->mStorageOffset),
-                                      &location),
-                        arguments, value);
+    return UseReference(
+        SemValue::New(gContext->GetObjectSymbolAddr(property->GetType(), property->mLinkName,
+                                                    property->mStorageOffset),
+                      &location),
+        arguments, value);
   if (value && !arguments) return CallPropertySetter(CompileSelf(), property, value);
   return UseReference(CallPropertyGetter(CompileSelf(), property), arguments, value);
 }
@@ -296,7 +301,8 @@ SemBase* CompileLookup(SemBase* ident, SemBase* arguments, SemBase* value, Funct
 
   if (ClassSymbol* c = CurrentClass()) {
     if (PropertySymbol* property = c->LookupProperty(name))
-      if (SemBase* r = AccessSelfProperty(property, ident->Location(), arguments, value, mode, &err))
+      if (SemBase* r =
+              AccessSelfProperty(property, ident->Location(), arguments, value, mode, &err))
         return r;
     if (ConstantSymbol* constant = c->LookupConstant(name))
       if (SemBase* r = AccessConstant(ident, constant, arguments, value, mode, &err)) return r;
@@ -317,7 +323,8 @@ SemBase* CompileLookup(SemBase* ident, SemBase* arguments, SemBase* value, Funct
 
   ModuleSymbol* module = CurrentModule();
   if (PropertySymbol* property = module->LookupProperty(name))
-    if (SemBase* r = AccessModuleProperty(property, ident->Location(), arguments, value, mode, &err))
+    if (SemBase* r =
+            AccessModuleProperty(property, ident->Location(), arguments, value, mode, &err))
       return r;
   if (ConstantSymbol* constant = module->LookupConstant(name))
     if (SemBase* r = AccessConstant(ident, constant, arguments, value, mode, &err)) return r;
@@ -344,7 +351,8 @@ SemBase* CompileLookup(SemBase* ident, SemBase* arguments, SemBase* value, Funct
     IRDataType type = ResolveType(name);
     if (type.IsResolved() && !type.Null()) {
       if (arguments) {
-        if (mode != kProhibitFunctionResult) return CompileTypecast(type, arguments, ident->Location());
+        if (mode != kProhibitFunctionResult)
+          return CompileTypecast(type, arguments, ident->Location());
         err = kCompileError31;
       } else if (mode == kProhibitFunctionResult) {
         err = kCompileError31;
@@ -355,10 +363,14 @@ SemBase* CompileLookup(SemBase* ident, SemBase* arguments, SemBase* value, Funct
       }
     }
     if (ModuleSymbol* named = RootModule()->LookupModule(name)) {
-      if (arguments) err = kCompileError6;
-      else if (mode == kProhibitFunctionResult) err = kCompileError31;
-      else if (call) err = kCompileError89;
-      else return SemNamespace::New(named, ident->Location());
+      if (arguments)
+        err = kCompileError6;
+      else if (mode == kProhibitFunctionResult)
+        err = kCompileError31;
+      else if (call)
+        err = kCompileError89;
+      else
+        return SemNamespace::New(named, ident->Location());
     }
     if (name == "UBound") return HandleUbound(arguments);
     if (call) err = kCompileError89;
@@ -370,7 +382,8 @@ SemBase* CompileLookup(SemBase* ident, SemBase* arguments, SemBase* value, Funct
 
 // a name where a constant value is required
 SemBase* CompileConstVal(SemBase* ident) {
-  SemBase* r = CompileLookup(ident, nullptr, nullptr, kRequireFunctionResult, kCompileError11, false);
+  SemBase* r =
+      CompileLookup(ident, nullptr, nullptr, kRequireFunctionResult, kCompileError11, false);
   if (!r->IsConstant()) Error(kCompileError126, ident->Location());
   return r;
 }
@@ -417,7 +430,8 @@ SemBase* CompileScopeLookup(SemBase* base, SemBase* ident, SemBase* arguments, S
       return ModuleScopeLookup(module, ident, arguments, value, mode);
     if (IRDataType::Lookup(name).GetMainType() == kVariantType)
       return StaticVariantScopeLookup(base, ident, arguments, value, mode);
-    if (name == "Delegate") return StaticDelegateScopeLookup(nullptr, ident, arguments, value, mode);
+    if (name == "Delegate")
+      return StaticDelegateScopeLookup(nullptr, ident, arguments, value, mode);
     Error(kCompileError11, base->Location());
     return FailedScopeLookup(base, ident);
   }
@@ -438,8 +452,8 @@ SemBase* CompileScopeLookup(SemBase* base, SemBase* ident, SemBase* arguments, S
   }
 }
 
-SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* ident, SemBase* arguments,
-                           SemBase* value, FunctionResultMode mode) {
+SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* ident, SemBase* arguments, SemBase* value,
+                           FunctionResultMode mode) {
   QX_ASSERT(module);
   QX_ASSERT(ident);
   QX_ASSERT(gContext);
@@ -455,28 +469,39 @@ SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* ident, SemBase* argume
     }
   }
   if (PropertySymbol* property = module->LookupProperty(name)) {
-    if (!VisibleIn(module, property)) slot = kCompileError53;
-    else if (SemBase* r = AccessModuleProperty(property, ident->Location(), arguments, value, mode,
-                                               &slot))
+    if (!VisibleIn(module, property))
+      slot = kCompileError53;
+    else if (SemBase* r =
+                 AccessModuleProperty(property, ident->Location(), arguments, value, mode, &slot))
       return r;
   }
   if (ConstantSymbol* constant = module->LookupConstant(name)) {
-    if (!VisibleIn(module, constant)) slot = kCompileError53;
+    if (!VisibleIn(module, constant))
+      slot = kCompileError53;
     else if (SemBase* r = AccessConstant(ident, constant, arguments, value, mode, &slot))
       return r;
   }
   if (TypeSymbol* type = module->LookupType(name)) {
-    if (value) slot = kCompileError70;
-    else if (!VisibleIn(module, type)) slot = kCompileError121;
-    else if (!arguments) return SemNamespace::New(type, ident->Location());
-    else if (mode == kProhibitFunctionResult) slot = kCompileError31;
-    else return CompileTypecast(type->InstanceType(), arguments, ident->Location());
+    if (value)
+      slot = kCompileError70;
+    else if (!VisibleIn(module, type))
+      slot = kCompileError121;
+    else if (!arguments)
+      return SemNamespace::New(type, ident->Location());
+    else if (mode == kProhibitFunctionResult)
+      slot = kCompileError31;
+    else
+      return CompileTypecast(type->InstanceType(), arguments, ident->Location());
   }
   if (ModuleSymbol* nested = module->LookupModule(name)) {
-    if (value) slot = kCompileError70;
-    else if (arguments) slot = kCompileError6;
-    else if (VisibleIn(module, nested)) return SemNamespace::New(nested, ident->Location());
-    else slot = kCompileError53;
+    if (value)
+      slot = kCompileError70;
+    else if (arguments)
+      slot = kCompileError6;
+    else if (VisibleIn(module, nested))
+      return SemNamespace::New(nested, ident->Location());
+    else
+      slot = kCompileError53;
   }
   Error(slot, ident->Location());
   return EmptyCode();
@@ -511,13 +536,15 @@ SemBase* StaticClassScopeLookup(ClassSymbol* classSymbol, SemBase* ident, SemBas
   }
   PropertySymbol* property = classSymbol->LookupProperty(name);
   if (property && property->mShared) {
-    if (!CurrentlyHasPermissionToAccessProperty(classSymbol, property)) slot = kCompileError53;
-    else if (SemBase* r = AccessModuleProperty(property, ident->Location(), arguments, value, mode,
-                                               &slot))
+    if (!CurrentlyHasPermissionToAccessProperty(classSymbol, property))
+      slot = kCompileError53;
+    else if (SemBase* r =
+                 AccessModuleProperty(property, ident->Location(), arguments, value, mode, &slot))
       return r;
   }
   if (ConstantSymbol* constant = classSymbol->LookupConstant(name)) {
-    if (!CurrentlyHasPermissionToAccessConstant(classSymbol, constant)) slot = kCompileError53;
+    if (!CurrentlyHasPermissionToAccessConstant(classSymbol, constant))
+      slot = kCompileError53;
     else if (SemBase* r = AccessConstant(ident, constant, arguments, value, mode, &slot))
       return r;
   }
@@ -560,12 +587,14 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* ident, SemBase* arguments
   }
   if (classSymbol) {
     if (PropertySymbol* property = classSymbol->LookupProperty(name)) {
-      if (!CurrentlyHasPermissionToAccessProperty(classSymbol, property)) slot = kCompileError53;
+      if (!CurrentlyHasPermissionToAccessProperty(classSymbol, property))
+        slot = kCompileError53;
       else if (SemBase* r = AccessInstanceProperty(object, property, arguments, value, mode, &slot))
         return r;
     }
     if (ConstantSymbol* constant = classSymbol->LookupConstant(name)) {
-      if (!CurrentlyHasPermissionToAccessConstant(classSymbol, constant)) slot = kCompileError53;
+      if (!CurrentlyHasPermissionToAccessConstant(classSymbol, constant))
+        slot = kCompileError53;
       else if (SemBase* r = AccessConstant(ident, constant, arguments, value, mode, &slot))
         return r;
     }
@@ -598,16 +627,22 @@ SemBase* IntrinsicScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments,
       return VariantScopeLookup(expr, ident, arguments, value, mode);
     case kColorType:
       if (IsPotentialColorMethodName(name)) {
-        if (arguments) slot = kCompileError6;
-        else if (value) slot = kCompileError70;
-        else return HandleColorMethodCall(expr, ident);
+        if (arguments)
+          slot = kCompileError6;
+        else if (value)
+          slot = kCompileError70;
+        else
+          return HandleColorMethodCall(expr, ident);
       }
       break;
     case kArrayType:
       if (IsPotentialArrayMethodName(name)) {
-        if (type.GetDimensions() > 1 && !(name == "Shuffle")) slot = kCompileError19;
-        else if (value) slot = kCompileError11;
-        else return HandleArrayMethodCall(expr, ident, arguments, mode);
+        if (type.GetDimensions() > 1 && !(name == "Shuffle"))
+          slot = kCompileError19;
+        else if (value)
+          slot = kCompileError11;
+        else
+          return HandleArrayMethodCall(expr, ident, arguments, mode);
       }
       break;
     case kPtrType:

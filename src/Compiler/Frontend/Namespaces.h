@@ -41,8 +41,8 @@ bool CanAccessInstanceItems();
 bool SubscriptNonArray(SemBase* arguments, IRDataType const& type);
 
 // Member look-ups by the kind of base; each reports its own errors.
-SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* ident, SemBase* arguments,
-                           SemBase* value, FunctionResultMode mode);
+SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* ident, SemBase* arguments, SemBase* value,
+                           FunctionResultMode mode);
 SemBase* StaticClassScopeLookup(ClassSymbol* classSymbol, SemBase* ident, SemBase* arguments,
                                 SemBase* value, FunctionResultMode mode);
 SemBase* InstanceScopeLookup(SemBase* object, SemBase* ident, SemBase* arguments, SemBase* value,

@@ -23,10 +23,14 @@ class CallFixture : public OperandFixture {
                        m->Name().CString() + "#" + std::to_string(++mMethods);
     m->SetLinkID(string(link.c_str()));
     if (owner && m->IsInstanceMethod()) m->GetParameter(0)->SetType(owner->InstanceType());
-    if (!owner) decls->AddMethod(m);
-    else if (owner->IsA(Symbol::kClass)) static_cast<ClassSymbol*>(owner)->AddMethod(m);
-    else if (owner->IsA(Symbol::kInterface)) static_cast<InterfaceSymbol*>(owner)->AddMethod(m);
-    else mLoose.emplace_back(m);
+    if (!owner)
+      decls->AddMethod(m);
+    else if (owner->IsA(Symbol::kClass))
+      static_cast<ClassSymbol*>(owner)->AddMethod(m);
+    else if (owner->IsA(Symbol::kInterface))
+      static_cast<InterfaceSymbol*>(owner)->AddMethod(m);
+    else
+      mLoose.emplace_back(m);
     return m;
   }
   // An interface with the record retriever every declared interface has.
@@ -74,7 +78,8 @@ class CallFixture : public OperandFixture {
   }
   static std::vector<std::string> Lines(SemBase* node) {
     std::vector<std::string> out;
-    for (std::string const& line : OperandFixture::Lines(node)) out.push_back(WithoutLabelNumber(line));
+    for (std::string const& line : OperandFixture::Lines(node))
+      out.push_back(WithoutLabelNumber(line));
     return out;
   }
   static std::vector<std::string> OpList(SemBase* node) {

@@ -2,7 +2,6 @@
 // skipped and ParamArray parameters, ByRef passing, result temporaries and
 // the refusal of library and Objective-C calls in restricted mode.
 #include "CallFixture.h"
-
 #include "Compiler/Frontend/FunctionCalls.h"
 #include "TranslationHarness.h"
 
@@ -57,16 +56,16 @@ TEST_F(CallsTest, MethodTableInterfaceEventAndDelegateDispatch) {
 
   EnterMethod("body", c);
   SemBase* object = Variable("o", c->InstanceType());
-  EXPECT_EQ(Texts({"PutParam C t0, - -> -", "PutParam Int32 7, - -> -",
-                   "CallVirtual Int32 3, - -> -"}),
-            Lines(CompileCall(virt, object, Int(7))));
+  EXPECT_EQ(
+      Texts({"PutParam C t0, - -> -", "PutParam Int32 7, - -> -", "CallVirtual Int32 3, - -> -"}),
+      Lines(CompileCall(virt, object, Int(7))));
 
   // The handler is read from the object's event table; none installed skips the call.
-  EXPECT_EQ(Texts({"Peek C t1, Int32 8 -> Ptr t0", "Peek Ptr t0, Int32 16 -> Unknown Type t2",
-                   "IfEQI Unknown Type t2, Int32 0 -> L", "PutParam C t1, - -> -",
-                   "PutParam Int32 7, - -> -", "CallPtr Unknown Type t2, - -> -",
-                   "Label L, - -> -"}),
-            Lines(CompileCall(event, Self(), Int(7))));
+  EXPECT_EQ(
+      Texts({"Peek C t1, Int32 8 -> Ptr t0", "Peek Ptr t0, Int32 16 -> Unknown Type t2",
+             "IfEQI Unknown Type t2, Int32 0 -> L", "PutParam C t1, - -> -",
+             "PutParam Int32 7, - -> -", "CallPtr Unknown Type t2, - -> -", "Label L, - -> -"}),
+      Lines(CompileCall(event, Self(), Int(7))));
 
   // The interface's table is fetched before the argument code runs.
   SemBase* viaInterface = Variable("i", i->InstanceType());
@@ -76,9 +75,9 @@ TEST_F(CallsTest, MethodTableInterfaceEventAndDelegateDispatch) {
             "");
 
   SemBase* delegate = Variable("d", d->InstanceType());
-  EXPECT_EQ(Texts({"Peek D t1, Int32 24 -> Ptr t0", "PutParam D t1, - -> -",
-                   "CallPtr Ptr t0, - -> -"}),
-            Lines(CompileCall(invoke, delegate, nullptr)));
+  EXPECT_EQ(
+      Texts({"Peek D t1, Int32 24 -> Ptr t0", "PutParam D t1, - -> -", "CallPtr Ptr t0, - -> -"}),
+      Lines(CompileCall(invoke, delegate, nullptr)));
   EXPECT_EQ(Codes(), std::vector<int>());
 }
 
@@ -96,15 +95,16 @@ TEST_F(CallsTest, LibraryAndObjectiveCCallsOutsideRestrictedMode) {
   weak->SetDispatchMethod(MethodSymbol::WeakLinkedAddress);
   weak->SetSourceLibrary(string("libm.so.6"));
   // The function is looked up, and its absence raised, before any argument runs.
-  EXPECT_EQ(Texts({"PutParam String \"W#1\", - -> -", "PutParam String \"libm.so.6\", - -> -",
-                   "Intrinsic Int32 60, - -> Unknown Type t0",
-                   "IfNEI Unknown Type t0, Int32 0 -> L", "PutParam String \"W#1\", - -> -",
-                   "PutParam String \"libm.so.6\", - -> -", "Intrinsic Int32 105, - -> -",
-                   "Label L, - -> -", "PutParam Int32 7, - -> -",
-                   "CallPtr Unknown Type t0, - -> Int32 t1"}),
-            Lines(CompileCall(weak, nullptr, Int(7))));
+  EXPECT_EQ(
+      Texts({"PutParam String \"W#1\", - -> -", "PutParam String \"libm.so.6\", - -> -",
+             "Intrinsic Int32 60, - -> Unknown Type t0", "IfNEI Unknown Type t0, Int32 0 -> L",
+             "PutParam String \"W#1\", - -> -", "PutParam String \"libm.so.6\", - -> -",
+             "Intrinsic Int32 105, - -> -", "Label L, - -> -", "PutParam Int32 7, - -> -",
+             "CallPtr Unknown Type t0, - -> Int32 t1"}),
+      Lines(CompileCall(weak, nullptr, Int(7))));
 
-  MethodSymbol* send = Method("Function O(target As Ptr, selector As Ptr = 0, n As Integer) As Integer");
+  MethodSymbol* send =
+      Method("Function O(target As Ptr, selector As Ptr = 0, n As Integer) As Integer");
   send->SetDispatchMethod(MethodSymbol::ObjCMsgSend);
   send->SetLinkID(string("count:"));
   SemBase* target = Variable("p", IRDataType(kPtrType));
@@ -151,7 +151,8 @@ struct PairingCase {
   std::vector<int> errors;
 };
 
-class ArgumentPairingTest : public CallFixture, public ::testing::WithParamInterface<PairingCase> {};
+class ArgumentPairingTest : public CallFixture,
+                            public ::testing::WithParamInterface<PairingCase> {};
 
 TEST_P(ArgumentPairingTest, PassesArgumentsAndDefaultsInParameterOrder) {
   PairingCase const& p = GetParam();
@@ -178,14 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {8, 9},
                     {"Int32 8", "Int32 2", "Int32 9"},
                     {}},
-        PairingCase{"Sub F(hidden As Integer = 77, s As Integer)", {3}, {"Int32 77", "Int32 3"}, {}},
+        PairingCase{
+            "Sub F(hidden As Integer = 77, s As Integer)", {3}, {"Int32 77", "Int32 3"}, {}},
         // Too few: a placeholder for the missing argument; too many: reported.
         PairingCase{"Sub F(a As Integer, b As Integer)", {1}, {"Int32 1", "Int32 0"}, {7}},
-        PairingCase{"Sub F(hidden As Integer = 77, s As Integer)", {3, 4}, {"Int32 77", "Int32 3"},
-                    {6}},
+        PairingCase{
+            "Sub F(hidden As Integer = 77, s As Integer)", {3, 4}, {"Int32 77", "Int32 3"}, {6}},
         // A ParamArray takes what the other parameters leave, as one array.
-        PairingCase{"Sub G(a As Integer, ParamArray rest As Integer)", {1}, {"Int32 1", "Int32() t0"},
-                    {}},
+        PairingCase{
+            "Sub G(a As Integer, ParamArray rest As Integer)", {1}, {"Int32 1", "Int32() t0"}, {}},
         PairingCase{"Sub G(a As Integer, ParamArray rest As Integer)",
                     {1, 2, 3},
                     {"Int32 1", "Int32() t0"},

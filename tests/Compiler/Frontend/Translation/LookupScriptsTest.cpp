@@ -54,32 +54,36 @@ TEST(LookupScripts, OverloadsAndDefaultsPassTheChosenPairs) {
       "Sub S(a As Integer, Optional b As Integer = 5)\nEnd Sub\n"
       "Dim r As Integer\nr = F(1)\nr = F(1.5)\nS 7\n");
   EXPECT_EQ(Errors(t), "");
-  EXPECT_EQ(MatchTac(Function(t, "% main"),
-                     "PutParam(Int32_1) | Call(\"F%i4%i4\") PutParam(Double_1.5) | Call(\"F%i4%f8\") "
-                     "PutParam(Int32_7) | PutParam(Int32_5) | Call(\"S%%i4i4\")"),
-            "");
+  EXPECT_EQ(
+      MatchTac(Function(t, "% main"),
+               "PutParam(Int32_1) | Call(\"F%i4%i4\") PutParam(Double_1.5) | Call(\"F%i4%f8\") "
+               "PutParam(Int32_7) | PutParam(Int32_5) | Call(\"S%%i4i4\")"),
+      "");
 }
 
 // The generator takes every line the calls emit: defaults, overloads, ByRef
 // addresses of variables, of a loop counter and of a ByRef parameter.
 TEST(LookupScripts, CallsCompileToMachineCode) {
-  EXPECT_TRUE(Compiles(
-      "Sub S(a As Integer, Optional b As Integer = 5)\nEnd Sub\n"
-      "Function F(x As Integer) As String\n  Return \"a\"\nEnd Function\n"
-      "Function F(x As Double) As String\n  Return \"b\"\nEnd Function\n"
-      "Sub G(ByRef v As Integer)\n  v = v + 1\nEnd Sub\n"
-      "Sub H(ByRef v As Integer)\n  G(v)\nEnd Sub\n"
-      "Dim t As String\nDim n As Integer\nS 1\nS(n, 2)\nt = F(1) + F(2.5)\nG(n)\nH(n)\n"
-      "For i As Integer = 1 To 3\n  G(i)\nNext\n"));
+  EXPECT_TRUE(
+      Compiles("Sub S(a As Integer, Optional b As Integer = 5)\nEnd Sub\n"
+               "Function F(x As Integer) As String\n  Return \"a\"\nEnd Function\n"
+               "Function F(x As Double) As String\n  Return \"b\"\nEnd Function\n"
+               "Sub G(ByRef v As Integer)\n  v = v + 1\nEnd Sub\n"
+               "Sub H(ByRef v As Integer)\n  G(v)\nEnd Sub\n"
+               "Dim t As String\nDim n As Integer\nS 1\nS(n, 2)\nt = F(1) + F(2.5)\nG(n)\nH(n)\n"
+               "For i As Integer = 1 To 3\n  G(i)\nNext\n"));
 }
 
 TEST(LookupScripts, MethodsOfTheClassAreCalledOnSelf) {
   Translation t = Translate(
-      "Class C\n  Dim count As Integer\n  Sub Bump(n As Integer)\n    count = count + n\n  End Sub\n"
-      "  Function Twice() As Integer\n    Bump(2)\n    Return count * 2\n  End Function\nEnd Class\n");
+      "Class C\n  Dim count As Integer\n  Sub Bump(n As Integer)\n    count = count + n\n  End "
+      "Sub\n"
+      "  Function Twice() As Integer\n    Bump(2)\n    Return count * 2\n  End Function\nEnd "
+      "Class\n");
   EXPECT_EQ(Errors(t), "");
-  EXPECT_EQ(MatchTac(Function(t, "C.Twice"), "GetParam(C_t) Baseref PutParam(C_t) | PutParam(Int32_2) "
-                                             "| CallVirtual Mul(Int32_field+0)"),
+  EXPECT_EQ(MatchTac(Function(t, "C.Twice"),
+                     "GetParam(C_t) Baseref PutParam(C_t) | PutParam(Int32_2) "
+                     "| CallVirtual Mul(Int32_field+0)"),
             "");
 }
 

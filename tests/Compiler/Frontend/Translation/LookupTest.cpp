@@ -2,7 +2,6 @@
 // and module names, UBound), the Access routines behind each kind, and the
 // error each kind leaves when it finds the name but cannot use it.
 #include "CallFixture.h"
-
 #include "CompileRoad.h"
 #include "Compiler/Frontend/FunctionCalls.h"
 #include "Compiler/Frontend/Namespaces.h"
@@ -17,8 +16,8 @@ class LookupTest : public CallFixture {
   SemBase* Lookup(char const* name, SemBase* args = nullptr, SemBase* value = nullptr,
                   FunctionResultMode mode = kRequireFunctionResult, bool call = false) {
     if (value) mode = kProhibitFunctionResult;
-    return CompileLookup(Name(name), args, value, mode,
-                         call ? kNoCompileError : kCompileError11, call);
+    return CompileLookup(Name(name), args, value, mode, call ? kNoCompileError : kCompileError11,
+                         call);
   }
   PropertySymbol* Property(ModuleSymbol* module, char const* name, IRDataType type) {
     PropertySymbol* p = new PropertySymbol(string(name));
@@ -124,8 +123,8 @@ TEST_F(LookupTest, TypeModuleAndUBoundNames) {
   ModuleSymbol* m = new ModuleSymbol(string("M"));
   decls->AddModule(m);
   SemBase* type = Name("Integer");
-  EXPECT_EQ(type, CompileLookup(type, nullptr, nullptr, kRequireFunctionResult, kCompileError11,
-                                false));
+  EXPECT_EQ(type,
+            CompileLookup(type, nullptr, nullptr, kRequireFunctionResult, kCompileError11, false));
   EXPECT_EQ(kSInt32Type, Lookup("Integer", Int(3))->GetType().GetMainType());
   SemBase* qualifier = Lookup("M");
   ASSERT_TRUE(qualifier->IsNamespace());
@@ -203,9 +202,8 @@ TEST(LookupRoad, PrintCallPassesTheHiddenCorrespondentFirst) {
   ASSERT_TRUE(unit);
   decls->MergeUnitSymbols(unit, string());
   delete unit;
-  MethodSymbol* print =
-      ExtractMethodDeclaration(string("Sub Print(Parameter1 As Integer, Parameter2 As String)"),
-                               nullptr);
+  MethodSymbol* print = ExtractMethodDeclaration(
+      string("Sub Print(Parameter1 As Integer, Parameter2 As String)"), nullptr);
   print->SetLinkID(string("Print"));
   print->SetExternal(true);
   print->GetParameter(0)->SetDefaultValue(

@@ -3,7 +3,6 @@
 // and Operator_Lookup, extension methods, type names as bases, RaiseEvent,
 // and the receiver that is read once before the arguments run.
 #include "CallFixture.h"
-
 #include "Compiler/Frontend/FunctionCalls.h"
 #include "Compiler/Frontend/Namespaces.h"
 #include "TranslationHarness.h"
@@ -97,7 +96,8 @@ TEST_F(MemberLookupTest, ClassNameReachesSharedMembersAndTheAncestorsImplementat
 
 TEST_F(MemberLookupTest, ObjectMembersOperatorLookupAndExtensions) {
   ClassSymbol* c = Class("C");
-  MethodSymbol* any = Method("Function Operator_Lookup(name As String, x As Integer) As Integer", c);
+  MethodSymbol* any =
+      Method("Function Operator_Lookup(name As String, x As Integer) As Integer", c);
   any->SetDispatchMethod(MethodSymbol::Vtable);
   any->SetDispatchID(1);
   Method("Function Twice(Extends n As Integer) As Integer");
@@ -160,11 +160,11 @@ TEST_F(MemberLookupTest, AReceiverInAVariableIsReadOnceBeforeTheArguments) {
   EXPECT_EQ(Texts({"PutParam", "PutParam", "CallVirtual"}), Texts(ops.end() - 3, ops.end()));
 
   // Self is no variable the arguments could change: used as it is.
-  Texts direct = Lines(CompileScopeLookup(Self(), Name("Work"), Int(1), nullptr,
-                                          kProhibitFunctionResult));
-  EXPECT_EQ(Texts({"PutParam C t0, - -> -", "PutParam Int32 1, - -> -",
-                   "CallVirtual Int32 2, - -> -"}),
-            direct);
+  Texts direct =
+      Lines(CompileScopeLookup(Self(), Name("Work"), Int(1), nullptr, kProhibitFunctionResult));
+  EXPECT_EQ(
+      Texts({"PutParam C t0, - -> -", "PutParam Int32 1, - -> -", "CallVirtual Int32 2, - -> -"}),
+      direct);
 }
 
 TEST_F(MemberLookupTest, QualifiersChainThroughModulesAndClassesOnly) {
@@ -229,9 +229,9 @@ TEST_F(MemberLookupTest, InterfaceAndDelegateReceiversAreHeldToo) {
       {delegateVariable, "Invoke", "Lock Peek(Int32_24) Call(\"Swap CallPtr"},
   };
   for (Row const& row : rows) {
-    SemBase* call = CompileScopeLookup(row.receiver, Name(row.member),
-                                       CompileCall(swap, nullptr, nullptr), nullptr,
-                                       kProhibitFunctionResult);
+    SemBase* call =
+        CompileScopeLookup(row.receiver, Name(row.member), CompileCall(swap, nullptr, nullptr),
+                           nullptr, kProhibitFunctionResult);
     EXPECT_EQ(MatchTac(OperandFixture::Lines(call), row.pattern), "") << row.member;
   }
   EXPECT_EQ(Codes(), std::vector<int>());
@@ -292,11 +292,11 @@ TEST_F(MemberLookupTest, RaiseEventFindsOnlyTheClassesOwnEvents) {
   child->AddEvent(own);
   EnterMethod("body", child);
 
-  EXPECT_EQ(Texts({"Peek Child t1, Int32 8 -> Ptr t0", "Peek Ptr t0, Int32 8 -> Unknown Type t2",
-                   "IfEQI Unknown Type t2, Int32 0 -> L", "PutParam Child t1, - -> -",
-                   "PutParam Int32 4, - -> -", "CallPtr Unknown Type t2, - -> -",
-                   "Label L, - -> -"}),
-            Lines(CompileRaiseEvent(Name("Ring"), Int(4), kProhibitFunctionResult)));
+  EXPECT_EQ(
+      Texts({"Peek Child t1, Int32 8 -> Ptr t0", "Peek Ptr t0, Int32 8 -> Unknown Type t2",
+             "IfEQI Unknown Type t2, Int32 0 -> L", "PutParam Child t1, - -> -",
+             "PutParam Int32 4, - -> -", "CallPtr Unknown Type t2, - -> -", "Label L, - -> -"}),
+      Lines(CompileRaiseEvent(Name("Ring"), Int(4), kProhibitFunctionResult)));
   EXPECT_EQ(Codes(), std::vector<int>());
   CompileRaiseEvent(Name("Gone"), nullptr, kProhibitFunctionResult);
   EXPECT_EQ(std::vector<int>({11}), Codes());

@@ -2,7 +2,6 @@
 // precedence, the two preferences (no conversion; a subclass's method over
 // the ancestor's it shadows), ambiguity, duplicates and the candidate bound.
 #include "CallFixture.h"
-
 #include "Compiler/Frontend/FunctionCalls.h"
 
 namespace {
@@ -15,8 +14,8 @@ class OverloadTest : public CallFixture {
     for (MethodSymbol* m : methods) list->push_back(m);
     return list;
   }
-  MethodSymbol* Select(std::vector<MethodSymbol*> const& methods, SemBase* receiver,
-                       SemBase* args, FunctionResultMode mode = kRequireFunctionResult) {
+  MethodSymbol* Select(std::vector<MethodSymbol*> const& methods, SemBase* receiver, SemBase* args,
+                       FunctionResultMode mode = kRequireFunctionResult) {
     slot = kNoCompileError;
     return SelectAppropriateVariant(Candidates(methods), receiver, args, mode, &slot);
   }
@@ -65,8 +64,8 @@ TEST_F(OverloadTest, ASubclassMethodShadowsTheAncestors) {
   // the parameters alone decide between two methods of one class.
   MethodSymbol* exact = Method("Sub H(x As Integer, y As Integer = 0)", child);
   MethodSymbol* widening = Method("Sub H(x As Integer, y As Double = 0)", child);
-  EXPECT_EQ(exact, Select({widening, exact}, object, List({Int(1), Int(2)}),
-                          kProhibitFunctionResult));
+  EXPECT_EQ(exact,
+            Select({widening, exact}, object, List({Int(1), Int(2)}), kProhibitFunctionResult));
 }
 
 TEST_F(OverloadTest, ReductionFindsTheWinnerWhereverItStands) {
@@ -79,9 +78,10 @@ TEST_F(OverloadTest, ReductionFindsTheWinnerWhereverItStands) {
   MethodSymbol* inGrandchild = Method("Sub F(x As Integer)", grandchild);
   EnterMethod("body");
   SemBase* object = Variable("o", grandchild->InstanceType());
-  std::vector<std::vector<MethodSymbol*>> orders = {
-      {converts, inBase, inChild, inGrandchild}, {inGrandchild, inChild, converts, inBase},
-      {inChild, converts, inGrandchild, inBase}, {inBase, inGrandchild, inBase, inChild}};
+  std::vector<std::vector<MethodSymbol*>> orders = {{converts, inBase, inChild, inGrandchild},
+                                                    {inGrandchild, inChild, converts, inBase},
+                                                    {inChild, converts, inGrandchild, inBase},
+                                                    {inBase, inGrandchild, inBase, inChild}};
   for (auto const& order : orders)
     EXPECT_EQ(inGrandchild, Select(order, object, Int(1), kProhibitFunctionResult));
   // The same method listed twice is no ambiguity.
@@ -97,11 +97,14 @@ TEST_F(OverloadTest, ResultUseReceiverCountAndTypes) {
   MethodSymbol* pair = Method("Sub P(a As Integer, b As Integer)");
   MethodSymbol* rest = Method("Sub R(a As Integer, ParamArray r As String)");
 
-  EXPECT_EQ(kCompileError31, IsLegalMethodVariant(function, nullptr, Int(1), kProhibitFunctionResult));
+  EXPECT_EQ(kCompileError31,
+            IsLegalMethodVariant(function, nullptr, Int(1), kProhibitFunctionResult));
   EXPECT_EQ(kCompileError67, IsLegalMethodVariant(sub, nullptr, Int(1), kRequireFunctionResult));
   EXPECT_EQ(kNoCompileError, IsLegalMethodVariant(sub, nullptr, Int(1), kAllowFunctionResult));
-  EXPECT_EQ(kCompileError11, IsLegalMethodVariant(instance, nullptr, Int(1), kProhibitFunctionResult));
-  EXPECT_EQ(kCompileError9, IsLegalMethodVariant(strings, nullptr, Int(1), kProhibitFunctionResult));
+  EXPECT_EQ(kCompileError11,
+            IsLegalMethodVariant(instance, nullptr, Int(1), kProhibitFunctionResult));
+  EXPECT_EQ(kCompileError9,
+            IsLegalMethodVariant(strings, nullptr, Int(1), kProhibitFunctionResult));
   EXPECT_EQ(kCompileError7, IsLegalMethodVariant(pair, nullptr, Int(1), kProhibitFunctionResult));
   EXPECT_EQ(kCompileError6, IsLegalMethodVariant(pair, nullptr, List({Int(1), Int(2), Int(3)}),
                                                  kProhibitFunctionResult));
@@ -118,8 +121,8 @@ TEST_F(OverloadTest, ResultUseReceiverCountAndTypes) {
                                                   kProhibitFunctionResult));
   EXPECT_EQ(kNoCompileError, IsLegalMethodVariant(mixed, nullptr, List({Int(1), Str("x"), Int(3)}),
                                                   kProhibitFunctionResult));
-  EXPECT_EQ(kCompileError9, IsLegalMethodVariant(mixed, nullptr, List({Int(1), Int(3)}),
-                                                 kProhibitFunctionResult));
+  EXPECT_EQ(kCompileError9,
+            IsLegalMethodVariant(mixed, nullptr, List({Int(1), Int(3)}), kProhibitFunctionResult));
   // A Function called as a statement gives way to a Sub of the same shape.
   EXPECT_EQ(sub, Select({function, sub}, nullptr, Int(1), kProhibitFunctionResult));
   EXPECT_EQ(nullptr, Select({function}, nullptr, Int(1), kProhibitFunctionResult));
@@ -127,8 +130,8 @@ TEST_F(OverloadTest, ResultUseReceiverCountAndTypes) {
 }
 
 TEST_F(OverloadTest, TheSlotKeepsTheMostTellingReason) {
-  MethodSymbol* sub = Method("Sub F(x As Integer)");                // 67 for a value
-  MethodSymbol* tooMany = Method("Function F() As Integer");        // 6
+  MethodSymbol* sub = Method("Sub F(x As Integer)");                     // 67 for a value
+  MethodSymbol* tooMany = Method("Function F() As Integer");             // 6
   MethodSymbol* badType = Method("Function F(x As String) As Integer");  // 9
   ClassSymbol* c = Class("C");
   MethodSymbol* instance = Method("Function F(x As Integer) As Integer", c);  // 11
