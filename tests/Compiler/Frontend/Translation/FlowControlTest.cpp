@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "OperandFixture.h"
 #include "TranslationHarness.h"
+#include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/SrcContext.h"
 
 namespace {
 
@@ -77,6 +80,9 @@ TEST(FlowControlShapes, CountingLoops) {
       {"For i As Integer = 10 DownTo 1 Step k\nNext\n", "Label | Neg | LT(Int32_0_->)"},
       // The limit is evaluated on every pass.
       {"For i As Integer = 1 To n + 1\nNext\n", "Label | Add(Int32_1_->) | LT"},
+      // With Debug the hook comes before the loop and before its step.
+      {"#pragma Debug True\nFor i As Integer = 1 To 3\nNext\n",
+       "Intrinsic(Int32_120) | Store(Int32_1,) Intrinsic(Int32_119) | Intrinsic(Int32_120) | Add"},
       // A counter declared before the loop.
       {"Dim i As Integer\nFor i = 1 To 3\nNext\n", "Store(Int32_1,) | Label | LT(Int32_3,)"},
   };
@@ -226,4 +232,18 @@ TEST(FlowControlErrors, HandlersUseTheRuntimesExceptionClass) {
                                           "| Call(\"Take) | PutParam(RuntimeException) | Intrinsic(Int32_107)"),
             "");
 }
+// Below the grammar: an If whose condition failed still closes its block,
+// so the blocks after it close their own.
+class FlowControlTranslators : public OperandFixture {};
+
+TEST_F(FlowControlTranslators, EndIfWithoutConditionLeavesTheBlock) {
+  unsigned long const open = context->blocks.Count();
+  SemBase* ifCode = CompileIf();
+  EXPECT_EQ(context->blocks.Count(), open + 1);
+  SemBase* code = CompileEndIf(nullptr, ifCode, nullptr, nullptr, nullptr);
+  EXPECT_EQ(code, ifCode);
+  EXPECT_EQ(context->blocks.Count(), open);
+  EXPECT_EQ(Codes(), std::vector<int>({72}));
+}
+
 }  // namespace
