@@ -254,13 +254,26 @@ TEST_F(ConversionsTest, DelegateToPtrClearsBeforeTheNilTest) {
 }
 
 TEST_F(ConversionsTest, ArraysOfASubclassAreWrapped) {
-  EXPECT_EQ("Store Shape() t1, - -> Object t0; Zero -, - -> Shape() t1; Unlock Object t0, - -> -; "
-            "PutParam Circle() t2, - -> -; PutParam Class t3, - -> -; "
-            "Intrinsic Int32 102, - -> Shape() t1",
-            Convert(Var(Obj(circle).AsArray(1)), Obj(shape).AsArray(1)));
+  // The wrapper checks stores against the source's element class, Circle.
+  SemBase* result = nullptr;
+  std::string lines = Convert(Var(Obj(circle).AsArray(1)), Obj(shape).AsArray(1), &result);
+  EXPECT_EQ(0u, lines.find("Store Shape() t1, - -> Object t0; Zero -, - -> Shape() t1; "
+                           "Unlock Object t0, - -> -; "))
+      << lines;
+  size_t wrap = lines.find("PutParam Circle() ");
+  ASSERT_NE(std::string::npos, wrap) << lines;
+  EXPECT_NE(std::string::npos, lines.find("; PutParam Class ", wrap)) << lines;
+  std::string const last = "; Intrinsic Int32 102, - -> Shape() t1";
+  EXPECT_EQ(last, lines.substr(lines.size() - last.size())) << lines;
+  EXPECT_EQ(Obj(shape).AsArray(1), result->GetType());
   EXPECT_TRUE(Codes().empty());
+  // Beyond one dimension the cast is refused (and still emitted).
   Convert(Var(Obj(circle).AsArray(2)), Obj(shape).AsArray(1));
   EXPECT_EQ((std::vector<int>{20}), Codes());
+  // Elements of no class or interface (delegates) need no wrapper.
+  SemBase* delegates = Var(Obj(handler).AsArray(1));
+  EXPECT_EQ("", Convert(delegates, T(kObjectType).AsArray(1), &result));
+  EXPECT_EQ(delegates, result);
 }
 
 TEST_F(ConversionsTest, MismatchesReportTargetThenSource) {
