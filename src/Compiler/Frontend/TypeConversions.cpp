@@ -125,8 +125,12 @@ bool IsDelegatePtrConversion(IRDataType const& target, IRDataType const& source)
 
 bool IsArrayElementNarrowingCast(IRDataType const& target, IRDataType const& source) {
   if (Main(target) != kArrayType || Main(source) != kArrayType) return false;
+  if (target.GetDimensions() != source.GetDimensions()) return false;
   IRDataType t = target.AsElement();
   IRDataType s = source.AsElement();
+  // No wrapper can check stores into an array of delegates: seen as Object()
+  // it would take any object and later be called through.
+  if (s.IsDelegate()) return false;
   return IsImplicitUpcast(t, s) || IsInterfaceCast(t, s);
 }
 

@@ -132,6 +132,10 @@ TEST_F(ConversionsTest, LegalityAndCount) {
       {Obj(shape).AsArray(1), Obj(circle).AsArray(1), 1},
       {Obj(drawable).AsArray(1), Obj(circle).AsArray(1), 1},
       {Obj(circle).AsArray(1), Obj(shape).AsArray(1), -1},
+      // Dimension counts must agree; delegate elements are never widened.
+      {Obj(shape).AsArray(1), Obj(circle).AsArray(2), -1},
+      {T(kObjectType).AsArray(1), Obj(handler).AsArray(1), -1},
+      {T(kObjectType).AsArray(1), Obj(drawable).AsArray(1), 1},
       {Obj(handler), Obj(callback), 1},
       {Obj(handler), Obj(action), -1},
       {T(kPtrType), Obj(handler), 1},
@@ -267,13 +271,9 @@ TEST_F(ConversionsTest, ArraysOfASubclassAreWrapped) {
   EXPECT_EQ(last, lines.substr(lines.size() - last.size())) << lines;
   EXPECT_EQ(Obj(shape).AsArray(1), result->GetType());
   EXPECT_TRUE(Codes().empty());
-  // Beyond one dimension the cast is refused (and still emitted).
-  Convert(Var(Obj(circle).AsArray(2)), Obj(shape).AsArray(1));
+  // The wrapper takes one dimension: more is refused (and still emitted).
+  Convert(Var(Obj(circle).AsArray(2)), Obj(shape).AsArray(2));
   EXPECT_EQ((std::vector<int>{20}), Codes());
-  // Elements of no class or interface (delegates) need no wrapper.
-  SemBase* delegates = Var(Obj(handler).AsArray(1));
-  EXPECT_EQ("", Convert(delegates, T(kObjectType).AsArray(1), &result));
-  EXPECT_EQ(delegates, result);
 }
 
 TEST_F(ConversionsTest, MismatchesReportTargetThenSource) {
