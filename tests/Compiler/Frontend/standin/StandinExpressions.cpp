@@ -385,4 +385,7 @@ void FinalizeSymbols(LocalSymbolTable*, SemBase*) {}
 void FinalizeVariable(VariableSymbol*, SemBase*) {}
 void InitializeSymbols(LocalSymbolTable*, SemBase*) {}
 void InitializeBlockSymbols(LocalSymbolTable*, SemBase*) {}
-IRDataType RuntimeExceptionType(SourceLocation const&) { return IRDataType(kObjectType); }
+// The type as the grammar's tests declare it (error 63 when they do not).
+IRDataType RuntimeExceptionType(SourceLocation const& location) {
+  return CompileType(SemIdentifier::New(string("RuntimeException"), location))->GetType();
+}
