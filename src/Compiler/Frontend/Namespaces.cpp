@@ -158,6 +158,24 @@ bool CallsDirectly(MethodSymbol* m) {
          m->GetDispatchMethod() == MethodSymbol::Vtable;
 }
 
+// A property with static storage or a constant reached through a qualifier:
+// refused by the visibility or access rules (53), else accessed.
+SemBase* PermittedStaticProperty(bool allowed, PropertySymbol* property, SemBase* ident,
+                                 SemBase* arguments, SemBase* value, FunctionResultMode mode,
+                                 CompileErrorCode* slot) {
+  if (allowed)
+    return AccessModuleProperty(property, ident->Location(), arguments, value, mode, slot);
+  *slot = kCompileError53;
+  return nullptr;
+}
+SemBase* PermittedConstant(bool allowed, ConstantSymbol* constant, SemBase* ident,
+                           SemBase* arguments, SemBase* value, FunctionResultMode mode,
+                           CompileErrorCode* slot) {
+  if (allowed) return AccessConstant(ident, constant, arguments, value, mode, slot);
+  *slot = kCompileError53;
+  return nullptr;
+}
+
 SemBase* FailedScopeLookup(SemBase* base, SemBase* ident) {
   Error(kCompileError11, base->Location() + ident->Location());
   return EmptyCode();
@@ -468,19 +486,14 @@ SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* ident, SemBase* argume
       slot = kCompileError54;
     }
   }
-  if (PropertySymbol* property = module->LookupProperty(name)) {
-    if (!VisibleIn(module, property))
-      slot = kCompileError53;
-    else if (SemBase* r =
-                 AccessModuleProperty(property, ident->Location(), arguments, value, mode, &slot))
+  if (PropertySymbol* property = module->LookupProperty(name))
+    if (SemBase* r = PermittedStaticProperty(VisibleIn(module, property), property, ident,
+                                             arguments, value, mode, &slot))
       return r;
-  }
-  if (ConstantSymbol* constant = module->LookupConstant(name)) {
-    if (!VisibleIn(module, constant))
-      slot = kCompileError53;
-    else if (SemBase* r = AccessConstant(ident, constant, arguments, value, mode, &slot))
+  if (ConstantSymbol* constant = module->LookupConstant(name))
+    if (SemBase* r = PermittedConstant(VisibleIn(module, constant), constant, ident, arguments,
+                                       value, mode, &slot))
       return r;
-  }
   if (TypeSymbol* type = module->LookupType(name)) {
     if (value)
       slot = kCompileError70;
@@ -535,19 +548,16 @@ SemBase* StaticClassScopeLookup(ClassSymbol* classSymbol, SemBase* ident, SemBas
     }
   }
   PropertySymbol* property = classSymbol->LookupProperty(name);
-  if (property && property->mShared) {
-    if (!CurrentlyHasPermissionToAccessProperty(classSymbol, property))
-      slot = kCompileError53;
-    else if (SemBase* r =
-                 AccessModuleProperty(property, ident->Location(), arguments, value, mode, &slot))
+  if (property && property->mShared)
+    if (SemBase* r =
+            PermittedStaticProperty(CurrentlyHasPermissionToAccessProperty(classSymbol, property),
+                                    property, ident, arguments, value, mode, &slot))
       return r;
-  }
-  if (ConstantSymbol* constant = classSymbol->LookupConstant(name)) {
-    if (!CurrentlyHasPermissionToAccessConstant(classSymbol, constant))
-      slot = kCompileError53;
-    else if (SemBase* r = AccessConstant(ident, constant, arguments, value, mode, &slot))
+  if (ConstantSymbol* constant = classSymbol->LookupConstant(name))
+    if (SemBase* r =
+            PermittedConstant(CurrentlyHasPermissionToAccessConstant(classSymbol, constant),
+                              constant, ident, arguments, value, mode, &slot))
       return r;
-  }
   Error(slot, ident->Location());
   return EmptyCode();
 }
@@ -592,12 +602,11 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* ident, SemBase* arguments
       else if (SemBase* r = AccessInstanceProperty(object, property, arguments, value, mode, &slot))
         return r;
     }
-    if (ConstantSymbol* constant = classSymbol->LookupConstant(name)) {
-      if (!CurrentlyHasPermissionToAccessConstant(classSymbol, constant))
-        slot = kCompileError53;
-      else if (SemBase* r = AccessConstant(ident, constant, arguments, value, mode, &slot))
+    if (ConstantSymbol* constant = classSymbol->LookupConstant(name))
+      if (SemBase* r =
+              PermittedConstant(CurrentlyHasPermissionToAccessConstant(classSymbol, constant),
+                                constant, ident, arguments, value, mode, &slot))
         return r;
-    }
   }
   if (classSymbol || decl->IsA(Symbol::kInterface)) {
     MethodList lookups = methodsNamed(string("Operator_Lookup"));

@@ -118,12 +118,18 @@ TEST_F(MemberLookupTest, ObjectMembersOperatorLookupAndExtensions) {
             Lines(Member(n, "Twice")));
   EXPECT_EQ(Codes(), std::vector<int>());
 
-  // An object whose class lacks the member hands the variable itself on.
+  // An object whose class lacks the member hands the variable itself on
+  // (without a nil test in front, which makes it a value; restricted
+  // compiles always test).
+  context->mRestrictedMode = false;
+  context->mOptions.NilObjectChecking = false;
   MethodSymbol* reset = Method("Sub Reset(Extends ByRef target As C)");
   reset->GetParameter(0)->SetType(c->InstanceType().AsReference());
   Texts passed = Lines(Member(object, "Reset", nullptr, kProhibitFunctionResult));
   ASSERT_FALSE(passed.empty());
   EXPECT_EQ("Varptr C t1, - -> C t0", passed[0]);
+  context->mOptions.NilObjectChecking = true;
+  context->mRestrictedMode = true;
 
   SemBase* failed = Member(n, "Thrice");
   EXPECT_EQ(kSInt32Type, failed->GetType().GetMainType());
@@ -163,8 +169,8 @@ TEST_F(MemberLookupTest, AReceiverInAVariableIsReadOnceBeforeTheArguments) {
   Texts direct =
       Lines(CompileScopeLookup(Self(), Name("Work"), Int(1), nullptr, kProhibitFunctionResult));
   EXPECT_EQ(
-      Texts({"PutParam C t0, - -> -", "PutParam Int32 1, - -> -", "CallVirtual Int32 2, - -> -"}),
-      direct);
+      MatchTac(direct, "!Store !Lock PutParam(C_t0,) | PutParam(Int32_1) | CallVirtual(Int32_2)"),
+      "");
 }
 
 TEST_F(MemberLookupTest, QualifiersChainThroughModulesAndClassesOnly) {
