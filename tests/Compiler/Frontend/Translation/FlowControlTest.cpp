@@ -232,6 +232,27 @@ TEST(FlowControlErrors, HandlersUseTheRuntimesExceptionClass) {
                                           "| Call(\"Take) | PutParam(RuntimeException) | Intrinsic(Int32_107)"),
             "");
 }
+// Broken and stray statements are compile errors, never a failed assertion,
+// in a method and at top level.
+TEST(FlowControlErrors, BrokenStatementsAreReported) {
+  char const* const bodies[] = {
+      "For i = To 3\nNext\n",      "If Then\nEnd If\n",          "Select Case\nEnd Select\n",
+      "While\nWend\n",             "GoTo\n",                      "Next\n",
+      "Loop\n",                    "Wend\n",                      "End If\n",
+      "Case 1\n",                  "Exit For\n",                  "Continue Do\n",
+      "For i = 1 To 3 Step\nNext\n", "Do Until\nLoop\n",          "For Each x In\nNext\n",
+      "If q Then\nElseIf\nEnd If\n", "Select Case q\nCase\nEnd Select\n",
+      "For i As Integer = 1 To q Step r\nNext\n", "For q = 1 To 3\nNext\n",
+      "Select Case Nothing()\nCase 1\nEnd Select\n", "While True\n",
+  };
+  for (char const* body : bodies) {
+    Translation inMethod = Translate(std::string("Sub S()\n") + body + "End Sub\n");
+    EXPECT_NE(Errors(inMethod) + Pending(inMethod), "") << body;
+    Translation topLevel = Translate(body);
+    EXPECT_NE(Errors(topLevel) + Pending(topLevel), "") << body;
+  }
+}
+
 // Below the grammar: an If whose condition failed still closes its block,
 // so the blocks after it close their own.
 class FlowControlTranslators : public OperandFixture {};
