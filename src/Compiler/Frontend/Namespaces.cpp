@@ -158,6 +158,19 @@ bool CallsDirectly(MethodSymbol* m) {
          m->GetDispatchMethod() == MethodSymbol::Vtable;
 }
 
+using PropertyAccess = SemBase* (*)(PropertySymbol*, SourceLocation const&, SemBase*, SemBase*,
+                                    FunctionResultMode, CompileErrorCode*);
+
+// The scope's property of the name, else its constant (either may be null).
+SemBase* PropertyOrConstant(PropertyAccess access, PropertySymbol* property,
+                            ConstantSymbol* constant, SemBase* ident, SemBase* arguments,
+                            SemBase* value, FunctionResultMode mode, CompileErrorCode* err) {
+  if (property)
+    if (SemBase* r = access(property, ident->Location(), arguments, value, mode, err)) return r;
+  if (constant) return AccessConstant(ident, constant, arguments, value, mode, err);
+  return nullptr;
+}
+
 // A property with static storage or a constant reached through a qualifier:
 // refused by the visibility or access rules (53), else accessed.
 SemBase* PermittedStaticProperty(bool allowed, PropertySymbol* property, SemBase* ident,
@@ -318,12 +331,10 @@ SemBase* CompileLookup(SemBase* ident, SemBase* arguments, SemBase* value, Funct
   }
 
   if (ClassSymbol* c = CurrentClass()) {
-    if (PropertySymbol* property = c->LookupProperty(name))
-      if (SemBase* r =
-              AccessSelfProperty(property, ident->Location(), arguments, value, mode, &err))
-        return r;
-    if (ConstantSymbol* constant = c->LookupConstant(name))
-      if (SemBase* r = AccessConstant(ident, constant, arguments, value, mode, &err)) return r;
+    if (SemBase* r =
+            PropertyOrConstant(AccessSelfProperty, c->LookupProperty(name), c->LookupConstant(name),
+                               ident, arguments, value, mode, &err))
+      return r;
     MethodList candidates;
     candidates.BindNewObject(new SimpleVector<MethodSymbol*>());
     MethodList methods = c->LookupMethods(name, callArguments.Filter());
@@ -340,12 +351,10 @@ SemBase* CompileLookup(SemBase* ident, SemBase* arguments, SemBase* value, Funct
   }
 
   ModuleSymbol* module = CurrentModule();
-  if (PropertySymbol* property = module->LookupProperty(name))
-    if (SemBase* r =
-            AccessModuleProperty(property, ident->Location(), arguments, value, mode, &err))
-      return r;
-  if (ConstantSymbol* constant = module->LookupConstant(name))
-    if (SemBase* r = AccessConstant(ident, constant, arguments, value, mode, &err)) return r;
+  if (SemBase* r =
+          PropertyOrConstant(AccessModuleProperty, module->LookupProperty(name),
+                             module->LookupConstant(name), ident, arguments, value, mode, &err))
+    return r;
   MethodList methods = module->LookupMethodsRecursive(name, callArguments.Filter());
   if (HasCandidates(methods)) {
     SemBase* args = callArguments.Get();
