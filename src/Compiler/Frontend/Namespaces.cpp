@@ -368,7 +368,7 @@ SemBase* CompileLookup(SemBase* ident, SemBase* arguments, SemBase* value, Funct
   if (!blocks.CurrentMethod()) {
     LocalSymbolTable* table = nullptr;
     VariableSymbol* variable = nullptr;
-    if (gContext->mSymbols->LookupVariable(name, &table, &variable)) {
+    if (gContext->mSymbols->LookupVariable(name, &table, &variable) && variable->UserVisible()) {
       SemBase* node = SemValue::New(variable->GetAddr(), &ident->Location());
       if (SemBase* r = AccessLocalVariable(node, arguments, value, mode, &err)) return r;
     }
