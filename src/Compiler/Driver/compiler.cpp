@@ -12,6 +12,7 @@
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
+#include "Compiler/Frontend/Classes.h"
 #include "Compiler/Miner/DeclarationParser.h"
 #include "Compiler/Miner/Miner.h"
 #include "Compiler/SemBase.h"
@@ -92,6 +93,9 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
   if (mRestrictedMode) IgnoreScriptMethodAliases(decls);
   // 5. The target constants that #if lines test.
   AddIntrinsicConstantDeclarations(decls, context);
+  // Names of the generated space, wherever the pre-pass found them (also in
+  // text that conditional compilation skips in the parse).
+  RefuseGeneratedStyleNames(decls);
   // 6. Lexer and parser; the actions translate everything into the main body.
   InitLexer(source.CString());
   int parsed = yyparse();

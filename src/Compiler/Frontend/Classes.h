@@ -1,21 +1,58 @@
-// Classes and interfaces: what other translators need of their run-time
-// records.
+// Classes and interfaces: their declarations' generated support functions
+// (instance initialiser and finaliser, retriever, registrar), the accessors
+// and storage of properties, the retriever calls through which every use of
+// a run-time record goes, member access checks, nil checks, and the refusal
+// of script names that would collide with generated ones. The grammar's
+// entries are declared in DeclarationTranslators.h.
 #pragma once
 
 #include <cstdint>
 
+#include "Compiler/SmartRef.h"
+#include "Universal/SimpleVector.h"
+#include "Universal/ZORVstring.h"
+
 class ClassSymbol;
 class InterfaceSymbol;
+class MethodSymbol;
+class ModuleSymbol;
 class SemBase;
 
 // A code node whose result is the run-time record of the class or interface
 // (built by its retriever when needed); the symbol must not be null.
 SemBase* LookupClassRecord(ClassSymbol* theClass);
 SemBase* LookupInterfaceRecord(InterfaceSymbol* theInterface);
+// The call of a retriever found by look-up (a non-empty list). A script
+// method of the generated name cannot take its place: the newest own
+// declaration, which the pre-pass adds last, is the generated one.
+SemBase* CallLookupFunction(Ref<SimpleVector<MethodSymbol*> > candidates);
+
+// The retriever of the class or interface named by name: returns the record
+// variable ctbl, calling the record initialiser first while it is 0.
+SemBase* CreateClassRetriever(SemBase* name, SemBase* ctbl);
+// Static-class-data mode: hands the statically laid-out record to the runtime
+// at start-up (entered in the static-initialiser map).
+SemBase* CreateClassRegistrar(string linkName, SemBase* ctbl);
+// The instance initialiser from the members' field initialisation code,
+// appended to classCode; its link name, or "" when there is nothing to do.
+string CreateInstanceInitializer(ClassSymbol* theClass, long tableIndex, SemBase* members,
+                                 SemBase* classCode);
+// The instance finaliser releasing the class's own counted fields, appended
+// to classCode; its link name, or "" when the class has none.
+string CreateInstanceFinalizer(ClassSymbol* theClass, SemBase* classCode);
+// The link name of the class's own destructor, or "" (inherited or none).
+string LookupDestructorMethod(ClassSymbol* theClass);
+
+// Names beginning with "__" belong to the generated declarations (records,
+// retrievers, initialisers, accessor selectors; IsGeneratedStyleName). Every
+// such name the unit's script declares is error 22, wherever the pre-pass
+// found it, also in text that conditional compilation later skips.
+// Walks the compile unit's declarations of root (after the pre-pass and the
+// resolver) and reports each script-declared "__" name once.
+void RefuseGeneratedStyleNames(ModuleSymbol* root);
 
 // Member access on objects (used by the look-ups).
 class ConstantSymbol;
-class MethodSymbol;
 class PropertySymbol;
 enum FunctionResultMode : int32_t;
 // The object value with a nil test in front when nil-object checking is on.
@@ -27,6 +64,10 @@ bool CurrentlyHasPermissionToAccessConstant(ClassSymbol* target, ConstantSymbol*
 // value.ident for a value of type Class.
 SemBase* ClassScopeLookup(SemBase* value, SemBase* ident, SemBase* arguments, SemBase* assigned,
                           FunctionResultMode mode);
+
+// Properties. The word of an accessor: getter "Get", setter "Set", else error
+// 91 with the word as its text.
+void CheckAccessorType(SemBase* word, bool& getter, bool& setter);
 // A property with accessors read or assigned on object; a reference to a plain field.
 SemBase* CallPropertyGetter(SemBase* object, PropertySymbol* property);
 SemBase* CallPropertySetter(SemBase* object, PropertySymbol* property, SemBase* value);

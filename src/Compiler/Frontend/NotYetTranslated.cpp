@@ -17,6 +17,7 @@
 #include "Compiler/Frontend/TypeConversions.h"
 #include "Compiler/Frontend/ObjectExpressions.h"
 #include "Compiler/Frontend/Classes.h"
+#include "Compiler/Frontend/ClassMetaData.h"
 
 #include <memory>
 #include <string>
@@ -69,18 +70,6 @@ SemBase* NewIndexNode(int index) {
 
 }  // namespace
 
-namespace {
-
-void LeaveFlow(BlockContext::Type type) { gContext->blocks.Leave(type); }
-
-}  // namespace
-
-// An array of the element type when it is given (ParamArray arguments).
-SemBase* CompileArrayFactory(SemBase* elements, IRDataType type) {
-  return Yield(type.Null() ? NewCode() : SemCode::New(type.AsArray(1), nullptr),
-               "CompileArrayFactory");
-}
-
 SemBase* CompileClassReference(SemBase* type) {
   return Yield(NewCode(), "CompileClassReference");
 }
@@ -110,12 +99,6 @@ SemBase* CompileIsA(SemBase* value, SemBase* type) {
   return Yield(NewCode(), "CompileIsA");
 }
 
-SemBase* AllocateNewArray(SimpleVector<SemBase*>& bounds, SemBase* code) {
-  SemBase* array = Yield(NewCode(), "AllocateNewArray");
-  code->Append(array);
-  return array;
-}
-
 SemBase* CompileLookupClassOfExpression(SemBase* object) {
   return Yield(NewCode(), "CompileLookupClassOfExpression");
 }
@@ -124,17 +107,6 @@ SemBase* CompileMe() { return Yield(NewIdentifier("me"), "CompileMe"); }
 
 SemBase* CompileNew(SemBase* type, SemBase* arguments, bool flag) {
   return Yield(NewCode(), "CompileNew");
-}
-
-SemBase* CompileNextEachLoop(SemBase* variable, SemBase* collection, SemBase* code, SemBase* body,
-                             SemBase* nextName) {
-  std::string call = "CompileNextEachLoop";
-  LeaveFlow(BlockContext::kFor);
-  return Yield(code, call);
-}
-
-SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
-  return Yield(NewCode(), "CompileRedim");
 }
 
 // The method's self when it has one, so calls on Self keep their shape.
@@ -167,62 +139,7 @@ SemBase* CompileAddressOf(SemBase* base, SemBase* name) {
   return Yield(NewCode(), "CompileAddressOf");
 }
 
-// The pre-pass's declaration of that kind and name in the current module, so
-// look-ups and method bodies inside the block find what the real translator
-// would enter; null when the parse has none.
-Symbol* DeclaredInCurrentModule(SemBase* name, int kind) {
-  Symbol* container = gContext->blocks.CurrentModule();
-  if (!container) return nullptr;
-  LookupSet set = static_cast<ModuleSymbol*>(container)->mMembers.Lookup(name->toString());
-  while (set.Next())
-    if (set.Value()->IsA(kind)) return set.Value();
-  return nullptr;
-}
-
-SemBase* CompileClass(SemBase* name) {
-  std::string call = "CompileClass";
-  PushSymTable(new ObjectSymbolTable(name->toString()));
-  int index = PushSymTable(new MethodSymbolTable(string("__Init")));
-  if (Symbol* declared = DeclaredInCurrentModule(name, Symbol::kClass)) gContext->blocks.Enter(declared);
-  else BlockSymbol<ClassSymbol>(name);
-  return Yield(NewIndexNode(index), call);
-}
-
 SemBase* CompileDelegate(SemBase* name) { return Yield(NewCode(), "CompileDelegate"); }
-
-SemBase* CompileEndClass(SemBase* name, SemBase* begin, SemBase* members) {
-  std::string call = "CompileEndClass";
-  LeaveBlock(gContext->blocks.CurrentClass());
-  PopSymTable();
-  PopSymTable();
-  // The methods compiled in the class stay in the program.
-  SemBase* methods = NewCode();
-  SemBase* member = members && members->IsList() ? members->GetContents() : members;
-  for (; member; member = members->IsList() ? member->GetNext() : nullptr)
-    if (member->Code() && BlockIsFunction(member->Code())) methods->Append(member);
-  return Yield(methods, call);
-}
-
-SemBase* CompileEndModule(SemBase* begin, SemBase* members) {
-  Record("CompileEndModule");
-  LeaveBlock(gContext->blocks.CurrentModule());
-  PopSymTable();
-  return members;
-}
-
-SemBase* CompileEndPropertyAccessor(SemBase* name, SemBase* endName, SemBase* begin, SemBase* body) {
-  std::string call = "CompileEndPropertyAccessor";
-  LeaveBlock(gContext->blocks.CurrentMethod());
-  PopSymTable();
-  PopPragmas();
-  return Yield(NewCode(), call);
-}
-
-SemBase* CompileEndPropertyBlock(SemBase* name, SemBase* accessors) {
-  std::string call = "CompileEndPropertyBlock";
-  LeaveBlock(gContext->blocks.CurrentProperty());
-  return Yield(NewCode(), call);
-}
 
 SemBase* CompileEndStructure(SemBase* name, SemBase* begin, SemBase* fields) {
   std::string call = "CompileEndStructure";
@@ -255,50 +172,6 @@ SemBase* CompileExternLib(SemBase* name) {
   return Yield(text, "CompileExternLib");
 }
 
-SemBase* CompileImplements(SemBase* type) {
-  return Yield(NewCode(), "CompileImplements");
-}
-
-SemBase* CompileInheritance(SemBase* type, SemBase* extra) {
-  Record("CompileInheritance");
-  return extra;
-}
-
-SemBase* CompileInterface(SemBase* name, SemBase* extra) {
-  std::string call = "CompileInterface";
-  PopSymTable();
-  return Yield(NewCode(), call);
-}
-
-SemBase* CompileModule(SemBase* name) {
-  std::string call = "CompileModule";
-  int index = PushSymTable(new StaticSymbolTable(name->toString()));
-  if (Symbol* declared = DeclaredInCurrentModule(name, Symbol::kModule)) gContext->blocks.Enter(declared);
-  else BlockSymbol<ModuleSymbol>(name);
-  return Yield(NewIndexNode(index), call);
-}
-
-SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase* defaultValue,
-                         SemBase* shared) {
-  return Yield(NewCode(), "CompileProperty");
-}
-
-SemBase* CompilePropertyAccessor(SemBase* name) {
-  std::string call = "CompilePropertyAccessor";
-  int index = PushSymTable(new MethodSymbolTable(name->toString()));
-  MethodSymbol* method = new MethodSymbol(name->toString());
-  KeepSymbol(method);
-  gContext->blocks.Enter(method);
-  PushPragmas();
-  return Yield(NewIndexNode(index), call);
-}
-
-SemBase* CompilePropertyBlock(SemBase* name) {
-  Record("CompilePropertyBlock");
-  BlockSymbol<PropertySymbol>(name);
-  return name;
-}
-
 SemBase* CompileStructure(SemBase* name) {
   std::string call = "CompileStructure";
   int index = PushSymTable(new ObjectSymbolTable(name->toString()));
@@ -329,8 +202,6 @@ SemBase* CompileConvertFromVariant(SemBase* op, IRDataType const& target, SemBas
 SemBase* CompileConvertToVariant(SemBase* op, IRDataType const& target, SemBase* code) {
   return TypedStandIn(kVariantType, "CompileConvertToVariant");
 }
-SemBase* LookupClassRecord(ClassSymbol*) { return TypedStandIn(kClassType, "LookupClassRecord"); }
-SemBase* LookupInterfaceRecord(InterfaceSymbol*) { return TypedStandIn(kClassType, "LookupInterfaceRecord"); }
 SemBase* VariantBinop(SemBase*, unsigned long, SemBase*) { return TypedStandIn(kVariantType, "VariantBinop"); }
 SemBase* VariantAnd(SemBase*, SemBase*) { return TypedStandIn(kVariantType, "VariantAnd"); }
 SemBase* VariantOr(SemBase*, SemBase*) { return TypedStandIn(kVariantType, "VariantOr"); }
@@ -352,31 +223,6 @@ SemBase* CompileTypecast(IRDataType target, SemBase* argument, SourceLocation co
   return Yield(SemCode::New(target, &location), "CompileTypecast");
 }
 
-SemBase* GetArrayElement(SemBase* array, SemBase* indexes) {
-  IRDataType type = array->GetType();
-  if (type.GetMainType() == kReferenceType) type = type.AsElement();
-  return Yield(SemCode::New(type.IsArray() ? type.AsElement() : IRDataType(kSInt32Type), nullptr),
-               "GetArrayElement");
-}
-void SetArrayElementValue(SemBase* array, SemBase* indexes, SemBase* value, SemBase* code) {
-  Note("SetArrayElementValue");
-}
-SemBase* HandleUbound(SemBase* arguments) {
-  return Yield(SemCode::New(IRDataType(kSInt32Type), nullptr), "HandleUbound");
-}
-// The names alone, so member look-up can refuse them before the methods land.
-bool IsPotentialArrayMethodName(string name) {
-  static char const* const kNames[] = {"Append", "Insert",  "Remove",  "Pop",   "Sort",
-                                       "SortWith", "IndexOf", "Shuffle", "UBound"};
-  for (char const* known : kNames)
-    if (name == known) return true;
-  return false;
-}
-SemBase* HandleArrayMethodCall(SemBase* expr, SemBase* ident, SemBase* arguments,
-                               FunctionResultMode mode) {
-  return Yield(NewCode(), "HandleArrayMethodCall");
-}
-
 bool IsPotentialColorMethodName(string name) {
   static char const* const kNames[] = {"Red", "Green",   "Blue",    "Hue",   "Saturation",
                                        "Value", "Cyan", "Magenta", "Yellow"};
@@ -395,43 +241,6 @@ bool IsPotentialPtrMethodName(SemBase* ident) {
 SemBase* HandlePtrMethodCall(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
                              FunctionResultMode mode) {
   return Yield(NewCode(), "HandlePtrMethodCall");
-}
-
-SemBase* CheckForNilObject(SemBase* value) {
-  Note("CheckForNilObject");
-  return value;
-}
-bool CurrentlyHasPermissionToAccessFunction(ClassSymbol* target, MethodSymbol* member) {
-  Note("CurrentlyHasPermissionToAccessFunction");
-  return true;
-}
-bool CurrentlyHasPermissionToAccessProperty(ClassSymbol* target, PropertySymbol* member) {
-  Note("CurrentlyHasPermissionToAccessProperty");
-  return true;
-}
-bool CurrentlyHasPermissionToAccessConstant(ClassSymbol* target, ConstantSymbol* member) {
-  Note("CurrentlyHasPermissionToAccessConstant");
-  return true;
-}
-SemBase* ClassScopeLookup(SemBase* value, SemBase* ident, SemBase* arguments, SemBase* assigned,
-                          FunctionResultMode mode) {
-  return Yield(NewCode(), "ClassScopeLookup");
-}
-SemBase* CallPropertyGetter(SemBase* object, PropertySymbol* property) {
-  return Yield(SemCode::New(property->GetType(), nullptr), "CallPropertyGetter");
-}
-SemBase* CallPropertySetter(SemBase* object, PropertySymbol* property, SemBase* value) {
-  return Yield(NewCode(), "CallPropertySetter");
-}
-SemBase* CreatePropertyStorageReference(SemBase* object, PropertySymbol* property) {
-  return Yield(SemCode::New(property->GetType(), nullptr), "CreatePropertyStorageReference");
-}
-
-SemBase* CallModulePropertyGetter(PropertySymbol* property) {
-  return Yield(SemCode::New(property->GetType(), nullptr), "CallModulePropertyGetter");
-}
-SemBase* CallModulePropertySetter(PropertySymbol* property, SemBase* value) {
-  return Yield(NewCode(), "CallModulePropertySetter");
 }
 
 SemBase* StaticDelegateScopeLookup(DelegateSymbol* delegate, SemBase* member, SemBase* arguments,
@@ -457,4 +266,23 @@ SemBase* VariantScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, S
 SemBase* StaticVariantScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments,
                                   SemBase* value, FunctionResultMode mode) {
   return Yield(NewCode(), "StaticVariantScopeLookup");
+}
+
+// --- D1: interface records and static records, used by the class declarations.
+
+SemBase* CreateInterfaceImplementationInitializer(InterfaceSymbol* theInterface, bool inherited) {
+  return Yield(NewCode(), "CreateInterfaceImplementationInitializer");
+}
+SemBase* CreateInterfaceInitializer(SemBase* name, InterfaceSymbol* theInterface, SemBase* ctbl) {
+  return Yield(NewCode(), "CreateInterfaceInitializer");
+}
+void CreateClassStaticData(SemBase* name, ClassSymbol* theClass, SemBase* ctbl, string init,
+                           string destructor, string exit) {
+  Note("CreateClassStaticData");
+}
+void CreateInterfaceStaticData(SemBase* name, InterfaceSymbol* theInterface, SemBase* ctbl) {
+  Note("CreateInterfaceStaticData");
+}
+void CreateInterfaceImplementationStaticData(InterfaceSymbol* theInterface, bool inherited) {
+  Note("CreateInterfaceImplementationStaticData");
 }
