@@ -73,6 +73,9 @@ TEST(OperatorRun, FoldsAgreeWithRunTime) {
       {"UInt32", "&hFFFFFFFF", "=", "Integer", "-1", "OutTruth", "True"},
       {"UInt32", "&hFFFFFFFF", "<", "Integer", "0", "OutTruth", "True"},
       {"UInt32", "&hFFFFFFFF", "/", "Integer", "2", "OutReal", "2147483647.5"},
+      // Beside a 64-bit integer it is widened as an unsigned number.
+      {"UInt32", "&hFFFFFFFF", "-", "Int64", "4294967296", "OutInt", "-1"},
+      {"UInt32", "&hFFFFFFFF", "*", "Integer", "2", "OutInt", "-2"},
       {"Int16", "-5", "+", "Integer", "1", "OutInt", "-4"},
       {"Int64", "9223372036854775807", "+", "Int64", "1", "OutInt", "-9223372036854775808"},
       {"Int64", "-9000000000", "\\", "Int64", "7", "OutInt", "-1285714285"},
