@@ -95,11 +95,14 @@ class CallFixture : public OperandFixture {
       if (have[k] == wanted[i]) ++i;
     return i == wanted.size();
   }
-  // The PutParam operands of a node's code, in order.
+  // The operands the node's final call passes: the PutParam lines right before it, in order.
   static std::vector<std::string> Passed(SemBase* node) {
+    std::vector<std::string> lines = Lines(node);
+    size_t first = lines.empty() ? 0 : lines.size() - 1;
+    while (first > 0 && lines[first - 1].rfind("PutParam ", 0) == 0) --first;
     std::vector<std::string> out;
-    for (std::string const& line : Lines(node))
-      if (line.rfind("PutParam ", 0) == 0) out.push_back(line.substr(9, line.find(", -") - 9));
+    for (size_t i = first; i + 1 < lines.size(); ++i)
+      out.push_back(lines[i].substr(9, lines[i].find(", -") - 9));
     return out;
   }
 

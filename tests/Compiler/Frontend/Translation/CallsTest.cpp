@@ -127,8 +127,7 @@ TEST_F(CallsTest, LibraryAndObjectiveCCallsOutsideRestrictedMode) {
   c->AddMethod(member);
   EnterMethod("inside", c);
   Texts passed = Passed(CompileCall(member, Self(), Int(4)));
-  ASSERT_EQ(5u, passed.size());
-  EXPECT_EQ(Texts({"C t2", "Ptr t1", "Int32 4"}), Texts(passed.begin() + 2, passed.end()));
+  EXPECT_EQ(Texts({"C t2", "Ptr t1", "Int32 4"}), passed);
   EXPECT_EQ(Codes(), std::vector<int>());
 }
 
@@ -165,7 +164,11 @@ TEST_P(ArgumentPairingTest, PassesArgumentsAndDefaultsInParameterOrder) {
   std::vector<SemBase*> args;
   for (long a : p.arguments) args.push_back(Int(a));
   EXPECT_EQ(Codes(), std::vector<int>());
-  EXPECT_EQ(p.passed, Passed(CompileCall(m, nullptr, List(args)))) << p.declaration;
+  Texts passed = Passed(CompileCall(m, nullptr, List(args)));
+  // An array is told by its type; its temporary's number depends on how it is built.
+  for (std::string& operand : passed)
+    if (operand.find("() ") != std::string::npos) operand = operand.substr(0, operand.find(' '));
+  EXPECT_EQ(p.passed, passed) << p.declaration;
   EXPECT_EQ(p.errors, Codes()) << p.declaration;
 }
 
@@ -187,10 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
             "Sub F(hidden As Integer = 77, s As Integer)", {3, 4}, {"Int32 77", "Int32 3"}, {6}},
         // A ParamArray takes what the other parameters leave, as one array.
         PairingCase{
-            "Sub G(a As Integer, ParamArray rest As Integer)", {1}, {"Int32 1", "Int32() t0"}, {}},
+            "Sub G(a As Integer, ParamArray rest As Integer)", {1}, {"Int32 1", "Int32()"}, {}},
         PairingCase{"Sub G(a As Integer, ParamArray rest As Integer)",
                     {1, 2, 3},
-                    {"Int32 1", "Int32() t0"},
+                    {"Int32 1", "Int32()"},
                     {}}));
 
 TEST_F(CallsTest, ByRefArgumentsMustBeVariablesOfTheWholeType) {

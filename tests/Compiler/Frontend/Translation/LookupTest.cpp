@@ -129,7 +129,8 @@ TEST_F(LookupTest, TypeModuleAndUBoundNames) {
   SemBase* qualifier = Lookup("M");
   ASSERT_TRUE(qualifier->IsNamespace());
   EXPECT_EQ(m, static_cast<SemNamespace*>(qualifier)->Symbol());
-  EXPECT_EQ(kSInt32Type, Lookup("ubound", Int(3))->GetType().GetMainType());
+  SemBase* array = Variable("a", IRDataType(kSInt32Type).AsArray(1));
+  EXPECT_EQ(kSInt32Type, Lookup("ubound", array)->GetType().GetMainType());
   EXPECT_EQ(Codes(), std::vector<int>());
 
   // A declaration of that name wins over the built-in.
