@@ -95,6 +95,15 @@ TEST(OperatorRun, FoldsAgreeWithRunTime) {
   }
 }
 
+// The one kept difference that run time can show: a constant \ by zero
+// folds to 2147483647, the generated division gives 0. A constant Mod by
+// zero is not folded, so both give the dividend.
+TEST(OperatorRun, DivisionByZero) {
+  EXPECT_EQ((std::vector<std::string>{"0", "2147483647", "7", "7"}),
+            RunReports("Dim lhs As Integer = 7\nDim rhs As Integer = 0\nProbe.OutInt(lhs \\ rhs)\n"
+                       "Probe.OutInt(7 \\ 0)\nProbe.OutInt(lhs Mod rhs)\nProbe.OutInt(7 Mod 0)\n"));
+}
+
 // Stores and releases of strings at run time: each store locks the new
 // value before the old one goes, so values shared between variables survive
 // (the sanitizer build reports a double release or a leak).
