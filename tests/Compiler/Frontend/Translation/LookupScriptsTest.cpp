@@ -74,6 +74,23 @@ TEST(LookupScripts, CallsCompileToMachineCode) {
                "For i As Integer = 1 To 3\n  G(i)\nNext\n"));
 }
 
+// An object in a variable is held, tested for nil and then called through its
+// method table; Parent.Method in a subclass calls the parent's code on self.
+TEST(LookupScripts, ObjectCallsAndAncestorCalls) {
+  std::string const classes =
+      "Class A\n  Dim count As Integer\n  Sub Work(n As Integer)\n    count = count + n\n"
+      "  End Sub\nEnd Class\n"
+      "Class B\n  Inherits A\n  Sub Work(n As Integer)\n    A.Work(n * 2)\n  End Sub\nEnd Class\n"
+      "Dim o As A\no.Work(3)\n";
+  ExpectTacRows({
+      {classes, "% main",
+       "Lock(A_g) IfNEI(A_g) Intrinsic(Int32_104) Label PutParam(A_g) | PutParam(Int32_3) "
+       "| CallVirtual(Int32_0)"},
+      {classes, "B.Work", "Mul PutParam(B_t) | PutParam(Int32_t) | Call(\"A.Work) !CallVirtual"},
+  });
+  EXPECT_EQ(Errors(Translate(classes)), "");
+}
+
 TEST(LookupScripts, MethodsOfTheClassAreCalledOnSelf) {
   Translation t = Translate(
       "Class C\n  Dim count As Integer\n  Sub Bump(n As Integer)\n    count = count + n\n  End "
