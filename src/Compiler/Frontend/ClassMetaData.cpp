@@ -76,7 +76,8 @@ void WriteMethodTable(ClassSymbol* theClass, TacAddr const* ctbl, SemBase* code,
   TacAddr const* table = Temp(code, kPtrType);
   code->AddLine(TacOpcode::Peek, ctbl, Int32(kMethodTableWord), table);
   std::set<unsigned int> written;
-  for (ClassSymbol* c = theClass; c; c = c->GetParent()) {
+  // Deep chains stop as soon as every slot has its implementation.
+  for (ClassSymbol* c = theClass; c && written.size() < theClass->mVtableCount; c = c->GetParent()) {
     MethodSymbolIterator it = c->IterateMethods();
     while (it.Next()) {
       MethodSymbol* method = it.Value();

@@ -121,6 +121,15 @@ TypeSymbol* DeclarationOf(SemBase* name) {
   return type->GetType().Declaration();
 }
 
+// The methods of that name the class declares itself (events aside).
+MethodList OwnMethods(ClassSymbol* theClass, string const& name) {
+  MethodList own = theClass->MethodDeclarationListOwner::LookupMethods(name, kNormalMethods);
+  if (!own) return own;
+  for (unsigned long i = own->size(); i-- > 0;)
+    if ((*own)[i]->GetDispatchMethod() == MethodSymbol::Event) own->deleteIdx(i);
+  return own->size() > 0 ? own : MethodList();
+}
+
 }  // namespace
 
 // --- classes
@@ -338,11 +347,13 @@ string CreateInstanceFinalizer(ClassSymbol* theClass, SemBase* classCode) {
 
 // --- destructors
 
+// Only the class's own declarations count: the runtime calls an inherited
+// destructor through its own class's record, so a chosen inherited one would
+// give "" anyway, and no chain is searched per class.
 string LookupDestructorMethod(ClassSymbol* theClass) {
   QX_ASSERT(theClass);
-  MethodList candidates = theClass->LookupMethods(MakeOldDestructorBaseName(theClass->Name()),
-                                                  kNormalMethods);
-  MethodList modern = theClass->LookupMethods(string("Destructor"), kNormalMethods);
+  MethodList candidates = OwnMethods(theClass, MakeOldDestructorBaseName(theClass->Name()));
+  MethodList modern = OwnMethods(theClass, string("Destructor"));
   if (modern) {
     if (!candidates) candidates.BindNewObject(new SimpleVector<MethodSymbol*>());
     for (unsigned long i = 0; i < modern->size(); ++i) candidates->push_back((*modern)[i]);
@@ -352,13 +363,7 @@ string LookupDestructorMethod(ClassSymbol* theClass) {
       SemValue::New(gContext->GetLiteral(kIRZeroValue, theClass->InstanceType()), nullptr);
   MethodSymbol* chosen =
       SelectAppropriateVariant(candidates, nil, nullptr, kProhibitFunctionResult, nullptr);
-  if (!chosen) return string();
-  if (theClass->GetParent() && chosen->IsInstanceMethod()) {
-    IRDataType self = chosen->GetParameter(0)->GetType();
-    // An inherited destructor runs through its own class's record.
-    if (self.Declaration() != static_cast<TypeSymbol*>(theClass)) return string();
-  }
-  return chosen->GetLinkID();
+  return chosen ? chosen->GetLinkID() : string();
 }
 
 // --- retrievers and registrar
@@ -422,8 +427,8 @@ SemBase* RetrieverCall(MethodList candidates, string const& linkName) {
 
 SemBase* LookupClassRecord(ClassSymbol* theClass) {
   QX_ASSERT(theClass);
-  return RetrieverCall(theClass->LookupMethods(string("__Lookup"), kNormalMethods),
-                       theClass->mLinkName);
+  // The retriever is private, so the class's own table holds it.
+  return RetrieverCall(OwnMethods(theClass, string("__Lookup")), theClass->mLinkName);
 }
 
 SemBase* LookupInterfaceRecord(InterfaceSymbol* theInterface) {
@@ -827,7 +832,7 @@ class GeneratedNameRefusal {
 
   template <class Owner>
   void Members(Owner* owner, SymbolTable const& members) {
-    MethodList retrievers = owner->LookupMethods(string("__Lookup"), kAllMethods);
+    MethodList retrievers = owner->MethodDeclarationListOwner::LookupMethods(string("__Lookup"), kAllMethods);
     MethodSymbol* generated = retrievers && retrievers->size() > 0 ? (*retrievers)[0] : nullptr;
     SymbolTableIterator it(&members);
     while (it.Next()) {
