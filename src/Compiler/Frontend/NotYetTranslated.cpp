@@ -74,25 +74,6 @@ SemBase* CompileClassReference(SemBase* type) {
   return Yield(NewCode(), "CompileClassReference");
 }
 
-SemBase* CompileEndEnum(SemBase* name) {
-  std::string call = "CompileEndEnum";
-  if (Symbol* symbol = gContext->blocks.CurrentEnum()) gContext->blocks.Leave(symbol);
-  return Yield(NewCode(), call);
-}
-
-SemBase* CompileEnum(SemBase* name, SemBase* type) {
-  EnumSymbol* symbol = new EnumSymbol(name->toString());
-  KeepSymbol(symbol);
-  gContext->blocks.Enter(symbol);
-  Record("CompileEnum");
-  return name;
-}
-
-SemBase* CompileEnumValue(SemBase* name, SemBase* value) {
-  Record("CompileEnumValue");
-  return name;
-}
-
 SemBase* CompileIs(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileIs"); }
 
 SemBase* CompileIsA(SemBase* value, SemBase* type) {
@@ -223,17 +204,6 @@ SemBase* CompileTypecast(IRDataType target, SemBase* argument, SourceLocation co
   return Yield(SemCode::New(target, &location), "CompileTypecast");
 }
 
-bool IsPotentialColorMethodName(string name) {
-  static char const* const kNames[] = {"Red", "Green",   "Blue",    "Hue",   "Saturation",
-                                       "Value", "Cyan", "Magenta", "Yellow"};
-  for (char const* known : kNames)
-    if (name == known) return true;
-  return false;
-}
-SemBase* HandleColorMethodCall(SemBase* expr, SemBase* ident) {
-  return Yield(NewCode(), "HandleColorMethodCall");
-}
-
 bool IsPotentialPtrMethodName(SemBase* ident) {
   Note("IsPotentialPtrMethodName");
   return false;
@@ -254,10 +224,6 @@ SemBase* StructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments,
 SemBase* StaticStructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments,
                                     SemBase* value, FunctionResultMode mode) {
   return Yield(NewCode(), "StaticStructureScopeLookup");
-}
-SemBase* EnumScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
-                         FunctionResultMode mode) {
-  return Yield(NewCode(), "EnumScopeLookup");
 }
 SemBase* VariantScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
                             FunctionResultMode mode) {
