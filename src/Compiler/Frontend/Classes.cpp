@@ -21,6 +21,7 @@
 #include "Compiler/Frontend/FunctionCalls.h"
 #include "Compiler/Frontend/Functions.h"
 #include "Compiler/Frontend/Initialization.h"
+#include "Compiler/Frontend/MethodDelegates.h"
 #include "Compiler/Frontend/Modules.h"
 #include "Compiler/Frontend/Namespaces.h"
 #include "Compiler/Frontend/NameMangler.h"
@@ -343,6 +344,170 @@ string CreateInstanceFinalizer(ClassSymbol* theClass, SemBase* classCode) {
   }
   PopSymTable();
   return result;
+}
+
+// --- construction
+
+void CreateNewClassInstance(ClassSymbol* theClass, SemBase* arguments, SemBase* code,
+                            bool callConstructor) {
+  QX_ASSERT(theClass && code);
+  // A script allocator "__New" cannot exist (the name is refused), so the
+  // runtime always allocates and runs the instance initialisers.
+  SemBase* record = LookupClassRecord(theClass);
+  code->Append(record);
+  code->AddLine(TacOpcode::PutParam, record->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(53), nilTacAddr, code->GetAddr());
+  if (callConstructor) {
+    CallConstructor(theClass, SemValue::New(code->GetAddr(), &code->Location()), arguments,
+                    code->Location(), code);
+  } else {
+    QX_ASSERT(!arguments);
+  }
+}
+
+void CallConstructor(ClassSymbol* theClass, SemBase* object, SemBase* arguments,
+                     SourceLocation const& location, SemBase* code) {
+  QX_ASSERT(theClass && object && code);
+  CompileErrorCode reason = kNoCompileError;
+  bool exists = false;
+  MethodSymbol* chosen = nullptr;
+  if (MethodList candidates = theClass->LookupMethods(string("Constructor"), kNormalMethods)) {
+    exists = true;
+    chosen = SelectAppropriateVariant(candidates, object, arguments, kProhibitFunctionResult, &reason);
+  }
+  // The older form: a method named like its class, nearest class first.
+  for (ClassSymbol* c = theClass; c && !chosen; c = c->GetParent()) {
+    MethodList named = c->LookupMethods(c->Name(), kNormalMethods);
+    if (!named) continue;
+    exists = true;
+    chosen = SelectAppropriateVariant(named, object, arguments, kProhibitFunctionResult, &reason);
+  }
+  if (chosen) {
+    if (!CurrentlyHasPermissionToAccessFunction(theClass, chosen)) Error(kCompileError109, location);
+    code->Append(CompileCall(chosen, object, arguments));
+    return;
+  }
+  if (exists || arguments) Error(reason != kNoCompileError ? reason : kCompileError9, location);
+}
+
+// --- object and class expressions
+
+// "Self"
+SemBase* CompileSelf() {
+  QX_ASSERT(gContext);
+  if (SemBase* self = FindLocalSymbol(SemIdentifier::New(string("self")))) return self;
+  Error(kCompileError32);
+  return SemIdentifier::New(string("self"));
+}
+
+// "Me"
+SemBase* CompileMe() {
+  QX_ASSERT(gContext);
+  if (SemBase* me = FindLocalSymbol(SemIdentifier::New(string("me")))) return me;
+  if (SemBase* self = FindLocalSymbol(SemIdentifier::New(string("self")))) return self;
+  Error(kCompileError33);
+  return SemIdentifier::New(string("self"));
+}
+
+// "Super": the parent's name, which the member look-up resolves.
+SemBase* CompileSuper() {
+  QX_ASSERT(gContext);
+  Symbol* open = gContext->blocks.CurrentClass();
+  ClassSymbol* theClass = OpenClass();
+  if (theClass && theClass->GetParent()) return SemIdentifier::New(theClass->GetParent()->Name());
+  Error(open ? kCompileError42 : kCompileError41);
+  return SemIdentifier::New(string("Object"));
+}
+
+// "Class" type_name
+SemBase* CompileClassReference(SemBase* type) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(type);
+  TypeSymbol* declared = type->GetType().Declaration();
+  if (declared && declared->IsA(Symbol::kClass)) return LookupClassRecord(static_cast<ClassSymbol*>(declared));
+  if (declared && declared->IsA(Symbol::kInterface))
+    return LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declared));
+  Error(kCompileError63, type->Location());
+  return NewCode();
+}
+
+// expression "Is" expression: the same reference (or both Nil).
+SemBase* CompileIs(SemBase* a, SemBase* b) {
+  QX_ASSERT_AT(a, __FILE__, __LINE__, "opA");
+  QX_ASSERT_AT(b, __FILE__, __LINE__, "opB");
+  SemCode* code = SemCode::New(IRDataType(kBooleanType), nullptr);
+  SemBase* left = CompileRefAs(a, IRDataType(kObjectType), code);
+  SemBase* right = CompileRefAs(b, IRDataType(kObjectType), code);
+  code->AddLine(TacOpcode::EQ, left->GetAddr(), right->GetAddr(), code->GetAddr());
+  return code;
+}
+
+// expression "IsA" type_name
+SemBase* CompileIsA(SemBase* value, SemBase* type) {
+  QX_ASSERT(value && type);
+  // A name (a Catch clause's variable) stands for its variable.
+  if (value->IsIdentifier())
+    value = CompileLookup(value, nullptr, nullptr, kRequireFunctionResult, kCompileError11, false);
+  SemCode* code = SemCode::New(IRDataType(kBooleanType), nullptr);
+  SemBase* object = CompileRefAs(value, IRDataType(kObjectType), code);
+  if (type->GetType().GetMainType() != kObjectType) {
+    Error(kCompileError63, type->Location());
+    return NewCode();
+  }
+  TypeSymbol* declared = type->GetType().Declaration();
+  if (!declared) {
+    code->AddLine(TacOpcode::NE, object->GetAddr(), gTacZero, code->GetAddr());
+    return code;
+  }
+  SemBase* record = nullptr;
+  long entry = 57;  // RuntimeObjectIsa
+  if (declared->IsA(Symbol::kDelegate)) {
+    record = LookupDelegateSignature(static_cast<DelegateSymbol*>(declared));
+    entry = 116;  // RuntimeDelegateIsA
+  } else {
+    record = CompileClassReference(type);
+  }
+  if (record->Code()) code->Append(record);
+  code->AddLine(TacOpcode::PutParam, object->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::PutParam, record->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(entry), nilTacAddr, code->GetAddr());
+  return code;
+}
+
+// "Class" "Of" expression: the record word of the object.
+SemBase* CompileLookupClassOfExpression(SemBase* value) {
+  QX_ASSERT(value);
+  SemCode* code = SemCode::New(IRDataType(kClassType), nullptr);
+  SemBase* object = CompileRefAs(value, IRDataType(kObjectType), code);
+  code->AddLine(TacOpcode::Peek, object->GetAddr(), Int32(4), code->GetAddr());
+  return code;
+}
+
+// "New" type_name [ "(" arguments ")" ]
+SemBase* CompileNew(SemBase* type, SemBase* arguments, bool callConstructor) {
+  QX_ASSERT(gContext);
+  QX_ASSERT_AT(type, __FILE__, __LINE__, "classtype");
+  SourceLocation location = arguments ? type->Location() + arguments->Location() : type->Location();
+  SemCode* code = SemCode::New(type->GetType(), &location);
+  ResetReturnTemp(code->GetAddr(), code);
+  TypeSymbol* declared = type->GetType().Declaration();
+  SimpleVector<string> texts;
+  texts.push_back(type->toString());
+  if (declared && declared->IsA(Symbol::kClass)) {
+    CreateNewClassInstance(static_cast<ClassSymbol*>(declared), arguments, code, callConstructor);
+  } else if (declared && declared->IsA(Symbol::kDelegate)) {
+    QX_ASSERT_AT(callConstructor, __FILE__, __LINE__, "callConstructor");
+    CreateNewDelegateInstance(static_cast<DelegateSymbol*>(declared), arguments, code);
+  } else if (declared && declared->IsA(Symbol::kInterface)) {
+    Error(kCompileError26, type->Location(), texts);
+  } else if (declared && declared->IsA(Symbol::kStructure)) {
+    Error(kCompileError119, type->Location(), texts);
+  } else if (declared && declared->IsA(Symbol::kEnum)) {
+    Error(kCompileError120, type->Location(), texts);
+  } else {
+    Error(kCompileError63, type->Location());
+  }
+  return code;
 }
 
 // --- destructors

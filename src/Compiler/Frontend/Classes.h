@@ -17,6 +17,7 @@ class InterfaceSymbol;
 class MethodSymbol;
 class ModuleSymbol;
 class SemBase;
+struct SourceLocation;
 
 // A code node whose result is the run-time record of the class or interface
 // (built by its retriever when needed); the symbol must not be null.
@@ -40,6 +41,15 @@ string CreateInstanceInitializer(ClassSymbol* theClass, long tableIndex, SemBase
 // The instance finaliser releasing the class's own counted fields, appended
 // to classCode; its link name, or "" when the class has none.
 string CreateInstanceFinalizer(ClassSymbol* theClass, SemBase* classCode);
+// Appends to code the creation of an object of the class into code's result
+// and, when asked, the call of the constructor chosen for the arguments.
+void CreateNewClassInstance(ClassSymbol* theClass, SemBase* arguments, SemBase* code,
+                            bool callConstructor);
+// The constructor for the arguments called on object: errors 109 (not
+// accessible), the resolution's reason or 9 (none fits, or arguments given
+// to a class without constructors).
+void CallConstructor(ClassSymbol* theClass, SemBase* object, SemBase* arguments,
+                     SourceLocation const& location, SemBase* code);
 // The link name of the class's own destructor, or "" (inherited or none).
 string LookupDestructorMethod(ClassSymbol* theClass);
 

@@ -12,6 +12,7 @@
 #include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/SemBase.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Compiler/SymbolTable/MemberSymbols.h"
 #include "Compiler/SymbolTable/TypeSymbols.h"
 #include "Universal/assertToDebugStr.h"
 
@@ -150,6 +151,19 @@ SemBase* CompileNewObjectDeclaration(SemBase* declnames, SemBase* vartype, SemBa
       else if (names > 2) extra = extra + member->Location();
     }
     if (names > 1) Error(kCompileError125, extra);
+  }
+  // The pre-pass reads no type from "As New T": a module variable declared so
+  // takes the type of its New here, before anything stores into it.
+  Symbol* module = gContext->blocks.CurrentModule();
+  SemBase* first = declnames->IsList() ? declnames->GetContents() : declnames;
+  if (module && first && first->IsIdentifier() && !gContext->blocks.CurrentMethod() &&
+      !gContext->blocks.CurrentClass()) {
+    Symbol* declared = static_cast<ModuleSymbol*>(module)->LookupDeclaration(
+        first->toString(), gContext->mUnitName, first->Location().mStartLine);
+    if (declared && declared->IsA(Symbol::kProperty)) {
+      PropertySymbol* property = static_cast<PropertySymbol*>(declared);
+      if (property->GetType().Null()) property->SetType(vartype->GetType());
+    }
   }
   return CompileDeclaration(declnames, vartype, CompileNew(vartype, args, true));
 }

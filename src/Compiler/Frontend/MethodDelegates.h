@@ -15,3 +15,9 @@ class SemBase;
 enum FunctionResultMode : int32_t;
 SemBase* StaticDelegateScopeLookup(DelegateSymbol* delegate, SemBase* member, SemBase* arguments,
                                    SemBase* value, FunctionResultMode mode);
+
+// Appends to code the creation of a delegate of the type from its argument
+// (an AddressOf or another delegate) into code's result (used by New).
+SemBase* CreateNewDelegateInstance(DelegateSymbol* delegate, SemBase* arguments, SemBase* code);
+// The delegate type's signature string as a value node (its run-time identity).
+SemBase* LookupDelegateSignature(DelegateSymbol* delegate);

@@ -63,40 +63,11 @@ SemBase* Yield(SemBase* node, std::string const& entry) {
 }
 
 SemBase* NewCode() { return SemCode::New(IRDataType(), nullptr); }
-SemBase* NewIdentifier(char const* text) { return SemIdentifier::New(string(text)); }
 SemBase* NewIndexNode(int index) {
   return SemValue::New(gContext->GetLiteral(static_cast<long long>(index), kSInt32Type), nullptr);
 }
 
 }  // namespace
-
-SemBase* CompileClassReference(SemBase* type) {
-  return Yield(NewCode(), "CompileClassReference");
-}
-
-SemBase* CompileIs(SemBase* a, SemBase* b) { return Yield(NewCode(), "CompileIs"); }
-
-SemBase* CompileIsA(SemBase* value, SemBase* type) {
-  return Yield(NewCode(), "CompileIsA");
-}
-
-SemBase* CompileLookupClassOfExpression(SemBase* object) {
-  return Yield(NewCode(), "CompileLookupClassOfExpression");
-}
-
-SemBase* CompileMe() { return Yield(NewIdentifier("me"), "CompileMe"); }
-
-SemBase* CompileNew(SemBase* type, SemBase* arguments, bool flag) {
-  return Yield(NewCode(), "CompileNew");
-}
-
-// The method's self when it has one, so calls on Self keep their shape.
-SemBase* CompileSelf() {
-  SemBase* self = FindLocalSymbol(NewIdentifier("self"));
-  return Yield(self ? self : NewIdentifier("self"), "CompileSelf");
-}
-
-SemBase* CompileSuper() { return Yield(NewIdentifier("Object"), "CompileSuper"); }
 
 namespace {
 
@@ -251,4 +222,10 @@ void CreateInterfaceStaticData(SemBase* name, InterfaceSymbol* theInterface, Sem
 }
 void CreateInterfaceImplementationStaticData(InterfaceSymbol* theInterface, bool inherited) {
   Note("CreateInterfaceImplementationStaticData");
+}
+SemBase* CreateNewDelegateInstance(DelegateSymbol* delegate, SemBase* arguments, SemBase* code) {
+  return Yield(code, "CreateNewDelegateInstance");
+}
+SemBase* LookupDelegateSignature(DelegateSymbol* delegate) {
+  return Yield(SemValue::New(gContext->GetLiteral(delegate->Name()), nullptr), "LookupDelegateSignature");
 }

@@ -176,7 +176,13 @@ char const* const kCorpus[] = {
     "  Return\n"
     "End Sub\n",
     // class with shared members, Handles, constructor, Super, Me
+    "Class Figure\n"
+    "  Event Open()\n"
+    "  Sub Constructor()\n"
+    "  End Sub\n"
+    "End Class\n"
     "Class Shape\n"
+    "  Inherits Figure\n"
     "  Shared Dim made As Integer = 0\n"
     "  Protected mX As Double\n"
     "  Sub Constructor(x As Double)\n"
@@ -204,7 +210,8 @@ char const* const kCorpus[] = {
     "  If b Then a = 1 Else a = 0\n"
     "  Static s As String = \"kept\"\n"
     "  Dim o As Boolean\n"
-    "  o = a IsA Shape\n"
+    "  Dim sh As Shape\n"
+    "  o = sh IsA Shape\n"
     "End Sub\n"
     "Class Shape\n"
     "End Class\n",

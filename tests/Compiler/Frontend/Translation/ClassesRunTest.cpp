@@ -8,10 +8,31 @@
 #include <vector>
 
 #include "ScriptRun.h"
+#include "Common/ObjectModel/RuntimeExceptionFoundation.h"
+#include "Common/ObjectModel/RuntimeObjectFoundation.h"
 
 namespace {
 
 using Reports = std::vector<std::string>;
+
+int sNilTests = 0;  // nil objects met by the generated checks
+
+extern "C" void ClassesRuntimeInit() {
+  // The class list is emptied at the end of each run, so the class is made in it.
+  RuntimeClass* nilObject = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
+  nilObject->instanceSize = 24;
+  SetNilObjectExceptionClass(nilObject);
+}
+extern "C" void ClassesNilObject() {
+  ++sNilTests;
+  RaiseNilObjectException();
+}
+
+Reports RunClasses(std::string const& script) {
+  sNilTests = 0;
+  return RunReports(script, {{"RuntimeInit", (void*)&ClassesRuntimeInit},
+                             {"RuntimeNilObject", (void*)&ClassesNilObject}});
+}
 
 TEST(ClassesRun, SharedAndModulePropertiesAndAccessors) {
   std::string const script =
@@ -50,7 +71,65 @@ TEST(ClassesRun, SharedAndModulePropertiesAndAccessors) {
       "Report(Counter.made)\n"
       "Counter.label = \"x\" + Settings.title\n"
       "ReportText(Counter.label)\n";
-  EXPECT_EQ((Reports{"7", "14", "5", "abc", "42", "xabc"}), RunReports(script));
+  EXPECT_EQ((Reports{"7", "14", "5", "abc", "42", "xabc"}), RunClasses(script));
+}
+
+TEST(ClassesRun, ObjectsWithFieldsConstructorsInheritanceAndSuper) {
+  std::string const script =
+      "Class Animal\n"
+      "  Dim legs As Integer = 4\n"
+      "  Dim name As String\n"
+      "  Sub Constructor(n As String)\n"
+      "    name = n\n"
+      "  End Sub\n"
+      "  Function Describe() As String\n"
+      "    Return name + \" has legs\"\n"
+      "  End Function\n"
+      "  Function Legs2() As Integer\n"
+      "    Return legs * 2\n"
+      "  End Function\n"
+      "End Class\n"
+      "Class Dog\n"
+      "  Inherits Animal\n"
+      "  Dim tricks As Integer = 3\n"
+      "  Function Describe() As String\n"
+      "    Return \"Dog: \" + Super.Describe()\n"
+      "  End Function\n"
+      "  Property Tricks2 As Integer\n"
+      "    Get\n"
+      "      Return tricks + Legs2()\n"
+      "    End Get\n"
+      "    Set\n"
+      "      tricks = value\n"
+      "    End Set\n"
+      "  End Property\n"
+      "End Class\n"
+      "Class Plain\n"
+      "  Dim v As Integer = 9\n"
+      "End Class\n"
+      "Dim p As Plain = New Plain\n"
+      "Report(p.v)\n"
+      "p.v = p.v + 1\n"
+      "Report(p.v)\n"
+      "Dim d As Dog = New Dog(\"Rex\")\n"
+      "Report(d.Legs2())\n"
+      "Report(d.Tricks2)\n"
+      "d.Tricks2 = 1\n"
+      "Report(d.Tricks2)\n"
+      "Dim a As Animal = d\n"
+      "ReportText(a.Describe())\n";
+  EXPECT_EQ((Reports{"9", "10", "8", "11", "9", "Dog: Rex has legs"}), RunClasses(script));
+  EXPECT_EQ(sNilTests, 0);
+}
+
+TEST(ClassesRun, MemberUseOfANilObjectRaises) {
+  std::string const script =
+      "Class Plain\n  Dim v As Integer\n  Function F() As Integer\n    Return 1\n  End Function\nEnd Class\n"
+      "Dim p As Plain\n"
+      "Try\n  p.v = 3\n  Report(1)\nCatch e\n  Report(2)\nEnd Try\n"
+      "Try\n  Report(p.F())\nCatch e\n  Report(3)\nEnd Try\n";
+  EXPECT_EQ((Reports{"2", "3"}), RunClasses(script));
+  EXPECT_EQ(sNilTests, 2);
 }
 
 }  // namespace
