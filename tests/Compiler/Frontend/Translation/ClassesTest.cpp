@@ -265,4 +265,43 @@ TEST(ModuleDeclarations, NestedModulesOpenTheirOwnScope) {
   EXPECT_NE(inner, outer);
 }
 
+TEST(ObjectExpressions, NewConstructorsSelfAndSuper) {
+  std::string const family =
+      "Class Base\n  Dim n As Integer = 1\n  Sub Constructor(k As Integer)\n  End Sub\n"
+      "  Function Get1() As Integer\n    Return n\n  End Function\nEnd Class\n"
+      "Class Kid\n  Inherits Base\n  Function Get1() As Integer\n    Return Super.Get1() + 1\n"
+      "  End Function\nEnd Class\n"
+      "Class Bare\nEnd Class\n";
+  ExpectTacRows({
+      // The record from the retriever, the runtime allocates (and runs the
+      // initialisers); the inherited constructor runs on the new object.
+      {family + "Dim k As Kid = New Kid(3)\n", "% main",
+       "Call(\"Kid.) | PutParam(Class) | Intrinsic(Int32_53) | PutParam(Kid) | PutParam(Int32_3) "
+       "| CallVirtual"},
+      // No constructor anywhere: allocation only.
+      {family + "Dim b As Bare = New Bare\n", "% main",
+       "Call(\"Bare.) | PutParam(Class) | Intrinsic(Int32_53) !CallVirtual !Call Store(Bare)"},
+      // Super calls the parent's implementation directly, on self.
+      {family, "Kid.Get1", "Baseref | PutParam(Kid) | Call(\"Base.Get1%i4%o<Base>\") | Add"},
+      // Is compares references; IsA asks the runtime with the class record.
+      {family + "Dim a As Base\nDim b As Base\nDim t As Boolean = a Is b\nt = a IsA Kid\n", "% main",
+       "EQ(Base) Call(\"Kid.) | PutParam(Base) | PutParam(Class) | Intrinsic(Int32_57)"},
+      {family + "Dim a As Base\nDim c As Class = Class Of a\n", "% main", "Peek(Int32_4)"},
+  });
+  ExpectErrorRows({
+      // Arguments to a class without constructors; a private constructor from elsewhere.
+      {family + "Dim x As Bare = New Bare(3)\n", "17:9"},
+      {"Class A\n  Private Sub Constructor()\n  End Sub\nEnd Class\n"
+       "Class B\n  Sub M()\n    Dim a As A = New A\n  End Sub\nEnd Class\n",
+       "7:109"},
+      {"Sub T()\n  Dim k As Integer = New Integer\nEnd Sub\n", "2:63"},
+      {"Interface I\nEnd Interface\nDim x As I = New I\n", "3:26"},
+      // Super without a parent, outside a class; Self outside an instance method.
+      {"Class A\n  Sub M()\n    Super.M()\n  End Sub\nEnd Class\n", "3:42 3:11 3:11"},
+      {"Sub T()\n  Super.X()\nEnd Sub\n", "2:41 2:11 2:11"},
+      {"Sub T()\n  Self.Y()\nEnd Sub\n", "2:32 2:11 2:11"},
+      {"Dim t As Boolean = 3 IsA Integer\n", "1:2 1:63 1:2"},
+  });
+}
+
 }  // namespace
