@@ -149,6 +149,23 @@ void CallSlot(long slot, SimpleVector<TacAddr const*> const& arguments, TacAddr 
   CallLoaded(LoadSlot(arguments[0], slot, code), slot, arguments, result, code);
 }
 
+// CallSlot behind a nil guard on the array (the first argument); yields code.
+SemBase* GuardedCall(long slot, SimpleVector<TacAddr const*> const& arguments, TacAddr const* result,
+                     SemBase* code) {
+  TacAddr const* past = OpenNilGuard(arguments[0], result, code);
+  CallSlot(slot, arguments, result, code);
+  CloseNilGuard(past, code);
+  return code;
+}
+
+// The upper bound of the array's first dimension into bound.
+void CallFirstUbound(TacAddr const* array, TacAddr const* bound, SemBase* code) {
+  SimpleVector<TacAddr const*> arguments;
+  arguments.push_back(array);
+  arguments.push_back(gTacOne);
+  CallSlot(kSlotUbound, arguments, bound, code);
+}
+
 SimpleVector<TacAddr const*> Operands(TacAddr const* first) {
   SimpleVector<TacAddr const*> operands;
   operands.push_back(first);
@@ -248,10 +265,7 @@ SemBase* UpperBound(SemBase* array, SemBase* dimension, SemBase* code) {
   TacAddr const* d = dimension ? CompileRefAs(dimension, Int32Type(), code)->GetAddr() : gTacOne;
   SimpleVector<TacAddr const*> arguments = Operands(held);
   arguments.push_back(d);
-  TacAddr const* past = OpenNilGuard(held, code->GetAddr(), code);
-  CallSlot(kSlotUbound, arguments, code->GetAddr(), code);
-  CloseNilGuard(past, code);
-  return code;
+  return GuardedCall(kSlotUbound, arguments, code->GetAddr(), code);
 }
 
 }  // namespace
@@ -406,9 +420,7 @@ void SetArrayElementValue(SemBase* array, SemBase* indexes, SemBase* value, SemB
   SimpleVector<TacAddr const*> arguments = Operands(held);
   arguments.push_back(ElementValue(value, type.AsElement(), true, code));
   AddIndexes(indexes, type, array->Location(), arguments, code);
-  TacAddr const* past = OpenNilGuard(held, nilTacAddr, code);
-  CallSlot(TranslationOptions().BoundsChecking ? kSlotSet : kSlotSetFast, arguments, nilTacAddr, code);
-  CloseNilGuard(past, code);
+  GuardedCall(TranslationOptions().BoundsChecking ? kSlotSet : kSlotSetFast, arguments, nilTacAddr, code);
 }
 
 // redim_statement = "Redim" IDENTIFIER paren_list
@@ -429,11 +441,8 @@ SemBase* CompileRedim(SemBase* array, SemBase* bounds) {
   TacAddr const* held = HoldArray(array, code);
   SimpleVector<TacAddr const*> arguments = Operands(held);
   AddInt32s(items, arguments, code);
-  TacAddr const* past = OpenNilGuard(held, nilTacAddr, code);
-  CallSlot(kSlotRedim, arguments, nilTacAddr, code);
-  CloseNilGuard(past, code);
   // The statement's own reference goes as soon as it is done.
-  return FilterTemporaryVariables(code);
+  return FilterTemporaryVariables(GuardedCall(kSlotRedim, arguments, nilTacAddr, code));
 }
 
 // UBound(array [, dimension]), found by name look-up
@@ -459,36 +468,40 @@ SemBase* HandleUbound(SemBase* arguments) {
 
 namespace {
 
-// A method's translation of receiver.Name(arguments): the code, or null
-// with the reason in *why (the receiver then untouched, so an extension
-// method can take the call instead).
-using ArrayMethodHandler = SemBase* (*)(SemBase* array, SimpleVector<SemBase*> const& arguments,
-                                       IRDataType const& element, SourceLocation const& location,
-                                       CompileErrorCode* why);
+// One call receiver.Name(arguments) of a built-in method; a handler yields
+// the code, or null with the reason in why (the receiver then untouched, so
+// an extension method can take the call instead).
+struct MethodCall {
+  SemBase* array;
+  SimpleVector<SemBase*> arguments;
+  IRDataType element;
+  SourceLocation location;
+  CompileErrorCode why;
 
-SemBase* Refuse(CompileErrorCode code, CompileErrorCode* why) {
-  *why = code;
-  return nullptr;
-}
+  unsigned long Count() const { return arguments.size(); }
+  SemBase* Refuse(CompileErrorCode code) {
+    why = code;
+    return nullptr;
+  }
+  bool Accepts(IRDataType const& type, unsigned long i) const {
+    return ParamAndArgAreCompatible(type, arguments[i], nullptr);
+  }
+  SemCode* NewCode(IRDataType const& type) const { return SemCode::New(type, &location); }
+};
 
-bool Accepts(IRDataType const& type, SemBase* argument) {
-  return ParamAndArgAreCompatible(type, argument, nullptr);
-}
+using ArrayMethodHandler = SemBase* (*)(MethodCall& call);
 
-SemBase* HandleArrayAppend(SemBase* array, SimpleVector<SemBase*> const& arguments,
-                           IRDataType const& element, SourceLocation const& location,
-                           CompileErrorCode* why) {
-  if (arguments.size() == 0) return Refuse(kCompileError7, why);
-  if (arguments.size() > 1) return Refuse(kCompileError6, why);
-  if (!Accepts(element, arguments[0])) return Refuse(kCompileError9, why);
-  SemCode* code = NewCode(IRDataType(), location);
-  TacAddr const* held = HoldArray(array, code);
-  TacAddr const* value = ElementValue(arguments[0], element, true, code);
+SemBase* HandleArrayAppend(MethodCall& m) {
+  if (m.Count() == 0) return m.Refuse(kCompileError7);
+  if (m.Count() > 1) return m.Refuse(kCompileError6);
+  if (!m.Accepts(m.element, 0)) return m.Refuse(kCompileError9);
+  SemCode* code = m.NewCode(IRDataType());
+  TacAddr const* held = HoldArray(m.array, code);
+  TacAddr const* value = ElementValue(m.arguments[0], m.element, true, code);
   TacAddr const* at = code->NewTemp(Int32Type(), nullptr)->GetAddr();
+  // An Insert after the last element.
   TacAddr const* past = OpenNilGuard(held, nilTacAddr, code);
-  SimpleVector<TacAddr const*> ubound = Operands(held);
-  ubound.push_back(gTacOne);
-  CallSlot(kSlotUbound, ubound, at, code);
+  CallFirstUbound(held, at, code);
   code->AddLine(TacOpcode::Add, at, gTacOne, at);
   SimpleVector<TacAddr const*> insert = Operands(held);
   insert.push_back(at);
@@ -498,53 +511,40 @@ SemBase* HandleArrayAppend(SemBase* array, SimpleVector<SemBase*> const& argumen
   return code;
 }
 
-SemBase* HandleArrayInsert(SemBase* array, SimpleVector<SemBase*> const& arguments,
-                           IRDataType const& element, SourceLocation const& location,
-                           CompileErrorCode* why) {
-  if (arguments.size() < 2) return Refuse(kCompileError7, why);
-  if (!Accepts(Int32Type(), arguments[0])) return Refuse(kCompileError9, why);
-  if (arguments.size() > 2) return Refuse(kCompileError6, why);
-  if (!Accepts(element, arguments[1])) return Refuse(kCompileError9, why);
-  SemCode* code = NewCode(IRDataType(), location);
-  SimpleVector<TacAddr const*> insert = Operands(HoldArray(array, code));
-  insert.push_back(CompileRefAs(arguments[0], Int32Type(), code)->GetAddr());
-  insert.push_back(ElementValue(arguments[1], element, true, code));
-  TacAddr const* past = OpenNilGuard(insert[0], nilTacAddr, code);
-  CallSlot(kSlotInsert, insert, nilTacAddr, code);
-  CloseNilGuard(past, code);
-  return code;
+SemBase* HandleArrayInsert(MethodCall& m) {
+  if (m.Count() < 2) return m.Refuse(kCompileError7);
+  if (!m.Accepts(Int32Type(), 0)) return m.Refuse(kCompileError9);
+  if (m.Count() > 2) return m.Refuse(kCompileError6);
+  if (!m.Accepts(m.element, 1)) return m.Refuse(kCompileError9);
+  SemCode* code = m.NewCode(IRDataType());
+  SimpleVector<TacAddr const*> insert = Operands(HoldArray(m.array, code));
+  insert.push_back(CompileRefAs(m.arguments[0], Int32Type(), code)->GetAddr());
+  insert.push_back(ElementValue(m.arguments[1], m.element, true, code));
+  return GuardedCall(kSlotInsert, insert, nilTacAddr, code);
 }
 
-SemBase* HandleArrayRemove(SemBase* array, SimpleVector<SemBase*> const& arguments,
-                           IRDataType const&, SourceLocation const& location, CompileErrorCode* why) {
-  if (arguments.size() == 0) return Refuse(kCompileError7, why);
-  if (arguments.size() > 1) return Refuse(kCompileError6, why);
-  if (!Accepts(Int32Type(), arguments[0])) return Refuse(kCompileError9, why);
-  SemCode* code = NewCode(IRDataType(), location);
-  SimpleVector<TacAddr const*> remove = Operands(HoldArray(array, code));
-  AddInt32s(arguments, remove, code);
-  TacAddr const* past = OpenNilGuard(remove[0], nilTacAddr, code);
-  CallSlot(kSlotRemove, remove, nilTacAddr, code);
-  CloseNilGuard(past, code);
-  return code;
+SemBase* HandleArrayRemove(MethodCall& m) {
+  if (m.Count() == 0) return m.Refuse(kCompileError7);
+  if (m.Count() > 1) return m.Refuse(kCompileError6);
+  if (!m.Accepts(Int32Type(), 0)) return m.Refuse(kCompileError9);
+  SemCode* code = m.NewCode(IRDataType());
+  SimpleVector<TacAddr const*> remove = Operands(HoldArray(m.array, code));
+  AddInt32s(m.arguments, remove, code);
+  return GuardedCall(kSlotRemove, remove, nilTacAddr, code);
 }
 
-SemBase* HandleArrayPop(SemBase* array, SimpleVector<SemBase*> const& arguments,
-                        IRDataType const& element, SourceLocation const& location,
-                        CompileErrorCode* why) {
-  if (arguments.size() > 0) return Refuse(kCompileError6, why);
+SemBase* HandleArrayPop(MethodCall& m) {
+  if (m.Count() > 0) return m.Refuse(kCompileError6);
   // Get gives a structure's address, which a value result cannot keep once
   // Remove has dropped the element.
-  if (IsStructure(element)) return Refuse(kCompileError19, why);
-  SemCode* code = NewCode(element, location);
+  if (IsStructure(m.element)) return m.Refuse(kCompileError19);
+  SemCode* code = m.NewCode(m.element);
   TacAddr const* result = code->GetAddr();
   ResetReturnTemp(result, code);
-  TacAddr const* held = HoldArray(array, code);
+  TacAddr const* held = HoldArray(m.array, code);
   TacAddr const* last = code->NewTemp(Int32Type(), nullptr)->GetAddr();
   TacAddr const* past = OpenNilGuard(held, result, code);
-  SimpleVector<TacAddr const*> ubound = Operands(held);
-  ubound.push_back(gTacOne);
-  CallSlot(kSlotUbound, ubound, last, code);
+  CallFirstUbound(held, last, code);
   // Checked whatever the option says: an empty array has no last element.
   SimpleVector<TacAddr const*> at = Operands(held);
   at.push_back(last);
@@ -554,80 +554,60 @@ SemBase* HandleArrayPop(SemBase* array, SimpleVector<SemBase*> const& arguments,
   return code;
 }
 
-SemBase* HandleArraySort(SemBase* array, SimpleVector<SemBase*> const& arguments,
-                         IRDataType const& element, SourceLocation const& location,
-                         CompileErrorCode* why) {
-  if (arguments.size() > 0) return Refuse(kCompileError6, why);
-  if (!SortableDatatype(element)) return Refuse(kCompileError52, why);
-  SemCode* code = NewCode(IRDataType(), location);
-  TacAddr const* held = HoldArray(array, code);
-  TacAddr const* past = OpenNilGuard(held, nilTacAddr, code);
-  CallSlot(kSlotSort, Operands(held), nilTacAddr, code);
-  CloseNilGuard(past, code);
-  return code;
+SemBase* HandleArraySort(MethodCall& m) {
+  if (m.Count() > 0) return m.Refuse(kCompileError6);
+  if (!SortableDatatype(m.element)) return m.Refuse(kCompileError52);
+  SemCode* code = m.NewCode(IRDataType());
+  return GuardedCall(kSlotSort, Operands(HoldArray(m.array, code)), nilTacAddr, code);
 }
 
-SemBase* HandleArraySortWith(SemBase* array, SimpleVector<SemBase*> const& arguments,
-                             IRDataType const& element, SourceLocation const& location,
-                             CompileErrorCode* why) {
-  if (arguments.size() == 0) return Refuse(kCompileError7, why);
-  IRDataType other;
-  for (unsigned long i = 0; i < arguments.size(); ++i)
-    if (!FindArrayElementType(arguments[i], &other)) return Refuse(kCompileError9, why);
-  if (!SortableDatatype(element)) return Refuse(kCompileError52, why);
-  SemCode* code = NewCode(IRDataType(), location);
-  // The runtime reads every further array's table too: each is held and
-  // tested for nil like the receiver.
-  SimpleVector<TacAddr const*> arrays = Operands(HoldArray(array, code));
-  for (unsigned long i = 0; i < arguments.size(); ++i) {
-    FindArrayElementType(arguments[i], &other);
-    arrays.push_back(HoldArrayAs(arguments[i], other.AsArray(1), code));
+SemBase* HandleArraySortWith(MethodCall& m) {
+  if (m.Count() == 0) return m.Refuse(kCompileError7);
+  SimpleVector<IRDataType> others;
+  for (unsigned long i = 0; i < m.Count(); ++i) {
+    IRDataType other;
+    if (!FindArrayElementType(m.arguments[i], &other)) return m.Refuse(kCompileError9);
+    others.push_back(other);
   }
+  if (!SortableDatatype(m.element)) return m.Refuse(kCompileError52);
+  SemCode* code = m.NewCode(IRDataType());
+  // The runtime reads every further array's table too: each is held and
+  // tested for nil like the receiver; a 0 ends the list.
+  SimpleVector<TacAddr const*> arrays = Operands(HoldArray(m.array, code));
+  for (unsigned long i = 0; i < m.Count(); ++i)
+    arrays.push_back(HoldArrayAs(m.arguments[i], others[i].AsArray(1), code));
   TacAddr const* past = OpenNilGuard(arrays, nilTacAddr, code);
-  SimpleVector<TacAddr const*> call = arrays;
-  call.push_back(gTacZero);
-  CallSlot(kSlotSortWith, call, nilTacAddr, code);
+  arrays.push_back(gTacZero);
+  CallSlot(kSlotSortWith, arrays, nilTacAddr, code);
   CloseNilGuard(past, code);
   return code;
 }
 
-SemBase* HandleArrayIndexOf(SemBase* array, SimpleVector<SemBase*> const& arguments,
-                            IRDataType const& element, SourceLocation const& location,
-                            CompileErrorCode* why) {
-  if (arguments.size() == 0) return Refuse(kCompileError7, why);
+SemBase* HandleArrayIndexOf(MethodCall& m) {
+  if (m.Count() == 0) return m.Refuse(kCompileError7);
   // Structure arrays have no search in their table.
-  if (IsStructure(element)) return Refuse(kCompileError19, why);
-  if (!Accepts(element, arguments[0])) return Refuse(kCompileError9, why);
-  if (arguments.size() > 1 && !Accepts(Int32Type(), arguments[1])) return Refuse(kCompileError9, why);
-  if (arguments.size() > 2) return Refuse(kCompileError6, why);
-  SemCode* code = NewCode(Int32Type(), location);
-  SimpleVector<TacAddr const*> search = Operands(HoldArray(array, code));
-  search.push_back(ElementValue(arguments[0], element, false, code));
-  search.push_back(arguments.size() > 1 ? CompileRefAs(arguments[1], Int32Type(), code)->GetAddr()
-                                        : gTacZero);
-  TacAddr const* past = OpenNilGuard(search[0], code->GetAddr(), code);
-  CallSlot(kSlotIndexOf, search, code->GetAddr(), code);
-  CloseNilGuard(past, code);
-  return code;
+  if (IsStructure(m.element)) return m.Refuse(kCompileError19);
+  if (!m.Accepts(m.element, 0)) return m.Refuse(kCompileError9);
+  if (m.Count() > 1 && !m.Accepts(Int32Type(), 1)) return m.Refuse(kCompileError9);
+  if (m.Count() > 2) return m.Refuse(kCompileError6);
+  SemCode* code = m.NewCode(Int32Type());
+  SimpleVector<TacAddr const*> search = Operands(HoldArray(m.array, code));
+  search.push_back(ElementValue(m.arguments[0], m.element, false, code));
+  search.push_back(m.Count() > 1 ? CompileRefAs(m.arguments[1], Int32Type(), code)->GetAddr()
+                                 : gTacZero);
+  return GuardedCall(kSlotIndexOf, search, code->GetAddr(), code);
 }
 
-SemBase* HandleArrayShuffle(SemBase* array, SimpleVector<SemBase*> const& arguments,
-                            IRDataType const&, SourceLocation const& location, CompileErrorCode* why) {
-  if (arguments.size() > 0) return Refuse(kCompileError6, why);
-  SemCode* code = NewCode(IRDataType(), location);
-  TacAddr const* held = HoldArray(array, code);
-  TacAddr const* past = OpenNilGuard(held, nilTacAddr, code);
-  CallSlot(kSlotShuffle, Operands(held), nilTacAddr, code);
-  CloseNilGuard(past, code);
-  return code;
+SemBase* HandleArrayShuffle(MethodCall& m) {
+  if (m.Count() > 0) return m.Refuse(kCompileError6);
+  SemCode* code = m.NewCode(IRDataType());
+  return GuardedCall(kSlotShuffle, Operands(HoldArray(m.array, code)), nilTacAddr, code);
 }
 
 // Never refuses: an extra argument is reported at once and left out.
-SemBase* HandleArrayUBound(SemBase* array, SimpleVector<SemBase*> const& arguments,
-                           IRDataType const&, SourceLocation const& location, CompileErrorCode*) {
-  if (arguments.size() > 1) Error(kCompileError6, arguments[1]->Location());
-  return UpperBound(array, arguments.size() > 0 ? arguments[0] : nullptr,
-                    NewCode(Int32Type(), location));
+SemBase* HandleArrayUBound(MethodCall& m) {
+  if (m.Count() > 1) Error(kCompileError6, m.arguments[1]->Location());
+  return UpperBound(m.array, m.Count() > 0 ? m.arguments[0] : nullptr, m.NewCode(Int32Type()));
 }
 
 struct ArrayMethod {
@@ -660,17 +640,17 @@ SemBase* HandleArrayMethodCall(SemBase* expr, SemBase* ident, SemBase* arguments
   QX_ASSERT(gContext && expr && ident);
   ArrayMethod const* method = FindArrayMethod(ident->toString());
   QX_ASSERT(method);
-  CompileErrorCode why = kNoCompileError;
-  if (mode == kRequireFunctionResult && !method->hasResult) why = kCompileError67;
-  else if (mode == kProhibitFunctionResult && method->hasResult) why = kCompileError31;
-  SemBase* call = nullptr;
-  if (why == kNoCompileError) {
-    IRDataType element;
-    bool found = FindArrayElementType(expr, &element);
+  MethodCall call = {expr, Items(arguments), IRDataType(), expr->Location() + ident->Location(),
+                     kNoCompileError};
+  if (mode == kRequireFunctionResult && !method->hasResult) call.why = kCompileError67;
+  else if (mode == kProhibitFunctionResult && method->hasResult) call.why = kCompileError31;
+  SemBase* code = nullptr;
+  if (call.why == kNoCompileError) {
+    bool found = FindArrayElementType(expr, &call.element);
     QX_ASSERT(found);
-    call = method->handler(expr, Items(arguments), element, expr->Location() + ident->Location(), &why);
+    code = method->handler(call);
   }
-  return call ? call : ExtensionLookup(expr, ident, arguments, nullptr, mode, why);
+  return code ? code : ExtensionLookup(expr, ident, arguments, nullptr, mode, call.why);
 }
 
 // ---- For Each ----
@@ -704,9 +684,7 @@ SemBase* CompileNextEachLoop(SemBase* variable, SemBase* array, SemBase* forCode
   forCode->AddLine(TacOpcode::Store, gTacZero, nilTacAddr, index);
   AddLabel(forCode, top);
   // Read on every pass: the body may append or remove elements.
-  SimpleVector<TacAddr const*> ubound = Operands(held);
-  ubound.push_back(gTacOne);
-  CallSlot(kSlotUbound, ubound, bound, forCode);
+  CallFirstUbound(held, bound, forCode);
   forCode->AddLine(TacOpcode::IfLTI, bound, index, exit);
   IRDataType elementType = ElementResult(type);
   SemCode* element = NewCode(elementType, variable->Location());

@@ -166,6 +166,27 @@ TEST(ArrayShapes, ColorMembersAndEnumValues) {
   });
 }
 
+// A structure of 8 bytes in a module, and a Sub of that module using it.
+std::string WithStructure(std::string const& body) {
+  return "Module M\n  Structure P\n    x As Integer\n    y As Integer\n  End Structure\n"
+         "  Sub S(n As Integer)\n    Dim ps(3) As P\n    Dim q As P\n" +
+         body + "  End Sub\nEnd Module\n";
+}
+
+TEST(ArrayShapes, StructureArraysPassElementsByAddress) {
+  ExpectTacRows({
+      {WithStructure(""), "M.S%", "PutParam(Int32_1) | PutParam(Int32_8) | PutParam(Int32_3) | Intrinsic(Int32_103)"},
+      // A store passes the structure's address.
+      {WithStructure("    ps(1) = q\n"), "M.S%",
+       "Intrinsic(Int32_103) Varptr !CallPtrVarargs Peek(Int32_4) | PutParam | PutParam | PutParam | CallPtrVarargs"},
+      // A read yields the element's address; where the table gave none, a
+      // zeroed scratch structure stands in.
+      {WithStructure("    q = ps(2)\n"), "M.S%",
+       "Intrinsic(Int32_103) Peek(Int32_0) | PutParam | PutParam | CallPtrVarargs | Label | IfNEI(Int32_0) | "
+       "Zero | Varptr | Label"},
+  });
+}
+
 TEST(ArrayErrors, CreationAccessRedimAndUBound) {
   ExpectErrorRows({
       {InSub("  Dim v(-2) As Integer\n"), "2:30"},
@@ -195,6 +216,9 @@ TEST(ArrayErrors, ArrayMethodsRefuseThenReport) {
       {InSub("  n = a.IndexOf\n  n = a.IndexOf(k, 3, 4)\n  n = a.IndexOf(k, \"x\")\n"), "2:7 3:6 4:9"},
       {InSub("  n = a.UBound(1, 2)\n  a.UBound\n"), "2:6 3:31"},
       {InSub("  m.Sort\n  m.Shuffle\n  a.Sort = 1\n"), "2:19 4:11"},
+      // No search and no Pop on structures, no structures in a literal.
+      {WithStructure("    n = ps.IndexOf(q)\n    ps.Append(q)\n    Dim r() As P = Array(q)\n"), "9:19 11:19"},
+      {WithStructure("    ps.Pop\n    ps.Sort\n"), "9:31 10:52"},
   });
 }
 
