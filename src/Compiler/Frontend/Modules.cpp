@@ -70,7 +70,10 @@ SemBase* CompileModule(SemBase* name) {
 SemBase* CompileEndModule(SemBase* begin, SemBase* members) {
   (void)begin;
   QX_ASSERT(gContext);
-  if (Symbol* module = gContext->blocks.CurrentModule()) gContext->blocks.Leave(module);
+  // After a recovered syntax error the module's block may be gone already;
+  // the global table's block is never closed here.
+  Symbol* module = gContext->blocks.CurrentModule();
+  if (module && module != gContext->blocks.Root()) gContext->blocks.Leave(module);
   PopSymTable();
   return members;
 }

@@ -1,4 +1,5 @@
-// Modules: the accessor calls of module and shared properties.
+// Modules: the accessor calls of module and shared properties (no object is
+// passed); the Module block actions are declared in DeclarationTranslators.h.
 #pragma once
 
 class MethodSymbol;

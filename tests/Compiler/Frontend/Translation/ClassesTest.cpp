@@ -221,10 +221,11 @@ TEST(ClassDeclarations, DeclarationErrors) {
 
 TEST(ClassDeclarations, NamesOfTheGeneratedSpaceAreRefusedOnce) {
   ExpectErrorRows({
-      // Members named like generated ones: the class still gets its own functions.
+      // Members named like generated ones: the class still gets its own functions,
+      // and New finds the generated retriever.
       {"Class C\n  Sub __Init()\n  End Sub\n  Sub __Exit()\n  End Sub\n  Function __New() As C\n"
        "  End Function\n  Sub __ctblinit()\n  End Sub\n  Function __Lookup() As Class\n  End Function\n"
-       "End Class\n",
+       "End Class\nDim o As C = New C\n",
        "2:22 4:22 6:22 8:22 10:22"},
       // A shared field of the record variable's name would share its storage.
       {"Class C\n  Shared __ctbl As Class\nEnd Class\n", "2:22"},
