@@ -75,6 +75,21 @@ TEST(ArraysRun, ElementsRedimUBoundAndTheArrayLiteral) {
                 "Dim d() As Double = Array(1.5, 2.5)\nReport(UBound(d) + 5)\nReportReal(d(1))\n"));
 }
 
+TEST(ArraysRun, ElementsOfEveryWidthAndArraysPassedByReference) {
+  EXPECT_EQ((Reports{"5000000001", "-2.25", "True", "200", "0.5", "3", "0", "1", "7", "9", "17"}),
+            RunArrays("Class T\n  Dim v As Integer\nEnd Class\n"
+                      "Sub Fill(ByRef b() As Integer)\n  b(0) = 7\n  Redim b(1)\n  b(1) = 9\n"
+                      "  For Each x As Integer In b\n    Report(x)\n  Next\nEnd Sub\n"
+                      "Dim w(1) As Int64\nw(1) = 5000000001\nReportInt64(w(1))\n"
+                      "Dim d(1) As Double\nd(0) = -2.25\nReportReal(d(0))\n"
+                      "Dim f(1) As Boolean\nf(1) = True\nReportTruth(f(1))\n"
+                      "Dim u(1) As UInt8\nu(0) = 200\nReport(u(0))\n"
+                      "Dim g(1) As Single\ng(1) = 0.5\nReportReal(g(1))\n"
+                      "Dim o(1) As T\no(0) = New T\no(0).v = 3\nReport(o(0).v)\n"
+                      "Report(o.IndexOf(o(0)))\nReport(o.IndexOf(Nil))\n"
+                      "Dim a(0) As Integer\nFill(a)\nReport(a(0) + a(1) + 1)\n"));
+}
+
 TEST(ArraysRun, ArrayMethods) {
   EXPECT_EQ((Reports{"3", "1", "7", "9", "2", "0", "1", "2", "3", "a", "b", "c", "0", "-1", "4", "3"}),
             RunArrays("Dim a() As Integer\n"
