@@ -134,8 +134,9 @@ SemBase* CompileExceptionBlock(SemBase* body, SemBase* variable, SemBase* type) 
   VariableSymbol* declared = nullptr;
   if (variable && gContext->mSymbols->LookupVariable(variable->toString(), nullptr, &declared))
     exception = declared->GetAddr();
-  if (type && !(type->GetType().GetMainType() == kObjectType && IsExceptionClass(type->GetType().Declaration())))
-    Error(kCompileError35, type->Location());
+  bool refused = type && !(type->GetType().GetMainType() == kObjectType &&
+                            IsExceptionClass(type->GetType().Declaration()));
+  if (refused) Error(kCompileError35, type->Location());
 
   TacAddr const* end = NewLabel();
   bool moved = exception != nilTacAddr && exception->GetStorageClass() != kStackDataStorage;
@@ -149,7 +150,8 @@ SemBase* CompileExceptionBlock(SemBase* body, SemBase* variable, SemBase* type) 
     code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, landing);
   }
   if (counted) ReleasedAtTryEntry(exception);
-  if (type && variable) {
+  // A refused type gets no test: it would only report the same fault again.
+  if (type && variable && !refused) {
     TacAddr const* next = NewLabel();
     SemBase* test = CompileIsA(variable, type);
     if (test && test->Code()) code->Append(test);
