@@ -1,60 +1,42 @@
 // Calls compiled, linked and run: defaults, overload choices and ByRef
-// arguments observed through a host entry the script calls.
+// arguments, and a receiver that argument code reassigns.
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include "Common/ObjectModel/RuntimeExceptionFoundation.h"
-#include "Common/ObjectModel/RuntimeObjectFoundation.h"
-#include "Compiler/BackEnds/Minilinker/minilinker.h"
-#include "TranslationHarness.h"
+#include "ScriptRun.h"
 
 namespace {
 
-std::vector<int32_t> sReports;
+using Reports = std::vector<std::string>;
 
-extern "C" void CallsRunInit() {}
-extern "C" int32_t CallsRunExit() { return 0; }
-extern "C" void CallsRunCheckStack() {}
-extern "C" void CallsRunReport(int32_t value) { sReports.push_back(value); }
-
-class Correspondent : public QxScriptCorrespondent {};
-
-// Runs script with the host entry Report(n As Integer); the values it got.
-std::vector<int32_t> Reports(std::string const& script) {
-  RoadResult road = RunRoad(script, nullptr, "Sub Report(n As Integer)\nEnd Sub\n");
-  EXPECT_TRUE(road.compiled) << QxcOutput(road, false);
-  if (!road.compiled) return {};
-  QxScriptFunctionTable table;
-  table.AddEntry(string("RuntimeInit"), (void*)&CallsRunInit);
-  table.AddEntry(string("RuntimeExit"), (void*)&CallsRunExit);
-  table.AddEntry(string("RuntimeCheckStack"), (void*)&CallsRunCheckStack);
-  table.AddEntry(string("RuntimeReraiseException"), (void*)&RuntimeReraiseException);
-  table.AddEntry(string("RuntimeLockObject"), (void*)&RuntimeLockObject);
-  table.AddEntry(string("RuntimeUnlockObject"), (void*)&RuntimeUnlockObject);
-  table.AddEntry(string("Report%%i4"), (void*)&CallsRunReport);
-  string failure;
-  RunReadyCode* program = MiniLink(road.module, &table, &failure);
-  EXPECT_TRUE(program) << failure.CString();
-  if (!program) return {};
-  sReports.clear();
-  Correspondent correspondent;
-  program->Run(&correspondent);
-  delete program;
-  return sReports;
-}
+int sNilTests = 0;
+// The host's nil-object entry: these scripts never call on Nil.
+extern "C" void CallsRunNilObject() { ++sNilTests; }
 
 TEST(CallsRun, DefaultsOverloadsAndByRefArguments) {
-  std::vector<int32_t> reports = Reports(
-      "Sub S(a As Integer, Optional b As Integer = 5)\n  Report(a + b)\nEnd Sub\n"
-      "Function F(x As Integer) As Integer\n  Return 10\nEnd Function\n"
-      "Function F(x As Double) As Integer\n  Return 20\nEnd Function\n"
-      "Sub G(ByRef v As Integer)\n  v = v + 1\nEnd Sub\n"
-      "Sub H(ByRef v As Integer)\n  G(v)\n  G(v)\nEnd Sub\n"
-      "Dim n As Integer\n"
-      "S 1\nS(1, 2)\nReport(F(1))\nReport(F(1.5))\n"
-      "G(n)\nH(n)\nReport(n)\n");
-  EXPECT_EQ(std::vector<int32_t>({6, 3, 10, 20, 3}), reports);
+  EXPECT_EQ((Reports{"6", "3", "10", "20", "3"}),
+            RunReports("Sub S(a As Integer, Optional b As Integer = 5)\n  Report(a + b)\nEnd Sub\n"
+                       "Function F(x As Integer) As Integer\n  Return 10\nEnd Function\n"
+                       "Function F(x As Double) As Integer\n  Return 20\nEnd Function\n"
+                       "Sub G(ByRef v As Integer)\n  v = v + 1\nEnd Sub\n"
+                       "Sub H(ByRef v As Integer)\n  G(v)\n  G(v)\nEnd Sub\n"
+                       "Dim n As Integer\n"
+                       "S 1\nS(1, 2)\nReport(F(1))\nReport(F(1.5))\n"
+                       "G(n)\nH(n)\nReport(n)\n"));
+}
+
+// The call runs on the object the variable held when the call began, kept
+// alive while an argument replaces it.
+TEST(CallsRun, AReceiverReplacedByAnArgumentIsTheOneCalled) {
+  EXPECT_EQ((Reports{"2", "1"}),
+            RunReports("Class A\n  Sub Take(n As Integer)\n    Report(Who())\n  End Sub\n"
+                       "  Function Who() As Integer\n    Return 1\n  End Function\nEnd Class\n"
+                       "Class B\n  Inherits A\n  Function Who() As Integer\n    Return 2\n"
+                       "  End Function\nEnd Class\n"
+                       "Dim o As A\n"
+                       "Function Swap() As Integer\n  o = New A\n  Return 0\nEnd Function\n"
+                       "o = New B\no.Take(Swap())\no.Take(0)\n",
+                       {{"RuntimeNilObject", (void*)&CallsRunNilObject}}));
+  EXPECT_EQ(0, sNilTests);
 }
 
 }  // namespace
