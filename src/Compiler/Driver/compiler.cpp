@@ -13,6 +13,7 @@
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Compiler/Frontend/Classes.h"
+#include "Compiler/Frontend/ExternalDeclarations.h"
 #include "Compiler/Miner/DeclarationParser.h"
 #include "Compiler/Miner/Miner.h"
 #include "Compiler/SemBase.h"
@@ -96,6 +97,8 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
   // Names of the generated space, wherever the pre-pass found them (also in
   // text that conditional compilation skips in the parse).
   RefuseGeneratedStyleNames(decls);
+  // Declare members, also those hidden from the parse, in restricted compiles.
+  RefuseRestrictedExternals(decls);
   // 6. Lexer and parser; the actions translate everything into the main body.
   InitLexer(source.CString());
   int parsed = yyparse();

@@ -7,6 +7,7 @@
 #include "Compiler/Frontend/DeclarationTranslators.h"
 #include "Compiler/Frontend/Exceptions.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/ExternalDeclarations.h"
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
@@ -184,9 +185,10 @@ SemBase* DeclaredReservedName() {
 SemBase* CompleteExternDeclaration(SemBase* name, SemBase* library, SemBase* alias,
                                    SemBase* parameters, SemBase* returnType) {
   PopSymTable();
-  // Restricted compiles take no external code wherever the Declare stands.
+  // Restricted compiles take no external code wherever the Declare stands;
+  // a module's or class's Declare was refused with the pre-pass's records.
   if (gContext->mRestrictedMode) {
-    Error(kRestrictedDeclare, LocationOf(name));
+    if (!RefusedBeforeTheParse(name)) Error(kRestrictedDeclare, LocationOf(name));
     gContext->mSymbols->NormalDeclarationMode();
     return nullptr;
   }

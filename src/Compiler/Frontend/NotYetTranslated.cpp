@@ -104,26 +104,6 @@ SemBase* CompileEvent(SemBase* name, SemBase* parameters, SemBase* returnType, S
   return Yield(NewCode(), "CompileEvent");
 }
 
-SemBase* CompileExternAlias(SemBase* keyword, SemBase* text) {
-  std::string call = "CompileExternAlias";
-  if (keyword->toString() != "Alias" && keyword->toString() != "Selector")
-    Error(kSyntaxError, keyword->Location());
-  Record(call);
-  return ConcatList(keyword, text);
-}
-
-SemBase* CompileExternDeclaration(SemBase* name, SemBase* library, SemBase* alias,
-                                  SemBase* parameters, SemBase* returnType) {
-  std::string call = "CompileExternDeclaration";
-  gContext->mSymbols->NormalDeclarationMode();
-  return Yield(NewCode(), call);
-}
-
-SemBase* CompileExternLib(SemBase* name) {
-  SemBase* text = SemValue::New(gContext->GetLiteral(name->toString()), nullptr);
-  return Yield(text, "CompileExternLib");
-}
-
 SemBase* CompileStructure(SemBase* name) {
   std::string call = "CompileStructure";
   int index = PushSymTable(new ObjectSymbolTable(name->toString()));
@@ -173,15 +153,6 @@ SemBase* DelegateBinop(SemBase*, unsigned long, SemBase*) { return TypedStandIn(
 
 SemBase* CompileTypecast(IRDataType target, SemBase* argument, SourceLocation const& location) {
   return Yield(SemCode::New(target, &location), "CompileTypecast");
-}
-
-bool IsPotentialPtrMethodName(SemBase* ident) {
-  Note("IsPotentialPtrMethodName");
-  return false;
-}
-SemBase* HandlePtrMethodCall(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
-                             FunctionResultMode mode) {
-  return Yield(NewCode(), "HandlePtrMethodCall");
 }
 
 SemBase* StaticDelegateScopeLookup(DelegateSymbol* delegate, SemBase* member, SemBase* arguments,

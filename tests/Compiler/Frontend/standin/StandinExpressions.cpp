@@ -1,6 +1,7 @@
 // Stand-ins of the expression and statement translators.
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/Exceptions.h"
+#include "Compiler/Frontend/ExternalDeclarations.h"
 #include "Compiler/Frontend/Initialization.h"
 
 #include "StandinCalls.h"
@@ -385,6 +386,7 @@ void FinalizeSymbols(LocalSymbolTable*, SemBase*) {}
 void FinalizeVariable(VariableSymbol*, SemBase*) {}
 void InitializeSymbols(LocalSymbolTable*, SemBase*) {}
 void InitializeBlockSymbols(LocalSymbolTable*, SemBase*) {}
+bool RefusedBeforeTheParse(SemBase*) { return false; }
 // The type as the grammar's tests declare it (error 63 when they do not).
 IRDataType RuntimeExceptionType(SourceLocation const& location) {
   return CompileType(SemIdentifier::New(string("RuntimeException"), location))->GetType();

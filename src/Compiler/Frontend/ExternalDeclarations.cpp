@@ -1,0 +1,328 @@
+#include "Compiler/Frontend/ExternalDeclarations.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Compiler/Frontend/DeclarationTranslators.h"
+#include "Compiler/Frontend/FunctionCalls.h"
+#include "Compiler/Frontend/Parser.h"
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Frontend/TypeConversions.h"
+#include "Compiler/SemBase.h"
+#include "Compiler/SourceLinePosition.h"
+#include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Compiler/SymbolTable/MemberSymbols.h"
+#include "Compiler/SymbolTable/TypeSymbols.h"
+#include "Universal/assertToDebugStr.h"
+
+namespace {
+
+SourceLocation CurrentLine() { return SourceLocation(static_cast<unsigned int>(current_line())); }
+
+bool IsKeyword(SemBase* node, char const* word) {
+  return node && node->IsIdentifier() && node->toString() == word;
+}
+
+// Modifier words, default values and names of a parameter list in order,
+// nested lists flattened.
+void CollectParameterItems(SemBase* node, std::vector<SemBase*>& items) {
+  if (!node) return;
+  if (!node->IsList()) {
+    items.push_back(node);
+    return;
+  }
+  for (SemBase* member = node->GetContents(); member; member = member->GetNext())
+    CollectParameterItems(member, items);
+}
+
+bool StartsWithPlugin(string const& library) {
+  return library.Length() >= 7 && string(left(library, 7)) == "plugin:";
+}
+
+ClassSymbol* OpenClass() {
+  Symbol* owner = gContext->blocks.CurrentClass();
+  return owner && owner->IsA(Symbol::kClass) ? static_cast<ClassSymbol*>(owner) : nullptr;
+}
+
+// The open module when it is a script's module (not the global table).
+ModuleSymbol* OpenModule() {
+  Symbol* module = gContext->blocks.CurrentModule();
+  if (!module || module == gContext->blocks.Root() || !module->IsA(Symbol::kModule)) return nullptr;
+  return static_cast<ModuleSymbol*>(module);
+}
+
+// Step 8 of a local Declare: one parameter per name, with the pending role
+// (Assigns, Extends) and default value.
+void AddDeclaredParameters(MethodSymbol* method, SemBase* parameters) {
+  std::vector<SemBase*> items;
+  CollectParameterItems(parameters, items);
+  ParameterSymbol::Role role = ParameterSymbol::kPlain;
+  bool hasDefault = false;
+  ParameterDefaultValue pendingDefault;
+  for (SemBase* item : items) {
+    if (!item->IsIdentifier()) {
+      if (item->IsConstant()) {
+        pendingDefault = ParameterDefaultValue(item->GetValue(), item->GetType());
+        hasDefault = true;
+      }
+      continue;
+    }
+    if (IsKeyword(item, "ASSIGNS")) {
+      role = ParameterSymbol::kAssigns;
+      continue;
+    }
+    // Extends marks its parameter as method headings do.
+    if (IsKeyword(item, "EXTENDS")) {
+      role = ParameterSymbol::kExtends;
+      continue;
+    }
+    if (IsKeyword(item, "BYREF") || IsKeyword(item, "BYVAL") || IsKeyword(item, "PARAMARRAY") ||
+        IsKeyword(item, "OPTIONAL"))
+      continue;
+    ParameterSymbol* parameter = new ParameterSymbol(item->toString());
+    parameter->SetType(item->GetType());
+    parameter->mRole = role;
+    if (hasDefault) parameter->SetDefaultValue(pendingDefault);
+    method->AddParameter(parameter);
+    role = ParameterSymbol::kPlain;
+    hasDefault = false;
+  }
+}
+
+// The selector's own parameter: second, or third for a selector text
+// beginning with "#"; last when there are not enough parameters before it.
+void AddSelectorParameter(MethodSymbol* method, string const& selector) {
+  ParameterSymbol* sel = new ParameterSymbol(string("_sel"));
+  sel->SetType(IRDataType(kPtrType));
+  sel->SetMode(ParameterSymbol::kOptional);
+  unsigned int position = selector.Length() > 0 && selector[0] == '#' ? 2 : 1;
+  if (method->CountParameters() > position - 1)
+    method->InsertParameter(position, sel);
+  else
+    method->AddParameter(sel);
+}
+
+}  // namespace
+
+// library_spec = IDENTIFIER
+SemBase* CompileExternLib(SemBase* ident) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(gContext->mSymbols);
+  QX_ASSERT(ident);
+  string name = ident->toString();
+  ConstantSymbol* constant = gContext->mSymbols->LookupConstant(name);
+  if (!constant) {
+    if (ClassSymbol* owner = OpenClass()) constant = owner->LookupConstant(name);
+  }
+  if (!constant) {
+    Symbol* module = gContext->blocks.CurrentModule();
+    if (module && module->IsA(Symbol::kModule))
+      constant = static_cast<ModuleSymbol*>(module)->LookupConstant(name);
+  }
+  if (constant && constant->GetType().GetMainType() == kStringType)
+    return SemValue::New(gContext->GetLiteral(constant->GetValue(), constant->GetType()), &ident->Location());
+  Error(kCompileError64, ident->Location());
+  return SemValue::New(gContext->GetLiteral(string()), &ident->Location());
+}
+
+// opt_alias = IDENTIFIER STRING_LITERAL
+SemBase* CompileExternAlias(SemBase* keyword, SemBase* text) {
+  if (!keyword)
+    Error(kSyntaxError, CurrentLine());
+  else if (!IsKeyword(keyword, "Alias") && !IsKeyword(keyword, "Selector"))
+    Error(kSyntaxError, keyword->Location());
+  return ConcatList(keyword, text);
+}
+
+CompileErrorCode TestExternalType(IRDataType const& declared) {
+  IRDataType type = declared.GetMainType() == kReferenceType ? declared.AsElement() : declared;
+  switch (type.GetMainType()) {
+    case kStringType: return kCompileError51;
+    case kArrayType: return kCompileError49;
+    case kObjectType:
+    case kVariantType: return kCompileError50;
+    default: return kNoCompileError;
+  }
+}
+
+void TestItemForDeclareLegality(SemBase* item) {
+  QX_ASSERT(item);
+  CompileErrorCode code = TestExternalType(item->GetType());
+  if (code != kNoCompileError) Error(code, item->Location());
+}
+
+// external_method = ("Sub" | "Function") IDENTIFIER ... "Lib" library_spec opt_alias
+//                   opt_external_parameters [external_return_type]
+SemBase* CompileExternDeclaration(SemBase* ident, SemBase* library, SemBase* alias, SemBase* params,
+                                  SemBase* returnType) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(ident);
+  // 1. The link ID: the alias text, else the declared name.
+  bool selector = false;
+  string linkID;
+  if (alias) {
+    QX_ASSERT(alias->IsList());
+    SemBase* keyword = alias->GetContents();
+    selector = keyword && keyword->toString() == "selector";
+    SemBase* text = keyword ? keyword->GetNext() : nullptr;
+    if (text && text->IsConstant()) linkID = text->GetValue().uString;
+  }
+  if (linkID.Length() == 0) linkID = ident->toString();
+  // 2. The library text.
+  string libraryText;
+  if (library && library->IsConstant())
+    libraryText = library->GetValue().uString;
+  else
+    Error(kCompileError64, CurrentLine());
+  // 3. A class member may not share a property's or a constant's name.
+  Symbol* method = gContext->blocks.CurrentMethod();
+  if (ClassSymbol* owner = OpenClass()) {
+    if (!method && (owner->LookupProperty(ident->toString()) || owner->LookupConstant(ident->toString())))
+      Error(kDuplicateLocalName, ident->Location());
+  }
+  // 4. No external code in restricted compiles.
+  if (gContext->mRestrictedMode) Error(kRestrictedDeclare, ident->Location());
+  // 5. What an external function cannot take; a plug-in library takes anything.
+  if (!StartsWithPlugin(libraryText)) {
+    std::vector<SemBase*> items;
+    CollectParameterItems(params, items);
+    for (SemBase* item : items) TestItemForDeclareLegality(item);
+    if (returnType) TestItemForDeclareLegality(returnType);
+  }
+  SemBase* result = SemCode::New(IRDataType(), &ident->Location());
+  // 6. Module and class members were declared by the pre-pass.
+  if (!method) return result;
+  // 7. to 10. The method of a Declare inside a method, in its current table.
+  MethodSymbol* external = new MethodSymbol(ident->toString());
+  if (selector)
+    gContext->mSymbols->ObjCDeclarationMode();
+  else
+    external->SetDispatchMethod(MethodSymbol::Normal);
+  external->SetLinkID(linkID);
+  external->SetSourceLibrary(libraryText);
+  external->SetExternal(true);
+  if (returnType) external->SetReturnType(returnType->GetType());
+  AddDeclaredParameters(external, params);
+  if (selector) AddSelectorParameter(external, linkID);
+  gContext->mSymbols->AddMethod(external);
+  gContext->mSymbols->NormalDeclarationMode();
+  return result;
+}
+
+// --- restricted mode over the pre-pass's declarations
+
+namespace {
+
+class ExternalRefusal {
+ public:
+  void Module(ModuleSymbol* module, bool root) {
+    if (!root) Methods(module->IterateMethods(), nullptr);
+    TypeSymbolIterator types = module->IterateTypes();
+    while (types.Next()) {
+      TypeSymbol* type = types.Value();
+      if (type->IsA(Symbol::kClass)) {
+        ClassSymbol* theClass = static_cast<ClassSymbol*>(type);
+        Methods(theClass->IterateMethods(), Retriever(theClass));
+      } else if (type->IsA(Symbol::kInterface)) {
+        InterfaceSymbol* theInterface = static_cast<InterfaceSymbol*>(type);
+        Methods(theInterface->IterateMethods(), Retriever(theInterface));
+      }
+    }
+    ModuleSymbolIterator modules = module->IterateModules();
+    while (modules.Next()) Module(modules.Value(), false);
+  }
+
+  void Report() {
+    std::stable_sort(mLines.begin(), mLines.end());
+    for (unsigned int line : mLines) Error(kRestrictedDeclare, SourceLocation(line));
+  }
+
+ private:
+  // The record retriever every class and interface is declared with (the
+  // runtime's classes bind theirs to runtime entries).
+  template <class Owner>
+  static MethodSymbol* Retriever(Owner* owner) {
+    MethodList retrievers = owner->MethodDeclarationListOwner::LookupMethods(string("__Lookup"), kAllMethods);
+    return retrievers && retrievers->size() > 0 ? (*retrievers)[0] : nullptr;
+  }
+
+  void Methods(MethodSymbolIterator it, MethodSymbol* retriever) {
+    while (it.Next()) {
+      MethodSymbol* method = it.Value();
+      if (method != retriever && method->External()) mLines.push_back(method->SourceLine());
+    }
+  }
+
+  std::vector<unsigned int> mLines;
+};
+
+}  // namespace
+
+void RefuseRestrictedExternals(ModuleSymbol* root) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(root);
+  if (!gContext->mRestrictedMode) return;
+  ExternalRefusal refusal;
+  refusal.Module(root, true);
+  refusal.Report();
+}
+
+bool RefusedBeforeTheParse(SemBase* name) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(name);
+  if (!gContext->mRestrictedMode || gContext->blocks.CurrentMethod()) return false;
+  string text = name->toString();
+  unsigned int line = name->Location().mStartLine;
+  MethodSymbol* declared = nullptr;
+  if (ClassSymbol* owner = OpenClass())
+    declared = owner->LookupMethodDeclaration(text, gContext->mUnitName, line);
+  else if (ModuleSymbol* module = OpenModule())
+    declared = module->LookupMethodDeclaration(text, gContext->mUnitName, line);
+  return declared && declared->External();
+}
+
+// --- Ptr memory access
+
+bool IsPotentialPtrMethodName(SemBase* ident) {
+  QX_ASSERT(ident);
+  // Asked for every member of a Ptr: a name that is no type stays silent here.
+  IRDataType type = ResolveType(ident->toString());
+  if (!type.IsResolved() || type.Null()) return false;
+  return type.IsExternalString() || !type.RefCounted();
+}
+
+SemBase* HandlePtrMethodCall(SemBase* expr, SemBase* ident, SemBase* args, SemBase* value,
+                             FunctionResultMode mode) {
+  QX_ASSERT(expr);
+  QX_ASSERT(ident);
+  SourceLocation location = expr->Location() + ident->Location();
+  if (value && mode == kRequireFunctionResult) Error(kCompileError67, location);
+  if (!value && mode == kProhibitFunctionResult) Error(kCompileError31, location);
+  if (gContext->mRestrictedMode) Error(kRestrictedPointerAccess, location);
+  SemBase* typed = CompileType(ident);
+  QX_ASSERT(typed);
+  IRDataType type = typed->GetType();
+  bool structure = type.GetMainType() == kStructureType;
+  IRDataType resultType = value ? IRDataType() : structure ? type.AsReference() : type;
+  SemCode* code = SemCode::New(resultType, &location);
+  SemBase* pointer = CompileRefAs(expr, IRDataType(kPtrType), code);
+  TacAddr const* offset = nilTacAddr;
+  bool first = true;
+  for (SemBase* arg = args && args->IsList() ? args->GetContents() : args; arg;
+       arg = args->IsList() ? arg->GetNext() : nullptr) {
+    if (!first) Error(kCompileError6, arg->Location());
+    first = false;
+    offset = CompileRefAs(arg, IRDataType(kSInt32Type), code)->GetAddr();
+  }
+  if (value) {
+    SemBase* converted = CompileRefAs(value, type, code);
+    code->AddLine(TacOpcode::Poke, converted->GetAddr(), offset, pointer->GetAddr());
+  } else if (!structure) {
+    code->AddLine(TacOpcode::Peek, pointer->GetAddr(), offset, code->GetAddr());
+  } else if (offset != nilTacAddr) {
+    code->AddLine(TacOpcode::Add, pointer->GetAddr(), offset, code->GetAddr());
+  } else {
+    code->AddLine(TacOpcode::Store, pointer->GetAddr(), nilTacAddr, code->GetAddr());
+  }
+  return code;
+}
