@@ -51,7 +51,9 @@ TacAddr const* Temp(SemBase* code, SimpleDataType type) {
 }
 
 // Stores a String literal into a record word and takes the reference the
-// runtime drops when it frees the record.
+// runtime drops when it frees the record. Only the class name is released
+// then: method, event and property names are stored without a reference,
+// since nothing would ever give one back (the literals outlive the records).
 void PokeName(SemBase* code, string const& text, long long offset, TacAddr const* base) {
   TacAddr const* name = Text(text);
   code->AddLine(TacOpcode::Poke, name, Int32(offset), base);
@@ -88,7 +90,7 @@ void WriteMethodTable(ClassSymbol* theClass, TacAddr const* ctbl, SemBase* code,
       QX_ASSERT_AT(method->GetLinkID().Length() > 0, __FILE__, __LINE__,
                    "method->GetLinkID().Length() > 0");
       PokeFunction(code, method->GetLinkID(), nilTacAddr, 8LL * slot, scratch, table);
-      PokeName(code, MangledMethodName(method, string()), 8LL * slot + 4, table);
+      code->AddLine(TacOpcode::Poke, Text(MangledMethodName(method, string())), Int32(8LL * slot + 4), table);
     }
   }
 }
@@ -105,7 +107,7 @@ void WriteEventNames(ClassSymbol* theClass, TacAddr const* ctbl, SemBase* code) 
       table = Temp(code, kPtrType);
       code->AddLine(TacOpcode::Peek, ctbl, Int32(kEventTableWord), table);
     }
-    PokeName(code, event->Name(), 8LL * event->GetDispatchID() + 4, table);
+    code->AddLine(TacOpcode::Poke, Text(event->Name()), Int32(8LL * event->GetDispatchID() + 4), table);
   }
 }
 

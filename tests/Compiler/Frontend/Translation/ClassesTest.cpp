@@ -97,14 +97,15 @@ TEST(ClassDeclarations, RetrieversAndRecordInitialisers) {
        "| Poke(Boolean_False,_Int32_16) | Poke(Int32_24,_Int32_12) | Peek(Int32_36) | Peek(Int32_60) "
        "| Label | Leave"},
       // Header: instance size, the initialiser and finaliser; methods by dispatch
-      // number with their names; the fields' property entries (1: a plain field).
+      // number with their names (no reference taken: nobody would release it);
+      // the fields' property entries (1: a plain field).
       {kAnimal, "Animal.__ctblinit",
        "PutParam(Int32_0) | PutParam(Int32_2) | PutParam(Int32_0) | PutParam(Int32_0) | PutParam(Int32_1) "
        "| PutParam(Int32_2) | Intrinsic(Int32_54) Poke(Int32_32,_Int32_12) "
        "FuncPtr(Init\") | Poke(Int32_20) | FuncPtr(Exit\") | Poke(Int32_28) "
        "| Peek(Int32_36) | FuncPtr(\"Animal.Speak%s%o<Animal>\") | Poke(Int32_0) "
-       "| Poke(\"Speak%s%o<Animal>\",_Int32_4) | Lock FuncPtr(\"Animal.Walk%i4%o<Animal>\") "
-       "| Poke(Int32_8) | Poke(Int32_12) | Lock | Peek(Int32_60) | Poke(\"name%s%\",_Int32_0) "
+       "| Poke(\"Speak%s%o<Animal>\",_Int32_4) | FuncPtr(\"Animal.Walk%i4%o<Animal>\") "
+       "| Poke(Int32_8) | Poke(Int32_12) | Peek(Int32_60) | Poke(\"name%s%\",_Int32_0) "
        "| Poke(Int32_24,_Int32_4) | Poke(Int32_1,_Int32_8) | Poke(Int32_1,_Int32_12) "
        "| Poke(\"legs%i4%\",_Int32_16) | Poke(Int32_28,_Int32_20) !Lock Label"},
       // A subclass builds its parent's record first and re-stores every slot, its
