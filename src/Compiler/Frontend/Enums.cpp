@@ -1,10 +1,11 @@
 // Enumerations in translation: the declaration makes no code. Its lines are
 // checked against the symbols the pre-pass made (duplicate names, integer
-// element and member types), and a member whose value names a constant takes
-// that constant's value, the members after it counting on from there (the
-// pre-pass reads literals only). EnumName.Member becomes the member's
-// constant.
+// element and member types). EnumName.Member becomes the member's constant;
+// a member whose value names a constant takes that constant's value, the
+// members after it counting on from there.
 #include "Compiler/Frontend/Enums.h"
+
+#include <cstdint>
 
 #include "Compiler/Frontend/Namespaces.h"
 #include "Compiler/Frontend/ParserError.h"
@@ -15,30 +16,28 @@
 
 namespace {
 
-// The member lines seen so far in the open enum: each default member is the
-// previous member's value plus one.
-struct OpenEnum {
-  EnumSymbol* symbol = nullptr;
-  SrcContext const* compile = nullptr;
-  bool hasPrevious = false;
-  IRValue previous;
-};
-OpenEnum sOpen;
-
 bool IsWide(EnumSymbol const* theEnum) { return theEnum->InstanceType().StorageSize() == 8; }
 
-IRValue Successor(EnumSymbol const* theEnum, IRValue value) {
+// The member's value. A member written with a constant's name, and each
+// default member after it, carries that name from the pre-pass, its numeric
+// part the distance from the constant; the name is looked up here, so a use
+// translated before the declaration gets the same value.
+IRValue MemberValue(EnumSymbol const* theEnum, ConstantSymbol const* member) {
+  IRValue value = member->GetValue();
+  if (value.uString.Length() == 0) return value;
+  Symbol* module = gContext->blocks.CurrentModule();
+  ConstantSymbol const* named =
+      module ? static_cast<ModuleSymbol*>(module)->LookupConstant(value.uString) : nullptr;
+  // A name that is no integer constant was reported at the member's line.
+  uint64_t base = 0;
+  if (named && named->GetType().IsInteger())
+    base = static_cast<uint64_t>(named->GetValue().AsSInt64(named->GetType()));
+  IRValue resolved;
   if (IsWide(theEnum))
-    value.uSInt64 = static_cast<int64_t>(static_cast<uint64_t>(value.uSInt64) + 1u);
+    resolved.uSInt64 = static_cast<int64_t>(base + static_cast<uint64_t>(value.uSInt64));
   else
-    value.uSInt32 = static_cast<int32_t>(static_cast<uint32_t>(value.uSInt32) + 1u);
-  return value;
-}
-
-// An integer constant as a value of the enum's element type.
-IRValue MemberValue(EnumSymbol const* theEnum, SemBase* constant) {
-  long long whole = constant->GetValue().AsSInt64(constant->GetType());
-  return IsWide(theEnum) ? IRValue::SInt64(whole) : IRValue::SInt32(static_cast<long>(static_cast<int32_t>(whole)));
+    resolved.uSInt32 = static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(value.uSInt32));
+  return resolved;
 }
 
 EnumSymbol* EnumOf(SemBase* expr) {
@@ -58,9 +57,6 @@ SemBase* CompileEnum(SemBase* ident, SemBase* typeNode) {
              : nullptr;
   if (declared && declared->IsA(Symbol::kEnum)) {
     gContext->blocks.Enter(declared);
-    sOpen = OpenEnum();
-    sOpen.symbol = static_cast<EnumSymbol*>(declared);
-    sOpen.compile = gContext;
   } else {
     // Another declaration of the name came first; this one was not kept.
     Error(kDuplicateLocalName, ident->Location());
@@ -86,20 +82,9 @@ SemBase* CompileEnumValue(SemBase* ident, SemBase* value) {
     Error(kDuplicateLocalName, ident->Location());
     return ident;
   }
-  bool tracked = sOpen.symbol == theEnum && sOpen.compile == gContext;
-  if (value && value->IsConstant()) {
-    if (!value->GetType().IsInteger()) {
-      Error(kCompileError113, value->Location());
-      return ident;
-    }
-    member->SetValue(MemberValue(theEnum, value));
-  } else if (!value && tracked && sOpen.hasPrevious) {
-    member->SetValue(Successor(theEnum, sOpen.previous));
-  }
-  if (tracked) {
-    sOpen.hasPrevious = true;
-    sOpen.previous = member->GetValue();
-  }
+  // A name that is no constant was reported (126) where the grammar read it.
+  if (value && value->IsConstant() && !value->GetType().IsInteger())
+    Error(kCompileError113, value->Location());
   return ident;
 }
 
@@ -107,7 +92,6 @@ SemBase* CompileEnumValue(SemBase* ident, SemBase* value) {
 SemBase* CompileEndEnum(SemBase* ident) {
   QX_ASSERT(gContext && ident);
   if (Symbol* open = gContext->blocks.CurrentEnum()) gContext->blocks.Leave(open);
-  sOpen = OpenEnum();
   return SemCode::New(IRDataType(), &ident->Location());
 }
 
@@ -123,7 +107,7 @@ SemBase* EnumScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemB
     else if (value) why = kCompileError115;
     else if (mode == kProhibitFunctionResult) why = kCompileError15;
     else {
-      TacAddr const* literal = gContext->GetLiteral(member->GetValue(), member->GetType());
+      TacAddr const* literal = gContext->GetLiteral(MemberValue(theEnum, member), member->GetType());
       QX_ASSERT(literal);
       return SemValue::New(literal, &ident->Location());
     }

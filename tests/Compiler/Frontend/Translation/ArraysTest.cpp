@@ -163,6 +163,10 @@ TEST(ArrayShapes, ColorMembersAndEnumValues) {
        "  Sub S()\n    Dim v As E\n    v = E.A\n    v = E.B\n    v = E.C\n    v = E.D\n"
        "  End Sub\nEnd Module\n",
        "M.S", "Store(M.E_10) | Store(M.E_11) | Store(M.E_-3) | Store(M.E_-2)"},
+      // The same values where the use comes before the declaration.
+      {"Module M\n  Sub S()\n    Dim v As E\n    v = E.A\n    v = E.B\n  End Sub\n  Const K = 10\n"
+       "  Enum E\n    A = K\n    B\n  End Enum\nEnd Module\n",
+       "M.S", "Store(M.E_10) | Store(M.E_11)"},
   });
 }
 
