@@ -103,8 +103,9 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
   InitLexer(source.CString());
   int parsed = yyparse();
   context->blocks.Leave(decls);
-  // 7. Any error or a stop skips generation.
-  bool failed = parsed != 0 || context->mErrorFlag;
+  // 7. Any error or a stop skips generation, also an error the resolver
+  // reported before this compile began.
+  bool failed = parsed != 0 || context->mErrorFlag || ResolveReportedErrors(decls);
   if (mTacObserver) mTacObserver(*context->mMainBody->Code(), mTacObserverCookie);
   // 8. Code generation by code type.
   if (!failed && !mTranslateOnly) {

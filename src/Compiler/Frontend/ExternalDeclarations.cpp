@@ -215,6 +215,8 @@ namespace {
 
 class ExternalRefusal {
  public:
+  explicit ExternalRefusal(string const& unit) : mUnit(unit) {}
+
   void Module(ModuleSymbol* module, bool root) {
     if (!root) Methods(module->IterateMethods(), nullptr);
     TypeSymbolIterator types = module->IterateTypes();
@@ -249,10 +251,17 @@ class ExternalRefusal {
   void Methods(MethodSymbolIterator it, MethodSymbol* retriever) {
     while (it.Next()) {
       MethodSymbol* method = it.Value();
-      if (method != retriever && method->External()) mLines.push_back(method->SourceLine());
+      if (method != retriever && method->External() && InUnit(method)) mLines.push_back(method->SourceLine());
     }
   }
 
+  // Declarations of other units are the host's own.
+  bool InUnit(Symbol* symbol) const {
+    SourceUnitDependencyLink* unit = symbol->SourceUnit();
+    return unit ? unit->UnitID() == mUnit : mUnit.Length() == 0;
+  }
+
+  string mUnit;
   std::vector<unsigned int> mLines;
 };
 
@@ -262,7 +271,7 @@ void RefuseRestrictedExternals(ModuleSymbol* root) {
   QX_ASSERT(gContext);
   QX_ASSERT(root);
   if (!gContext->mRestrictedMode) return;
-  ExternalRefusal refusal;
+  ExternalRefusal refusal(gContext->mUnitName);
   refusal.Module(root, true);
   refusal.Report();
 }

@@ -23,10 +23,11 @@ CompileErrorCode TestExternalType(IRDataType const& type);
 // Reports TestExternalType of the item's type at the item (not null).
 void TestItemForDeclareLegality(SemBase* item);
 
-// In restricted mode, error 132 at each external method that the pre-pass
-// recorded in a module, class or interface under root (also in text that
-// conditional compilation skips in the parse), in line order. The
-// declarations root holds itself (the runtime's and the host's) stay.
+// In restricted mode, error 132 at each external method of the compile's
+// unit that the pre-pass recorded in a module, class or interface under root
+// (also in text that conditional compilation skips in the parse), in line
+// order. The declarations root holds itself (the runtime's and the host's),
+// each class's record retriever and other units' declarations stay.
 void RefuseRestrictedExternals(ModuleSymbol* root);
 // Whether the Declare named here was refused that way before the parse.
 bool RefusedBeforeTheParse(SemBase* name);

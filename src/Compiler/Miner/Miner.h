@@ -20,6 +20,9 @@ class CompilerDelegate;
 // compile error 69: through Error during a compile, else to delegate (may be
 // null, then they are only refused).
 void ResolveDeclarations(GlobalSymbolTable* decls, CompilerDelegate* delegate = nullptr);
+// Whether the last ResolveDeclarations, when it was over decls, reported an
+// error: a compile of those declarations then yields no module.
+bool ResolveReportedErrors(GlobalSymbolTable const* decls);
 
 // type with its named part resolved as seen from module, or type unchanged.
 IRDataType ResolveOneType(ModuleSymbol* module, IRDataType type);

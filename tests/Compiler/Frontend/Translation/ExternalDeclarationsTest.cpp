@@ -23,6 +23,11 @@ char const* const kHiddenDeclare =
     "#endif\n"
     "Evil.W(&h08050000, 0, 4, \"AAAA\")\n";
 
+// The resolver's errors come before the compile, and fail it all the same.
+TEST(CompileDriver, AnErrorBeforeTheParseYieldsNoModule) {
+  EXPECT_FALSE(Compiles("Class A\n  Inherits B\nEnd Class\nClass B\n  Inherits A\nEnd Class\n"));
+}
+
 TEST(RestrictedDeclare, HiddenModuleIsRefusedAndYieldsNoModule) {
   EXPECT_EQ(Errors(Translate(kHiddenDeclare)), "3:132");
   EXPECT_FALSE(Compiles(kHiddenDeclare));
@@ -82,6 +87,13 @@ TEST(RestrictedDeclare, TheEnginesOwnDeclarationsStay) {
   compiler.Compile(string("Dim x As Integer\n"), string(), decls.get());
   // Only the method beside the retriever is refused.
   EXPECT_EQ(delegate.numbers, std::vector<int>{132});
+}
+
+TEST(RestrictedDeclare, AHostUnitsDeclaresStay) {
+  std::string const host = std::string(kRuntimeClasses) + "Module Host\n  Declare Sub Out Lib \"\" (v As Integer)\nEnd Module\n";
+  RoadResult road = RunRoad("Host.Out(1)\n", nullptr, host);
+  EXPECT_TRUE(road.errors.empty()) << QxcOutput(road, false);
+  EXPECT_TRUE(road.compiled);
 }
 
 TEST(RestrictedDeclare, ARefusedDeclareDeclaresNothing) {
