@@ -28,22 +28,23 @@ extern "C" void ReportText(stringStorage* s) {
 }
 extern "C" void ReportTruth(int32_t v) { sReports.push_back((v & 0xFF) ? "True" : "False"); }
 
+// Methods of the declarations, not compiled: the test supplies them by link name.
 char const kProbe[] =
     "Module Probe\n"
-    "  Declare Sub OutInt Lib \"\" Alias \"ReportInteger\" (v As Int64)\n"
-    "  Declare Sub OutReal Lib \"\" Alias \"ReportReal\" (v As Double)\n"
-    "  Declare Sub OutTruth Lib \"\" Alias \"ReportTruth\" (v As Boolean)\n"
-    "  Declare Sub OutText Lib \"\" Alias \"ReportText\" (v As String)\n"
+    "  Sub OutInt(v As Int64)\n  End Sub\n"
+    "  Sub OutReal(v As Double)\n  End Sub\n"
+    "  Sub OutTruth(v As Boolean)\n  End Sub\n"
+    "  Sub OutText(v As String)\n  End Sub\n"
     "End Module\n";
 
 // What the script reported, in order; empty when it did not compile or link.
 std::vector<std::string> RunReports(std::string const& script) {
   sReports.clear();
   bool ran = RunScript(script,
-                       {{"ReportInteger", (void*)&ReportInteger},
-                        {"ReportReal", (void*)&ReportReal},
-                        {"ReportTruth", (void*)&ReportTruth},
-                        {"ReportText", (void*)&ReportText}},
+                       {{"Probe.OutInt%%i8", (void*)&ReportInteger},
+                        {"Probe.OutReal%%f8", (void*)&ReportReal},
+                        {"Probe.OutTruth%%b", (void*)&ReportTruth},
+                        {"Probe.OutText%%s", (void*)&ReportText}},
                        std::string(kRuntimeClasses) + kProbe);
   return ran ? sReports : std::vector<std::string>();
 }
