@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ScriptRun.h"
+#include "Common/ObjectModel/RuntimeObjectFoundation.h"
 #include "Common/RuntimeStringFoundation.h"
 
 namespace {
@@ -26,6 +27,15 @@ extern "C" void ReportReal(double v) {
 extern "C" void ReportText(stringStorage* s) {
   sReports.push_back(s ? std::string(reinterpret_cast<char*>(s->buffer) + 1, s->length) : "");
 }
+// The record of the declared (not compiled) exception class, made in each run.
+RuntimeClass* sExceptionClass = nullptr;
+extern "C" RuntimeClass* ExceptionRecord() {
+  if (!sExceptionClass) {
+    sExceptionClass = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
+    sExceptionClass->instanceSize = 24;
+  }
+  return sExceptionClass;
+}
 extern "C" void ReportTruth(int32_t v) { sReports.push_back((v & 0xFF) ? "True" : "False"); }
 
 // Methods of the declarations, not compiled: the test supplies them by link name.
@@ -40,11 +50,13 @@ char const kProbe[] =
 // What the script reported, in order; empty when it did not compile or link.
 std::vector<std::string> RunReports(std::string const& script) {
   sReports.clear();
+  sExceptionClass = nullptr;
   bool ran = RunScript(script,
                        {{"Probe.OutInt%%i8", (void*)&ReportInteger},
                         {"Probe.OutReal%%f8", (void*)&ReportReal},
                         {"Probe.OutTruth%%b", (void*)&ReportTruth},
-                        {"Probe.OutText%%s", (void*)&ReportText}},
+                        {"Probe.OutText%%s", (void*)&ReportText},
+                        {"RuntimeException.__Lookup%x%", (void*)&ExceptionRecord}},
                        std::string(kRuntimeClasses) + kProbe);
   return ran ? sReports : std::vector<std::string>();
 }
@@ -120,6 +132,42 @@ TEST(OperatorRun, StringsSurviveTheirStoresAndReleases) {
       "t = t\n"
       "Probe.OutText(t)\n";
   EXPECT_EQ((std::vector<std::string>{"abcdab", "xxabcdab", "abcdab"}), RunReports(script));
+}
+
+// A destructor that raises while a store or a scope's end releases the last
+// reference: the store overwrote the variable before the release, so after
+// the raise it no longer names the dead object (which the method's end would
+// release again), and the program goes on past both raises.
+TEST(OperatorRun, ARaisingReleaseFindsTheVariableAlreadyOverwritten) {
+  std::string const script =
+      "Class Bomb\n"
+      "  Sub Destructor()\n"
+      "    Probe.OutText(\"destructor\")\n"
+      "    Raise New RuntimeException\n"
+      "  End Sub\n"
+      "End Class\n"
+      "Sub Store()\n"
+      "  Dim b As Bomb = New Bomb\n"
+      "  Try\n"
+      "    b = Nil\n"
+      "  Catch e As RuntimeException\n"
+      "    Probe.OutText(\"store\")\n"
+      "  End Try\n"
+      "  If b Is Nil Then Probe.OutText(\"cleared\")\n"
+      "End Sub\n"
+      "Sub Leave()\n"
+      "  Dim b As Bomb = New Bomb\n"
+      "End Sub\n"
+      "Store()\n"
+      "Try\n"
+      "  Leave()\n"
+      "Catch e As RuntimeException\n"
+      "  Probe.OutText(\"scope end\")\n"
+      "End Try\n"
+      "Probe.OutText(\"after\")\n";
+  EXPECT_EQ((std::vector<std::string>{"destructor", "store", "cleared", "destructor", "scope end",
+                                      "after"}),
+            RunReports(script));
 }
 
 }  // namespace
