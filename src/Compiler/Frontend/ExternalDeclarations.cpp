@@ -137,11 +137,15 @@ SemBase* CompileExternAlias(SemBase* keyword, SemBase* text) {
 CompileErrorCode TestExternalType(IRDataType const& declared) {
   IRDataType type = declared.GetMainType() == kReferenceType ? declared.AsElement() : declared;
   switch (type.GetMainType()) {
-    case kStringType: return kCompileError51;
-    case kArrayType: return kCompileError49;
+    case kStringType:
+      return kCompileError51;
+    case kArrayType:
+      return kCompileError49;
     case kObjectType:
-    case kVariantType: return kCompileError50;
-    default: return kNoCompileError;
+    case kVariantType:
+      return kCompileError50;
+    default:
+      return kNoCompileError;
   }
 }
 

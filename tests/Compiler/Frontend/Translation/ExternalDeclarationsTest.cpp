@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "TranslationHarness.h"
-
 #include <memory>
 
 #include "Compiler/CompilerDelegate.h"
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 #include "Compiler/SymbolTable/TypeSymbols.h"
+#include "TranslationHarness.h"
 
 namespace {
 
@@ -38,8 +37,7 @@ TEST(RestrictedDeclare, EveryPositionReports132Once) {
       {"Declare Sub A Lib \"l\"\n", "1:132"},
       {"Soft Declare Function A Lib \"l\" As Integer\n", "1:132"},
       {"Module M\n  Declare Sub A Lib \"l\"\n  Soft Declare Sub B Lib \"l\"\nEnd Module\n", "2:132 3:132"},
-      {"Class C\n  Declare Function F Lib \"l\" Selector \"f:\" (p As Ptr) As Integer\nEnd Class\n",
-       "2:132"},
+      {"Class C\n  Declare Function F Lib \"l\" Selector \"f:\" (p As Ptr) As Integer\nEnd Class\n", "2:132"},
       {"Sub S()\n  Declare Sub D Lib \"l\"\n  Soft Declare Sub E Lib \"l\"\nEnd Sub\n", "2:132 3:132"},
       {"Class C\n  Sub S()\n    Declare Sub D Lib \"l\"\n  End Sub\nEnd Class\n", "3:132"},
       {"Module M\n  Function F() As Integer\n    Declare Sub D Lib \"l\"\n  End Function\nEnd Module\n",
@@ -90,7 +88,8 @@ TEST(RestrictedDeclare, TheEnginesOwnDeclarationsStay) {
 }
 
 TEST(RestrictedDeclare, AHostUnitsDeclaresStay) {
-  std::string const host = std::string(kRuntimeClasses) + "Module Host\n  Declare Sub Out Lib \"\" (v As Integer)\nEnd Module\n";
+  std::string const host =
+      std::string(kRuntimeClasses) + "Module Host\n  Declare Sub Out Lib \"\" (v As Integer)\nEnd Module\n";
   RoadResult road = RunRoad("Host.Out(1)\n", nullptr, host);
   EXPECT_TRUE(road.errors.empty()) << QxcOutput(road, false);
   EXPECT_TRUE(road.compiled);
@@ -106,15 +105,15 @@ TEST(RestrictedPtr, EveryAccessReports133) {
       {"Dim p As Ptr\np.Int16(2) = 7\n", "2:133"},
       {"Dim p As Ptr\nDim b As UInt8 = p.UInt8\n", "2:133"},
       {"Sub S(p As Ptr)\n  Dim d As Double = p.Double(0) + p.Single(8)\nEnd Sub\n", "2:133 2:133"},
-      {"Class C\n  Sub S(p As Ptr)\n    p.CString(0) = p.CString(4)\n  End Sub\nEnd Class\n",
-       "3:133 3:133"},
+      {"Class C\n  Sub S(p As Ptr)\n    p.CString(0) = p.CString(4)\n  End Sub\nEnd Class\n", "3:133 3:133"},
   });
 }
 
 // --- restricted mode off (unit tests only): what the statements mean
 
 void ExpectUnrestrictedErrors(std::vector<ErrorRow> const& rows) {
-  for (ErrorRow const& row : rows) EXPECT_EQ(Errors(Translate(row.script, Unrestricted)), row.errors) << row.script;
+  for (ErrorRow const& row : rows)
+    EXPECT_EQ(Errors(Translate(row.script, Unrestricted)), row.errors) << row.script;
 }
 
 TEST(UnrestrictedDeclare, Errors) {
@@ -146,8 +145,7 @@ TEST(UnrestrictedDeclare, CallsOfALocalDeclare) {
        false},
       // Soft: looked up in its library when the call runs.
       {method + "Soft Declare Sub F Lib \"m\" (x As Integer)\n  F(3)\nEnd Sub\n", "S",
-       "PutParam(String_\"F\") PutParam(String_\"m\") Intrinsic(Int32_60) PutParam(Int32_3) CallPtr",
-       false},
+       "PutParam(String_\"F\") PutParam(String_\"m\") Intrinsic(Int32_60) PutParam(Int32_3) CallPtr", false},
       // The hidden selector follows the receiving object.
       {method + "Declare Sub O Lib \"m\" Selector \"do:\" (a As Ptr, n As Integer)\n  O(nil, 5)\nEnd Sub\n",
        "S",
@@ -163,8 +161,9 @@ TEST(UnrestrictedDeclare, CallsOfALocalDeclare) {
 }
 
 TEST(UnrestrictedDeclare, OnlyTheMethodSeesItsDeclare) {
-  EXPECT_EQ(Errors(Translate("Sub S()\n  Declare Sub F Lib \"m\"\nEnd Sub\nSub T()\n  F\nEnd Sub\n", Unrestricted)),
-            "5:11");
+  EXPECT_EQ(
+      Errors(Translate("Sub S()\n  Declare Sub F Lib \"m\"\nEnd Sub\nSub T()\n  F\nEnd Sub\n", Unrestricted)),
+      "5:11");
 }
 
 TEST(UnrestrictedPtr, MemoryOperations) {
@@ -175,6 +174,18 @@ TEST(UnrestrictedPtr, MemoryOperations) {
       {head + "p.Int16(2) = 7\nEnd Sub\n", "S", "Cvt(Int32_7,_-_->_Int16) | Poke(Int32_2_->_Ptr)", false},
       {head + "i = p.UInt8\nEnd Sub\n", "S", "Peek(-_->_UInt8)", false},
       {head + "Dim c As CString = p.CString(0)\nEnd Sub\n", "S", "Peek(Int32_0_->_CString)", false},
+  });
+}
+
+// A structure member gives the structure's address, as a reference to it.
+TEST(UnrestrictedPtr, StructuresByAddress) {
+  std::string const head =
+      "Module K\n  Structure S\n    a As Integer\n  End Structure\n  Sub M(p As Ptr)\n    Dim r As S\n    ";
+  std::string const tail = "\n  End Sub\nEnd Module\n";
+  ExpectTacRows({
+      {head + "r = p.S(16)" + tail, "K.M", "Add(Int32_16_->_K.S) | Peek", false},
+      {head + "r = p.S" + tail, "K.M", "Store(Ptr) | Peek(K.S)", false},
+      {head + "p.S(4) = r" + tail, "K.M", "Poke(Int32_4_->_Ptr)", false},
   });
 }
 
