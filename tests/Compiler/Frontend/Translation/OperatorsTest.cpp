@@ -8,6 +8,8 @@
 #include "OperandFixture.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/Expressions.h"
+#include "Compiler/Frontend/ObjectExpressions.h"
+#include "Compiler/Frontend/VariantType.h"
 
 namespace {
 
@@ -209,19 +211,25 @@ TEST_F(OperatorsTest, LogicalAndUnaryErrors) {
 }
 
 TEST_F(OperatorsTest, ObjectsAndVariantsGoToTheirOwnTranslators) {
-  CompileBinop(Var(kObjectType), '=', Nil());
-  CompileBinop(Var(kVariantType), '+', Var(kVariantType));
-  // A Variant beside a typed value is unboxed to that type.
-  CompileBinop(Var(kVariantType), '+', Int(1));
-  CompileBinop(Nil(), '=', Nil());
-  CompileAnd(Var(kObjectType), Var(kBooleanType));
-  CompileOr(Var(kVariantType), Var(kVariantType));
-  CompileNot(Var(kVariantType));
-  CompileNegation(Var(kObjectType));
-  EXPECT_EQ("ObjectBinop VariantBinop CompileConvertFromVariant VariantBinop ObjectAnd VariantOr VariantNot "
-            "ObjectNegation",
-            Pending());
-  EXPECT_TRUE(Codes().empty());
+  // Each routed form yields what its translator yields for the same operands.
+  auto V = [&] { return Var(kVariantType); };
+  auto O = [&] { return Var(kObjectType); };
+  struct Row {
+    std::string routed, direct;
+  } const rows[] = {
+      {Ops(CompileBinop(O(), '=', Nil())), Ops(ObjectBinop(O(), '=', Nil()))},
+      {Ops(CompileBinop(V(), '+', V())), Ops(VariantBinop(V(), '+', V()))},
+      {Ops(CompileBinop(Nil(), '=', Nil())), Ops(VariantBinop(Nil(), '=', Nil()))},
+      {Ops(CompileAnd(O(), Var(kBooleanType))), Ops(ObjectAnd(O(), Var(kBooleanType)))},
+      {Ops(CompileOr(V(), V())), Ops(VariantOr(V(), V()))},
+      {Ops(CompileNot(V())), Ops(VariantNot(V()))},
+      {Ops(CompileNegation(O())), Ops(ObjectNegation(O()))},
+  };
+  for (Row const& row : rows) EXPECT_EQ(row.direct, row.routed);
+  // A Variant beside a typed value is unboxed to that type instead.
+  SemBase* sum = CompileBinop(V(), '+', Int(1));
+  EXPECT_EQ(kSInt32Type, sum->GetType().GetMainType());
+  EXPECT_EQ("Add", Ops(sum).substr(Ops(sum).size() - 3));
 }
 
 }  // namespace
