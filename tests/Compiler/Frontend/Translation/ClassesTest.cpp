@@ -289,6 +289,9 @@ TEST(ObjectExpressions, NewConstructorsSelfAndSuper) {
       {family + "Dim a As Base\nDim b As Base\nDim t As Boolean = a Is b\nt = a IsA Kid\n", "% main",
        "EQ(Base) Call(\"Kid.) | PutParam(Base) | PutParam(Class) | Intrinsic(Int32_57)"},
       {family + "Dim a As Base\nDim c As Class = Class Of a\n", "% main", "Peek(Int32_4)"},
+      // A class reference is its record; its Name is the record's name word, referenced.
+      {family + "Dim r As Class = Class Kid\nDim s As String = r.Name\n", "% main",
+       "Call(\"Kid.) Peek(Int32_4) | Lock(String)"},
   });
   ExpectErrorRows({
       // Arguments to a class without constructors; a private constructor from elsewhere.
