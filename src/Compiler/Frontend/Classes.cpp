@@ -2,16 +2,16 @@
 // Inherits, Implements and Interface blocks, the functions generated when a
 // class ends (instance initialiser and finaliser, retriever, registrar) in
 // the order the linker and the record initialiser rely on, properties and
-// their accessors, the retriever calls behind every use of a record, the
-// destructor a class declares itself, and the refusal of script names in the
-// generated "__" space. The declarations were made and resolved before the
-// parse; these actions find them again by name, unit and line.
+// their accessors, the retriever calls behind every use of a record, object
+// creation with its constructor and the destructor a class declares itself,
+// the access and nil checks of member use, the object and class expressions
+// (New, Self, Me, Super, Is, IsA, Class, Class Of), and the refusal of script
+// names in the generated "__" space. The declarations were made and resolved
+// before the parse; these actions find them again by name, unit and line.
 #include "Compiler/Frontend/Classes.h"
 
 #include <algorithm>
 #include <memory>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "Compiler/Frontend/ClassMetaData.h"

@@ -1,9 +1,11 @@
 // Classes and interfaces: their declarations' generated support functions
 // (instance initialiser and finaliser, retriever, registrar), the accessors
 // and storage of properties, the retriever calls through which every use of
-// a run-time record goes, member access checks, nil checks, and the refusal
-// of script names that would collide with generated ones. The grammar's
-// entries are declared in DeclarationTranslators.h.
+// a run-time record goes, object creation and constructors, member access
+// checks, nil checks, and the refusal of script names that would collide
+// with generated ones. The grammar's entries are declared in
+// DeclarationTranslators.h and ExpressionTranslators.h (New, Self, Me,
+// Super, Is, IsA, Class, Class Of).
 #pragma once
 
 #include <cstdint>
