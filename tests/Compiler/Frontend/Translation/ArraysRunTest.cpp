@@ -19,6 +19,8 @@ namespace {
 using Reports = std::vector<std::string>;
 
 int sNilTests = 0;  // nil arrays met by the generated checks
+int32_t sAliveAtInit = 0;
+int32_t sAliveAtExit = 0;
 
 extern "C" void ArraysRuntimeInit() {
   // The class list is emptied at the end of each run, so the classes are made in it.
@@ -27,6 +29,11 @@ extern "C" void ArraysRuntimeInit() {
     cls->instanceSize = 24;
     set(cls);
   }
+  sAliveAtInit = CountAllocatedObjects();
+}
+extern "C" int32_t ArraysRuntimeExit() {
+  sAliveAtExit = CountAllocatedObjects();
+  return 0;
 }
 extern "C" void ArraysYield() {}
 extern "C" void ArraysNilObject() {
@@ -37,9 +44,9 @@ extern "C" void ArraysNilObject() {
 #define QX_ENTRY(name) {#name, (void*)&name}
 Reports RunArrays(std::string const& script) {
   sNilTests = 0;
-  // The test's runtime exit frees nothing: what the run leaves stays counted.
-  int32_t before = CountAllocatedObjects();
+  sAliveAtInit = sAliveAtExit = -1;
   Reports reports = RunReports(script, {{"RuntimeInit", (void*)&ArraysRuntimeInit},
+                                        {"RuntimeExit", (void*)&ArraysRuntimeExit},
                                         {"RuntimeNilObject", (void*)&ArraysNilObject},
                                         {"ZORVYieldToQX", (void*)&ArraysYield},
                                         QX_ENTRY(CreateArray),
@@ -51,7 +58,7 @@ Reports RunArrays(std::string const& script) {
                                         QX_ENTRY(readColorCyan),
                                         QX_ENTRY(readColorMagenta),
                                         QX_ENTRY(readColorYellow)});
-  EXPECT_EQ(CountAllocatedObjects(), before) << "objects left at the end of\n" << script;
+  EXPECT_EQ(sAliveAtExit, sAliveAtInit) << "objects left at the end of\n" << script;
   return reports;
 }
 #undef QX_ENTRY
