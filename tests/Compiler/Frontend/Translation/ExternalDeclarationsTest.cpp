@@ -48,6 +48,8 @@ TEST(RestrictedDeclare, EveryPositionReports132Once) {
       {"#if TargetMacOS\nModule M\n  Module N\n    Declare Sub A Lib \"l\"\n  End Module\nEnd Module\n"
        "#endif\n",
        "4:132"},
+      // A plug-in library and a message selector are refused the same.
+      {"Sub S()\n  Soft Declare Sub D Lib \"plugin:l\" Selector \"d:\" (p As Ptr)\nEnd Sub\n", "2:132"},
       // The declaration's other errors wait for the refusal to be lifted.
       {"Module M\n  Declare Function F Lib \"l\" (s As String) As String\nEnd Module\n", "2:132"},
   });
@@ -105,6 +107,10 @@ TEST(RestrictedPtr, EveryAccessReports133) {
       {"Dim p As Ptr\np.Int16(2) = 7\n", "2:133"},
       {"Dim p As Ptr\nDim b As UInt8 = p.UInt8\n", "2:133"},
       {"Sub S(p As Ptr)\n  Dim d As Double = p.Double(0) + p.Single(8)\nEnd Sub\n", "2:133 2:133"},
+      {"Dim p As Ptr\nIf p.Boolean(0) Then\nEnd If\n", "2:133"},
+      {"Module M\n  Sub S(p As Ptr)\n    For i As Integer = 0 To p.Int32(0)\n      p.Int8(i) = 0\n    Next\n"
+       "  End Sub\nEnd Module\n",
+       "3:133 4:133"},
       {"Class C\n  Sub S(p As Ptr)\n    p.CString(0) = p.CString(4)\n  End Sub\nEnd Class\n", "3:133 3:133"},
   });
 }
