@@ -189,6 +189,25 @@ SemBase* PermittedConstant(bool allowed, ConstantSymbol* constant, SemBase* iden
   return nullptr;
 }
 
+// What one member look-up carries: the member's name, its error slot (11
+// until a better reason is found) and the call arguments.
+struct MemberSearch {
+  MemberSearch(SemBase* ident, SemBase* arguments, SemBase* value)
+      : name(ident->toString()), calls(arguments, value) {}
+  string name;
+  CompileErrorCode slot = kCompileError11;
+  CallArguments calls;
+};
+
+// A class's constant of the searched name, under the access rules.
+SemBase* ClassConstant(ClassSymbol* c, MemberSearch& search, SemBase* ident, SemBase* arguments,
+                       SemBase* value, FunctionResultMode mode) {
+  ConstantSymbol* constant = c->LookupConstant(search.name);
+  if (!constant) return nullptr;
+  return PermittedConstant(CurrentlyHasPermissionToAccessConstant(c, constant), constant, ident,
+                           arguments, value, mode, &search.slot);
+}
+
 SemBase* FailedScopeLookup(SemBase* base, SemBase* ident) {
   Error(kCompileError11, base->Location() + ident->Location());
   return EmptyCode();
@@ -484,48 +503,46 @@ SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* ident, SemBase* argume
   QX_ASSERT(module);
   QX_ASSERT(ident);
   QX_ASSERT(gContext);
-  string name = ident->toString();
-  CompileErrorCode slot = kCompileError11;
-  CallArguments callArguments(arguments, value);
-  MethodList methods = module->LookupMethods(name, callArguments.Filter());
+  MemberSearch search(ident, arguments, value);
+  MethodList methods = module->LookupMethods(search.name, search.calls.Filter());
   if (HasCandidates(methods)) {
-    SemBase* args = callArguments.Get();
-    if (MethodSymbol* m = SelectAppropriateVariant(methods, nullptr, args, mode, &slot)) {
+    SemBase* args = search.calls.Get();
+    if (MethodSymbol* m = SelectAppropriateVariant(methods, nullptr, args, mode, &search.slot)) {
       if (VisibleIn(module, m)) return CompileCall(m, nullptr, args);
-      slot = kCompileError54;
+      search.slot = kCompileError54;
     }
   }
-  if (PropertySymbol* property = module->LookupProperty(name))
+  if (PropertySymbol* property = module->LookupProperty(search.name))
     if (SemBase* r = PermittedStaticProperty(VisibleIn(module, property), property, ident,
-                                             arguments, value, mode, &slot))
+                                             arguments, value, mode, &search.slot))
       return r;
-  if (ConstantSymbol* constant = module->LookupConstant(name))
+  if (ConstantSymbol* constant = module->LookupConstant(search.name))
     if (SemBase* r = PermittedConstant(VisibleIn(module, constant), constant, ident, arguments,
-                                       value, mode, &slot))
+                                       value, mode, &search.slot))
       return r;
-  if (TypeSymbol* type = module->LookupType(name)) {
+  if (TypeSymbol* type = module->LookupType(search.name)) {
     if (value)
-      slot = kCompileError70;
+      search.slot = kCompileError70;
     else if (!VisibleIn(module, type))
-      slot = kCompileError121;
+      search.slot = kCompileError121;
     else if (!arguments)
       return SemNamespace::New(type, ident->Location());
     else if (mode == kProhibitFunctionResult)
-      slot = kCompileError31;
+      search.slot = kCompileError31;
     else
       return CompileTypecast(type->InstanceType(), arguments, ident->Location());
   }
-  if (ModuleSymbol* nested = module->LookupModule(name)) {
+  if (ModuleSymbol* nested = module->LookupModule(search.name)) {
     if (value)
-      slot = kCompileError70;
+      search.slot = kCompileError70;
     else if (arguments)
-      slot = kCompileError6;
+      search.slot = kCompileError6;
     else if (VisibleIn(module, nested))
       return SemNamespace::New(nested, ident->Location());
     else
-      slot = kCompileError53;
+      search.slot = kCompileError53;
   }
-  Error(slot, ident->Location());
+  Error(search.slot, ident->Location());
   return EmptyCode();
 }
 
@@ -533,41 +550,35 @@ SemBase* StaticClassScopeLookup(ClassSymbol* classSymbol, SemBase* ident, SemBas
                                 SemBase* value, FunctionResultMode mode) {
   QX_ASSERT(classSymbol);
   QX_ASSERT(ident);
-  string name = ident->toString();
-  CompileErrorCode slot = kCompileError11;
-  CallArguments callArguments(arguments, value);
-  MethodList methods = classSymbol->LookupMethods(name, callArguments.Filter());
+  MemberSearch search(ident, arguments, value);
+  MethodList methods = classSymbol->LookupMethods(search.name, search.calls.Filter());
   if (HasCandidates(methods) && StrictAncestor(classSymbol, CurrentClass())) {
     // Parent.Method inside a subclass: the ancestor's implementation, on self.
     SemBase* self = FindLocalSymbol(SemIdentifier::New(string("self")));
-    SemBase* args = callArguments.Get();
-    if (MethodSymbol* m = SelectAppropriateVariant(methods, self, args, mode, &slot)) {
+    SemBase* args = search.calls.Get();
+    if (MethodSymbol* m = SelectAppropriateVariant(methods, self, args, mode, &search.slot)) {
       if (CurrentlyHasPermissionToAccessFunction(classSymbol, m))
         return CallsDirectly(m) ? CompileStaticCall(m, self, args) : CompileCall(m, self, args);
-      slot = kCompileError54;
+      search.slot = kCompileError54;
     }
   }
   if (HasCandidates(methods)) {
-    SemBase* args = callArguments.Get();
-    MethodSymbol* m = SelectAppropriateVariant(methods, nullptr, args, mode, &slot);
+    SemBase* args = search.calls.Get();
+    MethodSymbol* m = SelectAppropriateVariant(methods, nullptr, args, mode, &search.slot);
     if (m && !m->IsInstanceMethod()) {
       if (CurrentlyHasPermissionToAccessFunction(classSymbol, m))
         return CompileCall(m, nullptr, args);
-      slot = kCompileError54;
+      search.slot = kCompileError54;
     }
   }
-  PropertySymbol* property = classSymbol->LookupProperty(name);
+  PropertySymbol* property = classSymbol->LookupProperty(search.name);
   if (property && property->mShared)
     if (SemBase* r =
             PermittedStaticProperty(CurrentlyHasPermissionToAccessProperty(classSymbol, property),
-                                    property, ident, arguments, value, mode, &slot))
+                                    property, ident, arguments, value, mode, &search.slot))
       return r;
-  if (ConstantSymbol* constant = classSymbol->LookupConstant(name))
-    if (SemBase* r =
-            PermittedConstant(CurrentlyHasPermissionToAccessConstant(classSymbol, constant),
-                              constant, ident, arguments, value, mode, &slot))
-      return r;
-  Error(slot, ident->Location());
+  if (SemBase* r = ClassConstant(classSymbol, search, ident, arguments, value, mode)) return r;
+  Error(search.slot, ident->Location());
   return EmptyCode();
 }
 
@@ -575,62 +586,58 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* ident, SemBase* arguments
                              FunctionResultMode mode) {
   QX_ASSERT(object);
   QX_ASSERT(ident);
-  string name = ident->toString();
-  CompileErrorCode slot = kCompileError11;
+  MemberSearch search(ident, arguments, value);
   TypeSymbol* decl = Dereferenced(object->GetType()).Declaration();
-  if (!decl) return ExtensionLookup(CheckForNilObject(object), ident, arguments, value, mode, slot);
+  if (!decl)
+    return ExtensionLookup(CheckForNilObject(object), ident, arguments, value, mode, search.slot);
   SemBase* written = object;
   object = CheckForNilObject(PinReceiver(object));
 
   ClassSymbol* classSymbol = decl->IsA(Symbol::kClass) ? static_cast<ClassSymbol*>(decl) : nullptr;
-  CallArguments callArguments(arguments, value);
   auto permitted = [&](MethodSymbol* m) {
     return !classSymbol || CurrentlyHasPermissionToAccessFunction(classSymbol, m);
   };
   auto methodsNamed = [&](string const& text) -> MethodList {
-    if (classSymbol) return classSymbol->LookupMethods(text, callArguments.Filter());
+    if (classSymbol) return classSymbol->LookupMethods(text, search.calls.Filter());
     if (decl->IsA(Symbol::kInterface))
-      return static_cast<InterfaceSymbol*>(decl)->LookupMethods(text, callArguments.Filter());
+      return static_cast<InterfaceSymbol*>(decl)->LookupMethods(text, search.calls.Filter());
     if (decl->IsA(Symbol::kDelegate))
-      return static_cast<DelegateSymbol*>(decl)->LookupMethods(text, callArguments.Filter());
+      return static_cast<DelegateSymbol*>(decl)->LookupMethods(text, search.calls.Filter());
     return MethodList();
   };
 
-  MethodList methods = methodsNamed(name);
+  MethodList methods = methodsNamed(search.name);
   if (HasCandidates(methods)) {
-    SemBase* args = callArguments.Get();
-    if (MethodSymbol* m = SelectAppropriateVariant(methods, object, args, mode, &slot)) {
+    SemBase* args = search.calls.Get();
+    if (MethodSymbol* m = SelectAppropriateVariant(methods, object, args, mode, &search.slot)) {
       if (permitted(m)) return CompileCall(m, object, args);
-      slot = kCompileError54;
+      search.slot = kCompileError54;
     }
   }
   if (classSymbol) {
-    if (PropertySymbol* property = classSymbol->LookupProperty(name)) {
+    if (PropertySymbol* property = classSymbol->LookupProperty(search.name)) {
       if (!CurrentlyHasPermissionToAccessProperty(classSymbol, property))
-        slot = kCompileError53;
-      else if (SemBase* r = AccessInstanceProperty(object, property, arguments, value, mode, &slot))
+        search.slot = kCompileError53;
+      else if (SemBase* r =
+                   AccessInstanceProperty(object, property, arguments, value, mode, &search.slot))
         return r;
     }
-    if (ConstantSymbol* constant = classSymbol->LookupConstant(name))
-      if (SemBase* r =
-              PermittedConstant(CurrentlyHasPermissionToAccessConstant(classSymbol, constant),
-                                constant, ident, arguments, value, mode, &slot))
-        return r;
+    if (SemBase* r = ClassConstant(classSymbol, search, ident, arguments, value, mode)) return r;
   }
   if (classSymbol || decl->IsA(Symbol::kInterface)) {
     MethodList lookups = methodsNamed(string("Operator_Lookup"));
     if (HasCandidates(lookups)) {
       // The undeclared member's name goes first, then its own arguments.
-      SemBase* memberName = SemValue::New(gContext->GetLiteral(name), &ident->Location());
-      SemBase* args = ConcatList(memberName, callArguments.Get());
-      if (MethodSymbol* m = SelectAppropriateVariant(lookups, object, args, mode, &slot)) {
+      SemBase* memberName = SemValue::New(gContext->GetLiteral(search.name), &ident->Location());
+      SemBase* args = ConcatList(memberName, search.calls.Get());
+      if (MethodSymbol* m = SelectAppropriateVariant(lookups, object, args, mode, &search.slot)) {
         if (permitted(m)) return CompileCall(m, object, args);
-        slot = kCompileError54;
+        search.slot = kCompileError54;
       }
     }
   }
   // An extension method may take the variable itself (ByRef Extends).
-  return ExtensionLookup(CheckForNilObject(written), ident, arguments, value, mode, slot);
+  return ExtensionLookup(CheckForNilObject(written), ident, arguments, value, mode, search.slot);
 }
 
 SemBase* IntrinsicScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
