@@ -6,8 +6,8 @@
 // kind shares one argument-passing step that pairs arguments with parameters,
 // fills defaults, packs ParamArray arguments into an array and passes ByRef
 // arguments by address. SelectAppropriateVariant picks the candidate a call
-// can use. Relies on the conversions (TypeConversions.h), array literals and
-// the class and interface records (stand-ins until those land).
+// can use. Relies on the conversions (TypeConversions.h), array literals
+// (ExpressionTranslators.h) and the interface records (Classes.h).
 #pragma once
 
 #include "Compiler/Frontend/ExpressionTranslators.h"
