@@ -13,12 +13,6 @@ int sChecks = 0;     // stack checks so far: one per method entered
 int sRaiseAt = 0;    // the check that raises, 0 none
 int sUnhandled = 0;  // reports of an unhandled exception
 
-extern "C" void TestRuntimeInit() {
-  // The class list is emptied at the end of each run, so the class is made in it.
-  RuntimeClass* nilObject = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
-  nilObject->instanceSize = 24;
-  SetNilObjectExceptionClass(nilObject);
-}
 extern "C" void TestCheckStack() {
   if (++sChecks == sRaiseAt) RaiseNilObjectException();
 }
@@ -34,9 +28,9 @@ Outcome RunCounting(std::string const& script, int raiseAt) {
   sChecks = 0;
   sUnhandled = 0;
   sRaiseAt = raiseAt;
-  bool ran = RunScript(script, {{"RuntimeInit", (void*)&TestRuntimeInit},
-                                {"RuntimeCheckStack", (void*)&TestCheckStack}});
+  bool ran = RunScript(script, {{"RuntimeCheckStack", (void*)&TestCheckStack}});
   SetUnhandledExceptionHook(previous);
+  EXPECT_EQ(ObjectsLeftByLastRun(), 0) << script;
   return ran ? Outcome{sChecks, sUnhandled} : Outcome{-1, -1};
 }
 

@@ -7,6 +7,9 @@
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
 #include "Common/RuntimeInt64Foundation.h"
+#include "Common/ObjectModel/RuntimeDelegateFoundation.h"
+#include "Common/RuntimeArrayFoundation.h"
+#include "Common/RuntimeColorFoundation.h"
 #include "Common/RuntimeMathFoundation.h"
 #include "Common/RuntimeStringFoundation.h"
 #include "Compiler/BackEnds/Minilinker/minilinker.h"
@@ -15,7 +18,26 @@ namespace {
 
 std::vector<std::string> sReports;
 
+int32_t sObjectsAtInit = 0;
+int32_t sObjectsAtExit = 0;
+
 extern "C" void ScriptRunNothing() {}
+extern "C" void ScriptRunInit() {
+  // The run's class list is freed at its end, so the classes are made in it.
+  RuntimeClass* (*const setters[])(RuntimeClass*) = {SetNilObjectExceptionClass,
+                                                     SetIllegalCastExceptionClass,
+                                                     SetOutOfBoundsExceptionClass};
+  for (auto set : setters) {
+    RuntimeClass* cls = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
+    cls->instanceSize = 24;
+    set(cls);
+  }
+  sObjectsAtInit = CountAllocatedObjects();
+}
+extern "C" int32_t ScriptRunExit() {
+  sObjectsAtExit = CountAllocatedObjects();
+  return 0;
+}
 extern "C" void ScriptRunInteger(int32_t v) { sReports.push_back(std::to_string(v)); }
 extern "C" void ScriptRunInt64(int64_t v) { sReports.push_back(std::to_string(v)); }
 extern "C" void ScriptRunReal(double v) {
@@ -27,15 +49,16 @@ extern "C" void ScriptRunText(stringStorage* s) {
   sReports.push_back(s ? std::string(stringStorage::CString(s)) : "");
 }
 extern "C" void ScriptRunTruth(int32_t v) { sReports.push_back((v & 0xFF) ? "True" : "False"); }
-extern "C" int32_t ScriptRunExitStatus() { return 0; }
 
 class Correspondent : public QxScriptCorrespondent {};
 
 #define QX_ENTRY(name) {#name, (void*)&name}
 RunEntry const kStandardEntries[] = {
-    {"RuntimeInit", (void*)&ScriptRunNothing},
-    {"RuntimeExit", (void*)&ScriptRunExitStatus},
+    {"RuntimeInit", (void*)&ScriptRunInit},
+    {"RuntimeExit", (void*)&ScriptRunExit},
     {"RuntimeCheckStack", (void*)&ScriptRunNothing},
+    {"ZORVYieldToQX", (void*)&ScriptRunNothing},
+    {"RuntimeNilObject", (void*)&RaiseNilObjectException},
     QX_ENTRY(RuntimePow),
     QX_ENTRY(RuntimeMulSInt64),
     QX_ENTRY(RuntimeMulUInt64),
@@ -88,6 +111,19 @@ RunEntry const kStandardEntries[] = {
     QX_ENTRY(RuntimeLockObject),
     QX_ENTRY(RuntimeUnlockObject),
     QX_ENTRY(RuntimeLockUnlockObjects),
+    QX_ENTRY(CreateArray),
+    QX_ENTRY(RuntimeCreateArrayCastWrapper),
+    QX_ENTRY(RuntimeCreateStructureArray),
+    QX_ENTRY(readColorHue),
+    QX_ENTRY(readColorSaturation),
+    QX_ENTRY(readColorValue),
+    QX_ENTRY(readColorCyan),
+    QX_ENTRY(readColorMagenta),
+    QX_ENTRY(readColorYellow),
+    QX_ENTRY(RuntimeCreateDelegate),
+    QX_ENTRY(RuntimeDelegateIsA),
+    QX_ENTRY(RuntimeCheckDelegateCast),
+    QX_ENTRY(RuntimeCompareDelegates),
 };
 #undef QX_ENTRY
 
@@ -110,6 +146,8 @@ bool RunScript(std::string const& script, std::vector<RunEntry> const& extra,
   delete program;
   return true;
 }
+
+int32_t ObjectsLeftByLastRun() { return sObjectsAtExit - sObjectsAtInit; }
 
 char const* const kReporters =
     "Sub Report(n As Integer)\nEnd Sub\n"

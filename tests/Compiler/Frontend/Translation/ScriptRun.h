@@ -1,7 +1,9 @@
 // Compiled scripts linked and run, for tests: the whole compile road, a link
 // against the runtime's own entries that generated code reaches by intrinsic
-// and against the test's entries, then one run of "% main". The start-up,
-// exit and stack-check entries of the engine are empty here.
+// and against the test's entries, then one run of "% main". Here the start-up
+// entry makes the nil-object, illegal-cast and out-of-bounds exception
+// classes and counts the live objects, the exit entry counts them again,
+// the nil-object entry raises, and the stack check and the yield do nothing.
 #pragma once
 
 #include <string>
@@ -28,6 +30,9 @@ bool RunScript(std::string const& script, std::vector<RunEntry> const& extra = {
 // text to the run's reports (integers in decimal, reals as "%.17g", truth
 // as True or False).
 extern char const* const kReporters;
+
+// Objects the last run left alive: those at its exit less those at its start.
+int32_t ObjectsLeftByLastRun();
 
 // Runs script (RunScript, with kReporters declared) and returns its reports
 // in order, or {"did not run"}.
