@@ -9,7 +9,6 @@
 
 #include "ScriptRun.h"
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
-#include "Common/ObjectModel/RuntimeObjectFoundation.h"
 
 namespace {
 
@@ -17,21 +16,7 @@ int sChecks = 0;
 std::set<int> sRaiseAt;  // the checks that raise
 int sYields = 0;
 int sUnhandled = 0;
-int32_t sAliveAtInit = 0;
-int32_t sAliveAtExit = 0;
 
-extern "C" void FlowRuntimeInit() {
-  // The class list is emptied at the end of each run, so the class is made in it.
-  RuntimeClass* nilObject = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
-  nilObject->instanceSize = 24;
-  SetNilObjectExceptionClass(nilObject);
-  sAliveAtInit = CountAllocatedObjects();
-}
-// Every method has returned and the main body has released its variables.
-extern "C" int32_t FlowRuntimeExit() {
-  sAliveAtExit = CountAllocatedObjects();
-  return 0;
-}
 extern "C" void FlowCheckStack() {
   if (sRaiseAt.count(++sChecks)) RaiseNilObjectException();
 }
@@ -51,15 +36,12 @@ std::string const kPrelude = "Sub Tick()\nEnd Sub\nSub Boom()\nEnd Sub\n";
 Outcome RunMain(std::string const& methods, std::set<int> const& raiseAt) {
   RuntimeExceptionFunction previous = SetUnhandledExceptionHook(CountUnhandled);
   sChecks = sYields = sUnhandled = 0;
-  sAliveAtInit = sAliveAtExit = 0;
   sRaiseAt = raiseAt;
-  bool ran = RunScript(kPrelude + methods + "Main()\n", {{"RuntimeInit", (void*)&FlowRuntimeInit},
-                                                          {"RuntimeExit", (void*)&FlowRuntimeExit},
-                                                          {"RuntimeCheckStack", (void*)&FlowCheckStack},
+  bool ran = RunScript(kPrelude + methods + "Main()\n", {{"RuntimeCheckStack", (void*)&FlowCheckStack},
                                                           {"ZORVYieldToQX", (void*)&FlowYield}});
   SetUnhandledExceptionHook(previous);
   if (!ran) return {-1, -1, -1, -1};
-  return {sChecks - 1, sYields, sUnhandled, sAliveAtExit - sAliveAtInit};
+  return {sChecks - 1, sYields, sUnhandled, ObjectsLeftByLastRun()};
 }
 
 std::string MainWith(char const* body) {
