@@ -11,6 +11,7 @@
 #include "Compiler/Frontend/Classes.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -474,12 +475,22 @@ SemBase* CompileIsA(SemBase* value, SemBase* type) {
   return code;
 }
 
-// "Class" "Of" expression: the record word of the object.
+// "Class" "Of" expression: the record word of the object. A Nil object
+// raises, whatever the options say, and the read is skipped even if the
+// raise comes back: the word would be read from address 4.
 SemBase* CompileLookupClassOfExpression(SemBase* value) {
   QX_ASSERT(value);
   SemCode* code = SemCode::New(IRDataType(kClassType), nullptr);
   SemBase* object = CompileRefAs(value, IRDataType(kObjectType), code);
+  TacAddr const* present = Int32(static_cast<long long>(gContext->NewLabel()));
+  TacAddr const* done = Int32(static_cast<long long>(gContext->NewLabel()));
+  code->AddLine(TacOpcode::IfNEI, object->GetAddr(), gTacZero, present);
+  code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(104), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, code->GetAddr());
+  code->AddLine(TacOpcode::Jump, nilTacAddr, nilTacAddr, done);
+  code->AddLine(TacOpcode::Label, present, nilTacAddr, nilTacAddr);
   code->AddLine(TacOpcode::Peek, object->GetAddr(), Int32(4), code->GetAddr());
+  code->AddLine(TacOpcode::Label, done, nilTacAddr, nilTacAddr);
   return code;
 }
 
@@ -961,14 +972,12 @@ SemBase* ClassScopeLookup(SemBase* value, SemBase* ident, SemBase* arguments, Se
 
 namespace {
 
-class GeneratedNameRefusal {
+class UnitDeclarationWalk {
  public:
-  explicit GeneratedNameRefusal(string const& unit) : mUnit(unit) {}
+  using Visit = std::function<void(Symbol*, Symbol*)>;
+  UnitDeclarationWalk(string const& unit, Visit const& visit) : mUnit(unit), mVisit(visit) {}
 
-  void Module(ModuleSymbol* module) {
-    SymbolTableIterator it(&module->mMembers);
-    while (it.Next()) Member(it.Value());
-  }
+  void Module(ModuleSymbol* module) { Table(module->mMembers, module); }
 
  private:
   bool InUnit(Symbol* symbol) const {
@@ -976,79 +985,83 @@ class GeneratedNameRefusal {
     return !unit || unit->UnitID() == mUnit;
   }
 
-  void Check(Symbol* symbol) {
-    if (IsGeneratedStyleName(symbol->Name()) && InUnit(symbol)) mLines.push_back(symbol->SourceLine());
+  void See(Symbol* symbol, Symbol* owner) {
+    if (InUnit(symbol)) mVisit(symbol, owner);
   }
 
-  // A method's own name and its parameters; accessors ("P.Get") and the
-  // pre-pass's retriever are generated, their names and selectors included.
-  void Method(MethodSymbol* method, MethodSymbol* generatedRetriever) {
-    if (method == generatedRetriever) return;
-    bool accessor = false;
-    for (char const* c = method->Name().CString(); c && *c; ++c)
-      if (*c == '.') accessor = true;
-    if (!accessor) Check(method);
-    for (unsigned int i = 0; i < method->CountParameters(); ++i) {
-      ParameterSymbol* parameter = method->GetParameter(i);
-      if (accessor && parameter->Name() == "__Selector") continue;
-      if (parameter->mRole != ParameterSymbol::kImplicitSelf) Check(parameter);
-    }
-  }
-
-  template <class Owner>
-  void Members(Owner* owner, SymbolTable const& members) {
-    MethodList retrievers = owner->MethodDeclarationListOwner::LookupMethods(string("__Lookup"), kAllMethods);
-    MethodSymbol* generated = retrievers && retrievers->size() > 0 ? (*retrievers)[0] : nullptr;
+  void Table(SymbolTable const& members, Symbol* owner) {
     SymbolTableIterator it(&members);
-    while (it.Next()) {
-      Symbol* member = it.Value();
-      if (member->IsA(Symbol::kMethod)) Method(static_cast<MethodSymbol*>(member), generated);
-      else Check(member);
-    }
+    while (it.Next()) Member(it.Value(), owner);
   }
 
-  void Member(Symbol* member) {
+  // Nesting is bounded by the pre-pass's module depth.
+  void Member(Symbol* member, Symbol* owner) {
+    See(member, owner);
     if (member->IsA(Symbol::kMethod)) {
-      Method(static_cast<MethodSymbol*>(member), nullptr);
-      return;
-    }
-    Check(member);
-    if (member->IsA(Symbol::kModule)) {
+      MethodSymbol* method = static_cast<MethodSymbol*>(member);
+      for (unsigned int i = 0; i < method->CountParameters(); ++i) See(method->GetParameter(i), method);
+    } else if (member->IsA(Symbol::kModule)) {
       Module(static_cast<ModuleSymbol*>(member));
     } else if (member->IsA(Symbol::kClass)) {
-      ClassSymbol* theClass = static_cast<ClassSymbol*>(member);
-      Members(theClass, theClass->mMembers);
+      Table(static_cast<ClassSymbol*>(member)->mMembers, member);
     } else if (member->IsA(Symbol::kInterface)) {
-      InterfaceSymbol* theInterface = static_cast<InterfaceSymbol*>(member);
-      Members(theInterface, theInterface->mMembers);
+      Table(static_cast<InterfaceSymbol*>(member)->mMembers, member);
     } else if (member->IsA(Symbol::kStructure)) {
       FieldSymbolIterator fields = static_cast<StructureSymbol*>(member)->IterateFields();
-      while (fields.Next()) Check(fields.Value());
+      while (fields.Next()) See(fields.Value(), member);
     } else if (member->IsA(Symbol::kEnum)) {
       ConstantSymbolIterator values = static_cast<EnumSymbol*>(member)->IterateConstants();
-      while (values.Next()) Check(values.Value());
+      while (values.Next()) See(values.Value(), member);
     }
   }
 
   string mUnit;
-
- public:
-  // In source order, as the parse would have met them.
-  void Report() {
-    std::stable_sort(mLines.begin(), mLines.end());
-    for (unsigned int line : mLines) Error(kDuplicateLocalName, SourceLocation(line));
-  }
-
- private:
-  std::vector<unsigned int> mLines;
+  Visit const& mVisit;
 };
+
+bool IsAccessor(Symbol* method) {
+  for (char const* c = method->Name().CString(); c && *c; ++c)
+    if (*c == '.') return true;
+  return false;
+}
+
+// The pre-pass closes every class and interface with its retriever, so the
+// newest own "__Lookup" is the generated one.
+bool IsGeneratedRetriever(Symbol* symbol, Symbol* owner) {
+  if (!symbol->IsA(Symbol::kMethod) || !owner || !(symbol->Name() == "__Lookup")) return false;
+  MethodDeclarationListOwner* list = nullptr;
+  if (owner->IsA(Symbol::kClass)) list = static_cast<ClassSymbol*>(owner);
+  else if (owner->IsA(Symbol::kInterface)) list = static_cast<InterfaceSymbol*>(owner);
+  if (!list) return false;
+  MethodList own = list->MethodDeclarationListOwner::LookupMethods(string("__Lookup"), kAllMethods);
+  return own && own->size() > 0 && (*own)[0] == symbol;
+}
+
+// Names the pre-pass made itself: retrievers, accessors ("P.Get") with their
+// selectors, and the implicit self.
+bool IsGeneratedDeclaration(Symbol* symbol, Symbol* owner) {
+  if (IsGeneratedRetriever(symbol, owner)) return true;
+  if (symbol->IsA(Symbol::kMethod)) return IsAccessor(symbol);
+  if (!symbol->IsA(Symbol::kParameter)) return false;
+  if (static_cast<ParameterSymbol*>(symbol)->mRole == ParameterSymbol::kImplicitSelf) return true;
+  return owner && IsAccessor(owner) && symbol->Name() == "__Selector";
+}
 
 }  // namespace
 
-void RefuseGeneratedStyleNames(ModuleSymbol* root) {
+void ForEachUnitDeclaration(ModuleSymbol* root, std::function<void(Symbol*, Symbol*)> const& visit) {
   QX_ASSERT(gContext);
   QX_ASSERT(root);
-  GeneratedNameRefusal refusal(gContext->mUnitName);
-  refusal.Module(root);
-  refusal.Report();
+  UnitDeclarationWalk(gContext->mUnitName, visit).Module(root);
+}
+
+void RefuseGeneratedStyleNames(ModuleSymbol* root) {
+  std::vector<unsigned int> lines;
+  ForEachUnitDeclaration(root, [&lines](Symbol* symbol, Symbol* owner) {
+    if (IsGeneratedStyleName(symbol->Name()) && !IsGeneratedDeclaration(symbol, owner))
+      lines.push_back(symbol->SourceLine());
+  });
+  // In source order, as the parse would have met them.
+  std::stable_sort(lines.begin(), lines.end());
+  for (unsigned int line : lines) Error(kDuplicateLocalName, SourceLocation(line));
 }

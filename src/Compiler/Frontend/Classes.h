@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "Compiler/SmartRef.h"
 #include "Universal/SimpleVector.h"
@@ -19,6 +20,7 @@ class InterfaceSymbol;
 class MethodSymbol;
 class ModuleSymbol;
 class SemBase;
+class Symbol;
 struct SourceLocation;
 
 // A code node whose result is the run-time record of the class or interface
@@ -62,6 +64,14 @@ string LookupDestructorMethod(ClassSymbol* theClass);
 // Walks the compile unit's declarations of root (after the pre-pass and the
 // resolver) and reports each script-declared "__" name once.
 void RefuseGeneratedStyleNames(ModuleSymbol* root);
+// Calls visit(symbol, owner) for every declaration of the compile's unit
+// under root, declaration order, outer before inner: module members (nested
+// modules walked too), class and interface members, each method's parameters
+// (owner: the method), structure fields and enum values. owner is the module,
+// class, interface, structure, enum or method that holds the symbol; root's
+// own members get root. For the refusals of restricted compiles, which must
+// also reach declarations that conditional compilation hid from the parse.
+void ForEachUnitDeclaration(ModuleSymbol* root, std::function<void(Symbol* symbol, Symbol* owner)> const& visit);
 
 // Member access on objects (used by the look-ups).
 class ConstantSymbol;

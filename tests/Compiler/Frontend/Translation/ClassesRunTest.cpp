@@ -127,9 +127,10 @@ TEST(ClassesRun, MemberUseOfANilObjectRaises) {
       "Class Plain\n  Dim v As Integer\n  Function F() As Integer\n    Return 1\n  End Function\nEnd Class\n"
       "Dim p As Plain\n"
       "Try\n  p.v = 3\n  Report(1)\nCatch e\n  Report(2)\nEnd Try\n"
-      "Try\n  Report(p.F())\nCatch e\n  Report(3)\nEnd Try\n";
-  EXPECT_EQ((Reports{"2", "3"}), RunClasses(script));
-  EXPECT_EQ(sNilTests, 2);
+      "Try\n  Report(p.F())\nCatch e\n  Report(3)\nEnd Try\n"
+      "Try\n  Dim k As Class = Class Of p\n  Report(4)\nCatch e\n  Report(5)\nEnd Try\n";
+  EXPECT_EQ((Reports{"2", "3", "5"}), RunClasses(script));
+  EXPECT_EQ(sNilTests, 3);
 }
 
 }  // namespace

@@ -288,7 +288,9 @@ TEST(ObjectExpressions, NewConstructorsSelfAndSuper) {
       // Is compares references; IsA asks the runtime with the class record.
       {family + "Dim a As Base\nDim b As Base\nDim t As Boolean = a Is b\nt = a IsA Kid\n", "% main",
        "EQ(Base) Call(\"Kid.) | PutParam(Base) | PutParam(Class) | Intrinsic(Int32_57)"},
-      {family + "Dim a As Base\nDim c As Class = Class Of a\n", "% main", "Peek(Int32_4)"},
+      // Class Of: a Nil object raises, and its word is never read.
+      {family + "Dim a As Base\nDim c As Class = Class Of a\n", "% main",
+       "IfNEI(Int32_0) | Intrinsic(Int32_104) | Zero(Class) | Jump | Label | Peek(Int32_4) | Label"},
       // A class reference is its record; its Name is the record's name word, referenced.
       {family + "Dim r As Class = Class Kid\nDim s As String = r.Name\n", "% main",
        "Call(\"Kid.) Peek(Int32_4) | Lock(String)"},
