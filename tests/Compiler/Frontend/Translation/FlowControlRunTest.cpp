@@ -99,8 +99,17 @@ TEST(FlowControlRun, LoopsConditionalsAndJumps) {
   }
 }
 
+// Main with a body run on three passes, by a For loop or by a GoTo back.
+std::string ForPasses(char const* body) {
+  return std::string("Sub Main()\n  Dim i As Integer\n  For i = 1 To 3\n") + body + "  Next\nEnd Sub\n";
+}
+std::string GoToPasses(char const* body) {
+  return std::string("Sub Main()\n  Dim i As Integer\nagain:\n  i = i + 1\n") + body +
+         "  If i < 3 Then GoTo again\nEnd Sub\n";
+}
+
 struct HandlerCase {
-  char const* methods;
+  std::string methods;
   std::set<int> raiseAt;  // Main's check is 1
   int ticks;
   int unhandled;
@@ -126,19 +135,15 @@ TEST(FlowControlRun, HandlersCatchPassOnAndReleaseWhatTheyCaught) {
       // Nobody catches: one report, and nothing after the raise runs.
       {"Sub Main()\n  Try\n    Boom()\n  Finally\n    Tick()\n  End Try\n  Tick()\nEnd Sub\n", {2}, 2, 1},
       // Every pass raises and is caught; each exception is released.
-      {"Sub Main()\n  Dim i As Integer\n  For i = 1 To 3\n    Try\n      Boom()\n    Catch\n    Finally\n"
-       "      Tick()\n    End Try\n  Next\nEnd Sub\n",
+      {ForPasses("    Try\n      Boom()\n    Catch\n    Finally\n      Tick()\n    End Try\n"),
        {2, 4, 6}, 6, 0},
       // A caught exception is released at the clause's end, or, when a jump
       // left the clause, later.
-      {"Sub Main()\n  Dim i As Integer\n  For i = 1 To 3\n    Try\n      Boom()\n    Catch e\n      Tick()\n"
-       "    End Try\n  Next\nEnd Sub\n",
+      {ForPasses("    Try\n      Boom()\n    Catch e\n      Tick()\n    End Try\n"),
        {2, 4, 6}, 6, 0},
-      {"Sub Main()\n  Dim i As Integer\n  For i = 1 To 3\n    Try\n      Boom()\n    Catch e\n      Continue For\n"
-       "    End Try\n  Next\nEnd Sub\n",
+      {ForPasses("    Try\n      Boom()\n    Catch e\n      Continue For\n    End Try\n"),
        {2, 3, 4}, 3, 0},
-      {"Sub Main()\n  Dim i As Integer\nagain:\n  i = i + 1\n  Try\n    Boom()\n  Catch e\n  End Try\n"
-       "  If i < 3 Then GoTo again\nEnd Sub\n",
+      {GoToPasses("  Try\n    Boom()\n  Catch e\n  End Try\n"),
        {2, 3, 4}, 3, 0},
       // An exception raised in the clause's body skips its end: the next
       // pass's Try releases what the clause still holds.
@@ -147,11 +152,10 @@ TEST(FlowControlRun, HandlersCatchPassOnAndReleaseWhatTheyCaught) {
        {2, 3, 4, 5, 6, 7}, 6, 0},
       // Passes that leave through the Finally's re-raise to an outer handler
       // of the same method, and a GoTo loop back over the Try.
-      {"Sub Main()\n  Dim i As Integer\n  For i = 1 To 3\n    Try\n      Try\n        Boom()\n      Finally\n"
-       "        Tick()\n      End Try\n    Catch\n    End Try\n  Next\nEnd Sub\n",
+      {ForPasses("    Try\n      Try\n        Boom()\n      Finally\n        Tick()\n      End Try\n"
+                 "    Catch\n    End Try\n"),
        {2, 4, 6}, 6, 0},
-      {"Sub Main()\n  Dim i As Integer\nagain:\n  i = i + 1\n  Try\n    Try\n      Boom()\n    Finally\n"
-       "    End Try\n  Catch\n  End Try\n  If i < 3 Then GoTo again\nEnd Sub\n",
+      {GoToPasses("  Try\n    Try\n      Boom()\n    Finally\n    End Try\n  Catch\n  End Try\n"),
        {2, 3, 4}, 3, 0},
   };
   for (HandlerCase const& c : cases) {
