@@ -115,45 +115,8 @@ SemBase* CompileStructureField(SemBase* name, SemBase* count, SemBase* type, Sem
   return Yield(NewCode(), "CompileStructureField");
 }
 
-// ---- T2 block: routines of later translators that conversions and operators call ----
-
-namespace {
-SemBase* TypedStandIn(SimpleDataType type, char const* entry) {
-  return Yield(SemCode::New(IRDataType(type), nullptr), entry);
-}
-}  // namespace
-
-// A query asked for every failing conversion: silent, no candidates.
-MethodList LookupConversionOperator(IRDataType const&, IRDataType const&) { return MethodList(); }
-SemBase* CompileOperatorConversion(SemBase* op, IRDataType const& target, SemBase* code) {
-  return Yield(SemCode::New(target, nullptr), "CompileOperatorConversion");
-}
-SemBase* CompileConvertFromVariant(SemBase* op, IRDataType const& target, SemBase* code) {
-  return Yield(SemCode::New(target, nullptr), "CompileConvertFromVariant");
-}
-SemBase* CompileConvertToVariant(SemBase* op, IRDataType const& target, SemBase* code) {
-  return TypedStandIn(kVariantType, "CompileConvertToVariant");
-}
-SemBase* VariantBinop(SemBase*, unsigned long, SemBase*) { return TypedStandIn(kVariantType, "VariantBinop"); }
-SemBase* VariantAnd(SemBase*, SemBase*) { return TypedStandIn(kVariantType, "VariantAnd"); }
-SemBase* VariantOr(SemBase*, SemBase*) { return TypedStandIn(kVariantType, "VariantOr"); }
-SemBase* VariantNot(SemBase*) { return TypedStandIn(kVariantType, "VariantNot"); }
-SemBase* VariantNegation(SemBase*) { return TypedStandIn(kVariantType, "VariantNegation"); }
-SemBase* ObjectBinop(SemBase*, unsigned long, SemBase*) { return TypedStandIn(kBooleanType, "ObjectBinop"); }
-SemBase* ObjectAnd(SemBase*, SemBase*) { return TypedStandIn(kBooleanType, "ObjectAnd"); }
-SemBase* ObjectOr(SemBase*, SemBase*) { return TypedStandIn(kBooleanType, "ObjectOr"); }
-SemBase* ObjectNot(SemBase*) { return TypedStandIn(kBooleanType, "ObjectNot"); }
-SemBase* ObjectNegation(SemBase*) { return TypedStandIn(kNoType, "ObjectNegation"); }
-SemBase* DelegateBinop(SemBase*, unsigned long, SemBase*) { return TypedStandIn(kBooleanType, "DelegateBinop"); }
-
-// ---- end of T2 block ----
-
 // --- T3: routines of later Parts that the look-ups and calls use.
 // Each reports itself and yields a node of the type its caller expects.
-
-SemBase* CompileTypecast(IRDataType target, SemBase* argument, SourceLocation const& location) {
-  return Yield(SemCode::New(target, &location), "CompileTypecast");
-}
 
 SemBase* StaticDelegateScopeLookup(DelegateSymbol* delegate, SemBase* member, SemBase* arguments,
                                    SemBase* value, FunctionResultMode mode) {
@@ -166,14 +129,6 @@ SemBase* StructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments,
 SemBase* StaticStructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments,
                                     SemBase* value, FunctionResultMode mode) {
   return Yield(NewCode(), "StaticStructureScopeLookup");
-}
-SemBase* VariantScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
-                            FunctionResultMode mode) {
-  return Yield(NewCode(), "VariantScopeLookup");
-}
-SemBase* StaticVariantScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments,
-                                  SemBase* value, FunctionResultMode mode) {
-  return Yield(NewCode(), "StaticVariantScopeLookup");
 }
 
 // --- D1: interface records and static records, used by the class declarations.
