@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Compiler/Frontend/Classes.h"
 #include "Compiler/Frontend/DeclarationTranslators.h"
 #include "Compiler/Frontend/FunctionCalls.h"
 #include "Compiler/Frontend/Parser.h"
@@ -217,57 +218,18 @@ SemBase* CompileExternDeclaration(SemBase* ident, SemBase* library, SemBase* ali
 
 namespace {
 
-class ExternalRefusal {
- public:
-  explicit ExternalRefusal(string const& unit) : mUnit(unit) {}
-
-  void Module(ModuleSymbol* module, bool root) {
-    if (!root) Methods(module->IterateMethods(), nullptr);
-    TypeSymbolIterator types = module->IterateTypes();
-    while (types.Next()) {
-      TypeSymbol* type = types.Value();
-      if (type->IsA(Symbol::kClass)) {
-        ClassSymbol* theClass = static_cast<ClassSymbol*>(type);
-        Methods(theClass->IterateMethods(), Retriever(theClass));
-      } else if (type->IsA(Symbol::kInterface)) {
-        InterfaceSymbol* theInterface = static_cast<InterfaceSymbol*>(type);
-        Methods(theInterface->IterateMethods(), Retriever(theInterface));
-      }
-    }
-    ModuleSymbolIterator modules = module->IterateModules();
-    while (modules.Next()) Module(modules.Value(), false);
-  }
-
-  void Report() {
-    std::stable_sort(mLines.begin(), mLines.end());
-    for (unsigned int line : mLines) Error(kRestrictedDeclare, SourceLocation(line));
-  }
-
- private:
-  // The record retriever every class and interface is declared with (the
-  // runtime's classes bind theirs to runtime entries).
-  template <class Owner>
-  static MethodSymbol* Retriever(Owner* owner) {
-    MethodList retrievers = owner->MethodDeclarationListOwner::LookupMethods(string("__Lookup"), kAllMethods);
-    return retrievers && retrievers->size() > 0 ? (*retrievers)[0] : nullptr;
-  }
-
-  void Methods(MethodSymbolIterator it, MethodSymbol* retriever) {
-    while (it.Next()) {
-      MethodSymbol* method = it.Value();
-      if (method != retriever && method->External() && InUnit(method)) mLines.push_back(method->SourceLine());
-    }
-  }
-
-  // Declarations of other units are the host's own.
-  bool InUnit(Symbol* symbol) const {
-    SourceUnitDependencyLink* unit = symbol->SourceUnit();
-    return unit ? unit->UnitID() == mUnit : mUnit.Length() == 0;
-  }
-
-  string mUnit;
-  std::vector<unsigned int> mLines;
-};
+// The record retriever every class and interface is declared with (the
+// runtime's classes bind theirs to runtime entries).
+MethodSymbol* Retriever(Symbol* owner) {
+  MethodList retrievers;
+  if (owner->IsA(Symbol::kClass))
+    retrievers = static_cast<ClassSymbol*>(owner)->MethodDeclarationListOwner::LookupMethods(
+        string("__Lookup"), kAllMethods);
+  else if (owner->IsA(Symbol::kInterface))
+    retrievers = static_cast<InterfaceSymbol*>(owner)->MethodDeclarationListOwner::LookupMethods(
+        string("__Lookup"), kAllMethods);
+  return retrievers && retrievers->size() > 0 ? (*retrievers)[0] : nullptr;
+}
 
 }  // namespace
 
@@ -275,9 +237,15 @@ void RefuseRestrictedExternals(ModuleSymbol* root) {
   QX_ASSERT(gContext);
   QX_ASSERT(root);
   if (!gContext->mRestrictedMode) return;
-  ExternalRefusal refusal(gContext->mUnitName);
-  refusal.Module(root, true);
-  refusal.Report();
+  std::vector<unsigned int> lines;
+  // The root's own methods are the runtime's and the host's.
+  ForEachUnitDeclaration(root, [root, &lines](Symbol* symbol, Symbol* owner) {
+    if (owner == root || !symbol->IsA(Symbol::kMethod)) return;
+    MethodSymbol* method = static_cast<MethodSymbol*>(symbol);
+    if (method->External() && method != Retriever(owner)) lines.push_back(method->SourceLine());
+  });
+  std::stable_sort(lines.begin(), lines.end());
+  for (unsigned int line : lines) Error(kRestrictedDeclare, SourceLocation(line));
 }
 
 bool RefusedBeforeTheParse(SemBase* name) {
