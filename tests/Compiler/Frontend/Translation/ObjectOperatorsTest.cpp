@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Common/ObjectModel/RuntimeExceptionFoundation.h"
-#include "Common/ObjectModel/RuntimeObjectFoundation.h"
 #include "ScriptRun.h"
 
 namespace {
@@ -126,22 +124,6 @@ TEST(ConversionMethods, FromConvertersWinAndAreAskedOnce) {
 
 // ---- run ----
 
-namespace {
-
-extern "C" void OperatorsRuntimeInit() {
-  RuntimeClass* illegal = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
-  illegal->instanceSize = 24;
-  SetIllegalCastExceptionClass(illegal);
-  RuntimeClass* nilObject = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
-  nilObject->instanceSize = 24;
-  SetNilObjectExceptionClass(nilObject);
-}
-
-std::vector<std::string> RunOperators(std::string const& script) {
-  return RunReports(script, {{"RuntimeInit", (void*)&OperatorsRuntimeInit}});
-}
-
-}  // namespace
 
 TEST(ObjectOperatorsRun, OverloadedOperatorsAndCasts) {
   std::string const script =
@@ -166,6 +148,7 @@ TEST(ObjectOperatorsRun, OverloadedOperatorsAndCasts) {
       "Report(Money(o).cents)\n"
       "Try\n  Dim x As Other = Other(o)\n  Report(1)\nCatch\n  Report(2)\nEnd Try\n"
       "";
-  EXPECT_EQ(RunOperators(script), (std::vector<std::string>{"225", "-150", "True", "False", "True", "True", "False",
+  EXPECT_EQ(RunReports(script), (std::vector<std::string>{"225", "-150", "True", "False", "True", "True", "False",
                                                    "150", "2"}));
+  EXPECT_EQ(ObjectsLeftByLastRun(), 0);
 }

@@ -1,9 +1,13 @@
-// Variant operators and members, boxing and unboxing: TAC shapes and errors.
+// Variant operators and members, boxing and unboxing: TAC shapes, errors,
+// and a script run against stand-ins of the host's Variant entries.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "TranslationHarness.h"
+#include "Common/ObjectModel/RuntimeObjectFoundation.h"
+#include "ScriptRun.h"
 
 namespace {
 
@@ -131,4 +135,60 @@ TEST(VariantBoxing, TypesWithoutAnEntryAreRefused) {
       {"Sub P(v As Variant, p As Ptr)\n  p = v\nEnd Sub\n", "2:2[Ptr|Variant]"},
       {"Sub P(v As Variant, a() As Integer)\n  v = a\nEnd Sub\n", "2:2[Variant|Int32()]"},
   }, true);
+}
+
+// ---- run, with a small stand-in for the host's Variant entries ----
+
+namespace {
+
+// A boxed Int32: an object of a class made during the run (the run's end
+// empties the class list), its value after the header.
+RuntimeClass* sBoxClass = nullptr;
+
+int32_t& Content(RuntimeObject* box) { return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(box) + 24); }
+int32_t ValueOf(RuntimeObject* v) { return v ? Content(v) : 0; }
+
+extern "C" RuntimeObject* BoxInt32(int32_t n) {
+  if (!sBoxClass) {
+    sBoxClass = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
+    sBoxClass->instanceSize = 28;
+  }
+  RuntimeObject* box = RuntimeNewObject(sBoxClass);
+  if (box) Content(box) = n;
+  return box;
+}
+extern "C" RuntimeObject* BoxAdd(RuntimeObject* a, RuntimeObject* b) { return BoxInt32(ValueOf(a) + ValueOf(b)); }
+extern "C" RuntimeObject* BoxMultiply(RuntimeObject* a, RuntimeObject* b) {
+  return BoxInt32(ValueOf(a) * ValueOf(b));
+}
+extern "C" RuntimeObject* BoxNegate(RuntimeObject* a) { return BoxInt32(-ValueOf(a)); }
+extern "C" int32_t BoxCompare(RuntimeObject* a, RuntimeObject* b) {
+  return ValueOf(a) < ValueOf(b) ? -1 : ValueOf(a) > ValueOf(b) ? 1 : 0;
+}
+extern "C" int32_t BoxToInt32(RuntimeObject* v) { return ValueOf(v); }
+
+}  // namespace
+
+TEST(VariantRun, ArithmeticComparisonAndUnboxingThroughTheHostEntries) {
+  std::string const script =
+      "Dim a As Variant = 6\n"
+      "Dim b As Variant = 7\n"
+      "Dim c As Variant = a * b\n"
+      "Report(c.IntegerValue)\n"
+      "Report(-a + b)\n"
+      "ReportTruth(a < b)\nReportTruth(a >= b)\nReportTruth(a = a)\n"
+      "Dim n As Integer = a + 1\n"
+      "Report(n)\n"
+      "Dim s As Int16 = c\n"
+      "Report(s)\n";
+  sBoxClass = nullptr;
+  std::vector<std::string> reports =
+      RunReports(script, {{"Int32ToVariant", (void*)&BoxInt32},
+                          {"VariantAdd", (void*)&BoxAdd},
+                          {"VariantMultiply", (void*)&BoxMultiply},
+                          {"VariantNegate", (void*)&BoxNegate},
+                          {"VariantCompare", (void*)&BoxCompare},
+                          {"VariantToInt32", (void*)&BoxToInt32}});
+  EXPECT_EQ(reports, (std::vector<std::string>{"42", "1", "True", "False", "True", "7", "42"}));
+  EXPECT_EQ(ObjectsLeftByLastRun(), 0);
 }
