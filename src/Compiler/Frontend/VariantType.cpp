@@ -134,40 +134,48 @@ int ArithmeticEntry(unsigned long op) {
   }
 }
 
-// The boxing entry of a source's main type; kNoIntrinsic when none.
-int BoxingEntry(SimpleDataType source) {
-  switch (source) {
-    case kBooleanType: return kIntrinsicBooleanToVariant;
-    case kSInt8Type: case kSInt16Type: case kSInt32Type: return kIntrinsicInt32ToVariant;
-    case kUInt8Type: case kUInt16Type: case kUInt32Type: return kIntrinsicUInt32ToVariant;
-    case kSInt64Type: return kIntrinsicInt64ToVariant;
-    case kUInt64Type: return kIntrinsicUInt64ToVariant;
-    case kSingleType: return kIntrinsicSingleToVariant;
-    case kDoubleType: return kIntrinsicDoubleToVariant;
-    case kCurrencyType: return kIntrinsicCurrencyToVariant;
-    case kStringType: return kIntrinsicStringToVariant;
-    case kColorType: return kIntrinsicColorToVariant;
-    case kObjectType: case kNilType: return kIntrinsicObjectToVariant;
-    default: return kNoIntrinsic;
-  }
+// The boxing and unboxing entries of each type a Variant holds; the 8- and
+// 16-bit integers share their 32-bit entries.
+struct VariantEntries {
+  SimpleDataType type;
+  int box;
+  int unbox;
+};
+
+VariantEntries const kEntries[] = {
+    {kBooleanType, kIntrinsicBooleanToVariant, kIntrinsicVariantToBoolean},
+    {kSInt8Type, kIntrinsicInt32ToVariant, kIntrinsicVariantToInt32},
+    {kSInt16Type, kIntrinsicInt32ToVariant, kIntrinsicVariantToInt32},
+    {kSInt32Type, kIntrinsicInt32ToVariant, kIntrinsicVariantToInt32},
+    {kUInt8Type, kIntrinsicUInt32ToVariant, kIntrinsicVariantToUInt32},
+    {kUInt16Type, kIntrinsicUInt32ToVariant, kIntrinsicVariantToUInt32},
+    {kUInt32Type, kIntrinsicUInt32ToVariant, kIntrinsicVariantToUInt32},
+    {kSInt64Type, kIntrinsicInt64ToVariant, kIntrinsicVariantToInt64},
+    {kUInt64Type, kIntrinsicUInt64ToVariant, kIntrinsicVariantToUInt64},
+    {kSingleType, kIntrinsicSingleToVariant, kIntrinsicVariantToSingle},
+    {kDoubleType, kIntrinsicDoubleToVariant, kIntrinsicVariantToDouble},
+    {kCurrencyType, kIntrinsicCurrencyToVariant, kIntrinsicVariantToCurrency},
+    {kStringType, kIntrinsicStringToVariant, kIntrinsicVariantToString},
+    {kColorType, kIntrinsicColorToVariant, kIntrinsicVariantToColor},
+    // Any object boxes; only plain Object unboxes here (declared ones are cast).
+    {kObjectType, kIntrinsicObjectToVariant, kIntrinsicVariantToObject},
+    {kNilType, kIntrinsicObjectToVariant, kNoIntrinsic},
+};
+
+VariantEntries const* EntriesOf(SimpleDataType type) {
+  for (VariantEntries const& row : kEntries)
+    if (row.type == type) return &row;
+  return nullptr;
 }
 
-// The unboxing entry of a target's main type (plain Object only); kNoIntrinsic when none.
+int BoxingEntry(SimpleDataType source) {
+  VariantEntries const* row = EntriesOf(source);
+  return row ? row->box : kNoIntrinsic;
+}
+
 int UnboxingEntry(IRDataType const& target) {
-  switch (target.GetMainType()) {
-    case kBooleanType: return kIntrinsicVariantToBoolean;
-    case kSInt8Type: case kSInt16Type: case kSInt32Type: return kIntrinsicVariantToInt32;
-    case kUInt8Type: case kUInt16Type: case kUInt32Type: return kIntrinsicVariantToUInt32;
-    case kSInt64Type: return kIntrinsicVariantToInt64;
-    case kUInt64Type: return kIntrinsicVariantToUInt64;
-    case kSingleType: return kIntrinsicVariantToSingle;
-    case kDoubleType: return kIntrinsicVariantToDouble;
-    case kCurrencyType: return kIntrinsicVariantToCurrency;
-    case kStringType: return kIntrinsicVariantToString;
-    case kColorType: return kIntrinsicVariantToColor;
-    case kObjectType: return target.Declaration() ? kNoIntrinsic : kIntrinsicVariantToObject;
-    default: return kNoIntrinsic;
-  }
+  VariantEntries const* row = EntriesOf(target.GetMainType());
+  return row ? row->unbox : kNoIntrinsic;
 }
 
 }  // namespace
