@@ -414,19 +414,11 @@ TacOpcode NumericOpcode(unsigned long op, OperandClass cls) {
 }
 
 // Strings compare through the runtime's three-way result against zero.
-void StringComparison(unsigned long op, SemBase* code, TacAddr const* result) {
+void StringComparison(unsigned long op, SemBase* code) {
   SemBase* t = code->NewTemp(Type(kSInt32Type), nullptr);
   code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeStringCompare), nilTacAddr,
                 t->GetAddr());
-  TacAddr const* sign = t->GetAddr();
-  switch (op) {
-    case '=': code->AddLine(TacOpcode::EQ, sign, gTacZero, result); break;
-    case kOpNE: code->AddLine(TacOpcode::NE, sign, gTacZero, result); break;
-    case '<': code->AddLine(TacOpcode::LT, sign, gTacZero, result); break;
-    case kOpLE: code->AddLine(TacOpcode::LE, sign, gTacZero, result); break;
-    case '>': code->AddLine(TacOpcode::LT, gTacZero, sign, result); break;
-    default: code->AddLine(TacOpcode::LE, gTacZero, sign, result); break;
-  }
+  AddComparisonLine(op, t->GetAddr(), gTacZero, code);
 }
 
 // The type an operand converts to: the common type, except that an integer
@@ -490,7 +482,7 @@ SemBase* CompileBinop(SemBase* left, unsigned long op, SemBase* right) {
     if (op == '+')
       code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeAddString), nilTacAddr, result);
     else
-      StringComparison(op, code, result);
+      StringComparison(op, code);
     return code;
   }
   TacOpcode opcode = NumericOpcode(op, cls);
