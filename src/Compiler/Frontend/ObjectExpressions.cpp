@@ -282,8 +282,12 @@ SemBase* DelegateBinop(SemBase* opA, unsigned long op, SemBase* opB) {
 
 // expression = type_name "(" expression ")"
 SemBase* CompileTypecast(IRDataType target, SemBase* argument, SourceLocation const& location) {
-  QX_ASSERT(gContext && argument);
+  QX_ASSERT(gContext);
   SemCode* code = SemCode::New(target, &location);
+  if (!argument) {
+    Error(kCompileError7, location);
+    return code;
+  }
   if (argument->IsList()) {
     Error(kCompileError6, argument->Location());
     argument = argument->GetContents();

@@ -75,6 +75,17 @@ TEST(ObjectOperators, MissingMethodsAreReported) {
   }
 }
 
+TEST(DelegateComparison, TheRuntimeDecidesEquality) {
+  std::string const script =
+      "Module M\n  Delegate Sub D()\n  Sub P(x As D, y As D)\n    Dim t As Boolean = x = y\n"
+      "    Dim u As Boolean = x <> Nil\n  End Sub\nEnd Module\n";
+  ExpectTacRows({{script, "M.P",
+                  "PutParam | PutParam | Intrinsic(Int32_118,_-_->_Boolean) "
+                  "PutParam | PutParam(Nil) | Intrinsic(Int32_118) | EQ(Boolean_t"}});
+  ExpectErrorRows({{"Module M\n  Delegate Sub D()\n  Sub P(x As D, y As D)\n    Dim t As Boolean = x < y\n"
+                    "  End Sub\nEnd Module\n", "4:12"}});
+}
+
 TEST(Typecasts, ObjectCastsAreCheckedAndScalarsKeepTheirBits) {
   ExpectTacRows({
       {WithClasses("  Dim o As Object = a\n  Dim c As V = V(o)\n"), "P%",
