@@ -113,11 +113,11 @@ TEST(ConversionMethods, FromConvertersWinAndAreAskedOnce) {
       "Class S\n  Function Operator_Convert() As T\n    Return Nil\n  End Function\nEnd Class\n";
   ExpectTacRows({
       {classes + "Sub P(s As S)\n  Dim t As T = s\nEnd Sub\n", "P%", "CallVirtual !CallVirtual"},
+      // A to-converter initialises a new instance of the target from the value.
+      {"Class T\n  Sub Operator_Convert(n As Integer)\n  End Sub\nEnd Class\n"
+       "Sub P()\n  Dim t As T = 5\nEnd Sub\n", "P", "Call(Lookup%x%) PutParam(T) | PutParam(Int32_5) | CallVirtual"},
   });
   ExpectErrorRows({
-      // A to-converter of the target takes the value.
-      {"Class T\n  Sub Operator_Convert(n As Integer)\n  End Sub\nEnd Class\n"
-       "Sub P()\n  Dim t As T = 5\nEnd Sub\n", ""},
       // Two fitting converters: ambiguous, the first is used.
       {"Class U\nEnd Class\nClass T\n  Inherits U\nEnd Class\n"
        "Class S\n  Function Operator_Convert() As T\n    Return Nil\n  End Function\n"
@@ -143,6 +143,8 @@ TEST(ObjectOperatorsRun, OverloadedOperatorsAndCasts) {
       "  Function Operator_Add(x As Money) As Money\n"
       "    Dim m As New Money\n    m.cents = cents + x.cents\n    Return m\n  End Function\n"
       "  Function Operator_Compare(x As Money) As Integer\n    Return cents - x.cents\n  End Function\n"
+      "  Function Operator_Convert() As Integer\n    Return cents\n  End Function\n"
+      "  Sub Operator_Convert(n As Integer)\n    cents = n * 100\n  End Sub\n"
       "  Function Operator_Negate() As Money\n"
       "    Dim m As New Money\n    m.cents = -cents\n    Return m\n  End Function\n"
       "End Class\n"
@@ -158,8 +160,10 @@ TEST(ObjectOperatorsRun, OverloadedOperatorsAndCasts) {
       "Dim o As Object = a\n"
       "Report(Money(o).cents)\n"
       "Try\n  Dim x As Other = Other(o)\n  Report(1)\nCatch\n  Report(2)\nEnd Try\n"
+      "Dim whole As Integer = c\nReport(whole)\n"
+      "Dim made As Money = 3\nReport(made.cents)\n"
       "";
   EXPECT_EQ(RunReports(script), (std::vector<std::string>{"225", "-150", "True", "False", "True", "True", "False",
-                                                   "150", "2"}));
+                                                   "150", "2", "225", "300"}));
   EXPECT_EQ(ObjectsLeftByLastRun(), 0);
 }
