@@ -37,7 +37,6 @@ ClassSymbol* CurrentClassSymbol() {
   return owner && owner->IsA(Symbol::kClass) ? static_cast<ClassSymbol*>(owner) : nullptr;
 }
 
-// The members of a parameter list, nested lists flattened, in order.
 void CollectItems(SemBase* node, SimpleVector<SemBase*>& items) {
   if (!node) return;
   if (!node->IsList()) {
@@ -46,12 +45,6 @@ void CollectItems(SemBase* node, SimpleVector<SemBase*>& items) {
   }
   for (SemBase* member = node->GetContents(); member; member = member->GetNext())
     CollectItems(member, items);
-}
-
-SimpleVector<SemBase*> Items(SemBase* node) {
-  SimpleVector<SemBase*> items;
-  CollectItems(node, items);
-  return items;
 }
 
 bool IsWord(SemBase* node, char const* word) {
@@ -203,7 +196,7 @@ SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters) {
   SimpleVector<SemBase*> collected;  // the parameters' variables, self first
   SimpleVector<SemBase*> names;
   bool assignsSeen = false, paramArraySeen = false, pending = false;
-  SimpleVector<SemBase*> items = Items(parameters);
+  SimpleVector<SemBase*> items = ParameterItems(parameters);
   for (unsigned long i = 0; i < items.size(); ++i) {
     SemBase* item = items[i];
     if (!item->IsIdentifier()) continue;  // a default value
@@ -312,9 +305,15 @@ SimpleVector<string> Spellings(int first, int second = -1) {
 
 }  // namespace
 
+SimpleVector<SemBase*> ParameterItems(SemBase* parameters) {
+  SimpleVector<SemBase*> items;
+  CollectItems(parameters, items);
+  return items;
+}
+
 bool ValidateParameterModifiers(SemBase* modifiers, SemBase* defaultValue) {
   SemBase* slot[kModifierKinds] = {};
-  SimpleVector<SemBase*> words = Items(modifiers);
+  SimpleVector<SemBase*> words = ParameterItems(modifiers);
   for (unsigned long i = 0; i < words.size(); ++i) {
     int kind = ModifierOf(words[i]);
     if (kind < 0) continue;
@@ -356,7 +355,7 @@ SemBase* CompileParameter(SemBase* modifiers, SemBase* name, SemBase* type, SemB
   IRDataType t = declared;
   bool ok = ValidateParameterModifiers(modifiers, defaultValue);
   if (ok) {
-    SimpleVector<SemBase*> words = Items(modifiers);
+    SimpleVector<SemBase*> words = ParameterItems(modifiers);
     for (unsigned long i = 0; i < words.size(); ++i) {
       int kind = ModifierOf(words[i]);
       if (kind == kParamArray) {

@@ -7,6 +7,8 @@
 // BlockIsFunction); this header holds what other translators use.
 #pragma once
 
+#include "Universal/SimpleVector.h"
+
 class IRDataType;
 class MethodSymbol;
 class SemBase;
@@ -18,6 +20,10 @@ struct SourceLocation;
 // Checks the order of Assigns, Extends and ParamArray (errors 80 to 84).
 // parameters may be null (generated initialisers).
 SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters);
+
+// The items of a parameter list (modifier words, defaults and names of
+// CompileParameter's items) in order, nested lists flattened; none for null.
+SimpleVector<SemBase*> ParameterItems(SemBase* parameters);
 
 // Whether the modifier words (null, one identifier or a list) may be
 // combined; reports errors 74 to 79. A default counts as Optional.
