@@ -10,58 +10,24 @@
 
 #include "ScriptRun.h"
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
-#include "Common/ObjectModel/RuntimeObjectFoundation.h"
-#include "Common/RuntimeArrayFoundation.h"
-#include "Common/RuntimeColorFoundation.h"
 
 namespace {
 
 using Reports = std::vector<std::string>;
 
 int sNilTests = 0;  // nil arrays met by the generated checks
-int32_t sAliveAtInit = 0;
-int32_t sAliveAtExit = 0;
 
-extern "C" void ArraysRuntimeInit() {
-  // The class list is emptied at the end of each run, so the classes are made in it.
-  for (RuntimeClass* (*set)(RuntimeClass*) : {SetNilObjectExceptionClass, SetOutOfBoundsExceptionClass}) {
-    RuntimeClass* cls = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
-    cls->instanceSize = 24;
-    set(cls);
-  }
-  sAliveAtInit = CountAllocatedObjects();
-}
-extern "C" int32_t ArraysRuntimeExit() {
-  sAliveAtExit = CountAllocatedObjects();
-  return 0;
-}
-extern "C" void ArraysYield() {}
 extern "C" void ArraysNilObject() {
   ++sNilTests;
   RaiseNilObjectException();
 }
 
-#define QX_ENTRY(name) {#name, (void*)&name}
 Reports RunArrays(std::string const& script) {
   sNilTests = 0;
-  sAliveAtInit = sAliveAtExit = -1;
-  Reports reports = RunReports(script, {{"RuntimeInit", (void*)&ArraysRuntimeInit},
-                                        {"RuntimeExit", (void*)&ArraysRuntimeExit},
-                                        {"RuntimeNilObject", (void*)&ArraysNilObject},
-                                        {"ZORVYieldToQX", (void*)&ArraysYield},
-                                        QX_ENTRY(CreateArray),
-                                        QX_ENTRY(RuntimeCreateStructureArray),
-                                        QX_ENTRY(RuntimeCreateArrayCastWrapper),
-                                        QX_ENTRY(readColorHue),
-                                        QX_ENTRY(readColorSaturation),
-                                        QX_ENTRY(readColorValue),
-                                        QX_ENTRY(readColorCyan),
-                                        QX_ENTRY(readColorMagenta),
-                                        QX_ENTRY(readColorYellow)});
-  EXPECT_EQ(sAliveAtExit, sAliveAtInit) << "objects left at the end of\n" << script;
+  Reports reports = RunReports(script, {{"RuntimeNilObject", (void*)&ArraysNilObject}});
+  EXPECT_EQ(ObjectsLeftByLastRun(), 0) << "objects left at the end of\n" << script;
   return reports;
 }
-#undef QX_ENTRY
 
 TEST(ArraysRun, ElementsRedimUBoundAndTheArrayLiteral) {
   EXPECT_EQ((Reports{"11", "2", "1", "4", "0", "5", "xy", "2", "-1", "6", "2.5"}),
