@@ -1,5 +1,8 @@
 // Variant operators: arithmetic, comparison, And, Or, Not and negation of
-// Variant operands through the host's Variant entries.
+// Variant operands through the host's Variant entries, and the members of
+// Variant values. Boxing and unboxing (CompileConvertToVariant and
+// CompileConvertFromVariant, declared with the conversions in
+// TypeConversions.h) are translated beside them.
 #pragma once
 
 #include <cstdint>
