@@ -37,7 +37,7 @@ void CollectParameterItems(SemBase* node, std::vector<SemBase*>& items) {
 }
 
 bool StartsWithPlugin(string const& library) {
-  return library.Length() >= 7 && string(left(library, 7)) == "plugin:";
+  return library.Length() >= 7 && left(library, 7) == "plugin:";
 }
 
 ClassSymbol* OpenClass() {
@@ -52,7 +52,7 @@ ModuleSymbol* OpenModule() {
   return static_cast<ModuleSymbol*>(module);
 }
 
-// Step 8 of a local Declare: one parameter per name, with the pending role
+// The parameters of a method's own Declare: one per name, with the pending role
 // (Assigns, Extends) and default value.
 void AddDeclaredParameters(MethodSymbol* method, SemBase* parameters) {
   std::vector<SemBase*> items;
