@@ -6,6 +6,7 @@
 #include "Compiler/Frontend/Classes.h"
 #include "Compiler/Frontend/DeclarationTranslators.h"
 #include "Compiler/Frontend/FunctionCalls.h"
+#include "Compiler/Frontend/Functions.h"
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Frontend/TypeConversions.h"
@@ -22,18 +23,6 @@ SourceLocation CurrentLine() { return SourceLocation(static_cast<unsigned int>(c
 
 bool IsKeyword(SemBase* node, char const* word) {
   return node && node->IsIdentifier() && node->toString() == word;
-}
-
-// Modifier words, default values and names of a parameter list in order,
-// nested lists flattened.
-void CollectParameterItems(SemBase* node, std::vector<SemBase*>& items) {
-  if (!node) return;
-  if (!node->IsList()) {
-    items.push_back(node);
-    return;
-  }
-  for (SemBase* member = node->GetContents(); member; member = member->GetNext())
-    CollectParameterItems(member, items);
 }
 
 bool StartsWithPlugin(string const& library) {
@@ -55,12 +44,12 @@ ModuleSymbol* OpenModule() {
 // The parameters of a method's own Declare: one per name, with the pending role
 // (Assigns, Extends) and default value.
 void AddDeclaredParameters(MethodSymbol* method, SemBase* parameters) {
-  std::vector<SemBase*> items;
-  CollectParameterItems(parameters, items);
+  SimpleVector<SemBase*> items = ParameterItems(parameters);
   ParameterSymbol::Role role = ParameterSymbol::kPlain;
   bool hasDefault = false;
   ParameterDefaultValue pendingDefault;
-  for (SemBase* item : items) {
+  for (unsigned long i = 0; i < items.size(); ++i) {
+    SemBase* item = items[i];
     if (!item->IsIdentifier()) {
       if (item->IsConstant()) {
         pendingDefault = ParameterDefaultValue(item->GetValue(), item->GetType());
@@ -189,9 +178,8 @@ SemBase* CompileExternDeclaration(SemBase* ident, SemBase* library, SemBase* ali
   if (gContext->mRestrictedMode) Error(kRestrictedDeclare, ident->Location());
   // 5. What an external function cannot take; a plug-in library takes anything.
   if (!StartsWithPlugin(libraryText)) {
-    std::vector<SemBase*> items;
-    CollectParameterItems(params, items);
-    for (SemBase* item : items) TestItemForDeclareLegality(item);
+    SimpleVector<SemBase*> items = ParameterItems(params);
+    for (unsigned long i = 0; i < items.size(); ++i) TestItemForDeclareLegality(items[i]);
     if (returnType) TestItemForDeclareLegality(returnType);
   }
   SemBase* result = SemCode::New(IRDataType(), &ident->Location());
