@@ -48,6 +48,9 @@ TEST(RestrictedDeclare, EveryPositionReports132Once) {
       {"#if TargetMacOS\nModule M\n  Module N\n    Declare Sub A Lib \"l\"\n  End Module\nEnd Module\n"
        "#endif\n",
        "4:132"},
+      // No pragma lifts the refusal.
+      {"#pragma Reset\n#pragma Debug False\nSub S()\n  #pragma Reset\n  Declare Sub D Lib \"l\"\nEnd Sub\n",
+       "5:132"},
       // A plug-in library and a message selector are refused the same.
       {"Sub S()\n  Soft Declare Sub D Lib \"plugin:l\" Selector \"d:\" (p As Ptr)\nEnd Sub\n", "2:132"},
       // The declaration's other errors wait for the refusal to be lifted.
