@@ -1,38 +1,18 @@
 // Class declarations linked and run: every class record is built at start-up
 // (parents first, through their retrievers) and freed at the end of the run;
 // shared and module properties get their start-up values and their accessors
-// run; the records hold what the runtime reads of them.
+// run; objects are made, constructed and released; a Nil object's members
+// raise instead of being reached.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "ScriptRun.h"
-#include "Common/ObjectModel/RuntimeExceptionFoundation.h"
-#include "Common/ObjectModel/RuntimeObjectFoundation.h"
 
 namespace {
 
 using Reports = std::vector<std::string>;
-
-int sNilTests = 0;  // nil objects met by the generated checks
-
-extern "C" void ClassesRuntimeInit() {
-  // The class list is emptied at the end of each run, so the class is made in it.
-  RuntimeClass* nilObject = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
-  nilObject->instanceSize = 24;
-  SetNilObjectExceptionClass(nilObject);
-}
-extern "C" void ClassesNilObject() {
-  ++sNilTests;
-  RaiseNilObjectException();
-}
-
-Reports RunClasses(std::string const& script) {
-  sNilTests = 0;
-  return RunReports(script, {{"RuntimeInit", (void*)&ClassesRuntimeInit},
-                             {"RuntimeNilObject", (void*)&ClassesNilObject}});
-}
 
 TEST(ClassesRun, SharedAndModulePropertiesAndAccessors) {
   std::string const script =
@@ -71,7 +51,7 @@ TEST(ClassesRun, SharedAndModulePropertiesAndAccessors) {
       "Report(Counter.made)\n"
       "Counter.label = \"x\" + Settings.title\n"
       "ReportText(Counter.label)\n";
-  EXPECT_EQ((Reports{"7", "14", "5", "abc", "42", "xabc"}), RunClasses(script));
+  EXPECT_EQ((Reports{"7", "14", "5", "abc", "42", "xabc"}), RunReports(script));
 }
 
 TEST(ClassesRun, ObjectsWithFieldsConstructorsInheritanceAndSuper) {
@@ -118,8 +98,8 @@ TEST(ClassesRun, ObjectsWithFieldsConstructorsInheritanceAndSuper) {
       "Report(d.Tricks2)\n"
       "Dim a As Animal = d\n"
       "ReportText(a.Describe())\n";
-  EXPECT_EQ((Reports{"9", "10", "8", "11", "9", "Dog: Rex has legs"}), RunClasses(script));
-  EXPECT_EQ(sNilTests, 0);
+  EXPECT_EQ((Reports{"9", "10", "8", "11", "9", "Dog: Rex has legs"}), RunReports(script));
+  EXPECT_EQ(ObjectsLeftByLastRun(), 0);
 }
 
 TEST(ClassesRun, MemberUseOfANilObjectRaises) {
@@ -129,8 +109,8 @@ TEST(ClassesRun, MemberUseOfANilObjectRaises) {
       "Try\n  p.v = 3\n  Report(1)\nCatch e\n  Report(2)\nEnd Try\n"
       "Try\n  Report(p.F())\nCatch e\n  Report(3)\nEnd Try\n"
       "Try\n  Dim k As Class = Class Of p\n  Report(4)\nCatch e\n  Report(5)\nEnd Try\n";
-  EXPECT_EQ((Reports{"2", "3", "5"}), RunClasses(script));
-  EXPECT_EQ(sNilTests, 3);
+  EXPECT_EQ((Reports{"2", "3", "5"}), RunReports(script));
+  EXPECT_EQ(ObjectsLeftByLastRun(), 0);
 }
 
 }  // namespace
