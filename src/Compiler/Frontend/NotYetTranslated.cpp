@@ -85,14 +85,6 @@ void LeaveBlock(Symbol* symbol) {
 
 }  // namespace
 
-SemBase* CompileAddressOf(SemBase* name) { return Yield(NewCode(), "CompileAddressOf"); }
-
-SemBase* CompileAddressOf(SemBase* base, SemBase* name) {
-  return Yield(NewCode(), "CompileAddressOf");
-}
-
-SemBase* CompileDelegate(SemBase* name) { return Yield(NewCode(), "CompileDelegate"); }
-
 SemBase* CompileEndStructure(SemBase* name, SemBase* begin, SemBase* fields) {
   std::string call = "CompileEndStructure";
   LeaveBlock(gContext->blocks.CurrentStructure());
@@ -118,10 +110,6 @@ SemBase* CompileStructureField(SemBase* name, SemBase* count, SemBase* type, Sem
 // --- T3: routines of later Parts that the look-ups and calls use.
 // Each reports itself and yields a node of the type its caller expects.
 
-SemBase* StaticDelegateScopeLookup(DelegateSymbol* delegate, SemBase* member, SemBase* arguments,
-                                   SemBase* value, FunctionResultMode mode) {
-  return Yield(NewCode(), "StaticDelegateScopeLookup");
-}
 SemBase* StructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
                               FunctionResultMode mode) {
   return Yield(NewCode(), "StructureScopeLookup");
@@ -148,10 +136,4 @@ void CreateInterfaceStaticData(SemBase* name, InterfaceSymbol* theInterface, Sem
 }
 void CreateInterfaceImplementationStaticData(InterfaceSymbol* theInterface, bool inherited) {
   Note("CreateInterfaceImplementationStaticData");
-}
-SemBase* CreateNewDelegateInstance(DelegateSymbol* delegate, SemBase* arguments, SemBase* code) {
-  return Yield(code, "CreateNewDelegateInstance");
-}
-SemBase* LookupDelegateSignature(DelegateSymbol* delegate) {
-  return Yield(SemValue::New(gContext->GetLiteral(delegate->Name()), nullptr), "LookupDelegateSignature");
 }
