@@ -170,11 +170,30 @@ TEST(DelegateErrors, DeclarationsAndAddressOf) {
       {"Class C\n  Sub I()\n  End Sub\n  Shared Sub S()\n    Dim o As Object = AddressOf I\n  End Sub\nEnd Class\n",
        "5:106"},
       {"Class C\n  Sub I()\n  End Sub\nEnd Class\nDim o As Object = AddressOf C.I\n", "5:11 5:2"},
+      // A structure result would need the hidden result address passed on:
+      // refused for a declared delegate and for an AddressOf target.
+      {"Module M\n  Structure P\n    a As Integer\n  End Structure\n  Delegate Function D() As P\nEnd Module\n",
+       "5:2"},
+      {"Module M\n  Structure P\n    a As Integer\n  End Structure\n  Function F() As P\n  End Function\n"
+       "End Module\nDim o As Object = AddressOf M.F\n",
+       "8:2"},
       // A raw pointer never becomes a delegate in the engine's compiles.
       {"Module M\n  Delegate Sub D(n As Integer)\n  Delegate Sub T(s As String)\nEnd Module\n"
        "Dim p As Ptr\nDim x As M.D = New M.D(p)\nDim y As M.T = New M.T(p)\n",
        "6:134 7:134 7:51"},
   });
+}
+
+// A host method's hidden selector (a parameter the caller never writes)
+// must not become an ordinary argument of a delegate.
+TEST(DelegateErrors, AddressOfAMethodWithAHiddenParameterIsRefused) {
+  RoadResult road = RunRoad("Dim o As Object = AddressOf Hosted\n", nullptr,
+                            std::string(kRuntimeClasses) +
+                                "Sub Hosted(__Selector As Integer = 0, n As Integer)\nEnd Sub\n");
+  ASSERT_EQ(1u, road.errors.size());
+  EXPECT_EQ(130, road.errors[0].number);
+  EXPECT_EQ(0u, road.errors[0].line);
+  EXPECT_FALSE(road.compiled);
 }
 
 }  // namespace
