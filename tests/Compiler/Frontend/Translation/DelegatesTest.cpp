@@ -196,4 +196,39 @@ TEST(DelegateErrors, AddressOfAMethodWithAHiddenParameterIsRefused) {
   EXPECT_FALSE(road.compiled);
 }
 
+// AddressOf a plain name inside an instance method binds the current object;
+// the delegate keeps it alive after every variable let it go.
+TEST(DelegatesRun, APlainNameInsideAnInstanceMethodBindsTheCurrentObject) {
+  std::string const script =
+      "Module M\n"
+      "  Delegate Function Get1() As Integer\n"
+      "End Module\n"
+      "Class Cell\n"
+      "  Dim v As Integer\n"
+      "  Sub Constructor(n As Integer)\n"
+      "    v = n\n"
+      "  End Sub\n"
+      "  Function Value() As Integer\n"
+      "    Return v\n"
+      "  End Function\n"
+      "  Function Getter() As M.Get1\n"
+      "    Return AddressOf Value\n"
+      "  End Function\n"
+      "End Class\n"
+      "Dim c As Cell = New Cell(41)\n"
+      "Dim g As M.Get1 = c.Getter()\n"
+      "c = Nil\n"
+      "Report(g.Invoke() + 1)\n";
+  EXPECT_EQ((Reports{"42"}), RunReports(script));
+  EXPECT_EQ(0, ObjectsLeftByLastRun());
+}
+
+TEST(DelegateSignatures, NewFromAPointerOutsideRestrictedMode) {
+  ExpectTacRows({{"Module M\n  Delegate Sub D(n As Integer)\nEnd Module\nDim p As Ptr\nDim x As M.D = New M.D(p)\n",
+                  "% main",
+                  "FuncPtr(Delegate.Invoke%%i4) | PutParam(Ptr) | PutParam(Ptr) | PutParam(Int32_0) "
+                  "| PutParam(String_\"(_Int32_)\") | Intrinsic(Int32_115)",
+                  false}});
+}
+
 }  // namespace
