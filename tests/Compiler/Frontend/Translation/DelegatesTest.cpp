@@ -231,4 +231,32 @@ TEST(DelegateSignatures, NewFromAPointerOutsideRestrictedMode) {
                   false}});
 }
 
+// Wide and counted values pass through a stub unchanged, both ways.
+TEST(DelegatesRun, WideAndCountedValuesPassThroughTheStub) {
+  std::string const script =
+      "Module M\n"
+      "  Delegate Function Mix(a As Double, b As Int64, s As String) As String\n"
+      "  Delegate Function Half(x As Double) As Double\n"
+      "  Function Glue(a As Double, b As Int64, s As String) As String\n"
+      "    Return s + \"!\"\n"
+      "  End Function\n"
+      "  Function Halve(x As Double) As Double\n"
+      "    Return x / 2\n"
+      "  End Function\n"
+      "  Function Wide(a As Double, b As Int64, s As String) As String\n"
+      "    ReportReal(a)\n"
+      "    ReportInt64(b)\n"
+      "    Return s\n"
+      "  End Function\n"
+      "End Module\n"
+      "Dim joiner As M.Mix = AddressOf M.Glue\n"
+      "ReportText(joiner.Invoke(1.5, 1234567890123, \"ab\" + \"c\"))\n"
+      "joiner = AddressOf M.Wide\n"
+      "ReportText(joiner.Invoke(2.25, -9876543210, \"w\"))\n"
+      "Dim h As M.Half = AddressOf M.Halve\n"
+      "ReportReal(h.Invoke(5))\n";
+  EXPECT_EQ((Reports{"abc!", "2.25", "-9876543210", "w", "2.5"}), RunReports(script));
+  EXPECT_EQ(0, ObjectsLeftByLastRun());
+}
+
 }  // namespace
