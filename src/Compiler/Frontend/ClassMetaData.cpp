@@ -4,11 +4,18 @@
 // what the class itself adds: header words, method entries of every
 // dispatch number (most derived first), its own event names and handlers,
 // its own property entries and its interface entries. Run twice, it does
-// nothing the second time. Relies on the retrievers (Classes), method
-// prologs and the release of frame variables.
+// nothing the second time. Also an interface's record initialiser, the
+// function that fills a class's entry for one interface with a fresh method
+// table, and, for static class data, the same records laid out as static
+// blocks with fix-ups. Relies on the retrievers (Classes), method prologs
+// and the release of frame variables.
 #include "Compiler/Frontend/ClassMetaData.h"
 
+#include <functional>
 #include <set>
+
+#include "Compiler/BackEnds/FunctionBlock.h"
+#include "Compiler/BackEnds/Import.h"
 
 #include "Compiler/Frontend/Classes.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
@@ -18,6 +25,7 @@
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/Intrinsics.h"
+#include "Compiler/Miner/Miner.h"
 #include "Compiler/SemBase.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Compiler/SymbolTable/MemberSymbols.h"
@@ -41,6 +49,7 @@ constexpr long long kInterfaceEntrySize = 12;
 constexpr long long kObjectHeaderSize = 24;
 // RuntimeNewClass, and the marker of a plain field's accessor words.
 constexpr long kRuntimeNewClass = 54;
+constexpr long kRuntimeNewVtable = 56;
 constexpr long long kPlainFieldAccessor = 1;
 
 TacAddr const* Int32(long long value) { return gContext->GetLiteral(value, kSInt32Type); }
@@ -186,6 +195,49 @@ void WriteInterfaceEntries(ClassSymbol* theClass, TacAddr const* ctbl, SemBase* 
   }
 }
 
+// Joins a generated function: entry, the prolog (which zeroes the frame the
+// body made and fetches the parameters), the body, the release of its
+// variables and the exit; pops the function's table.
+SemBase* CloseGeneratedFunction(SemCode* entry, SemBase* body, int table, SemBase* parameters) {
+  entry->Append(CompileFunctionProlog(SemValue::New(Int32(table), nullptr), parameters));
+  entry->Append(body);
+  SemCode* finalization = SemCode::New(IRDataType(), nullptr);
+  FinalizeSymbols(gContext->mSymbols, finalization);
+  if (!finalization->Code()->IsEmpty()) entry->Append(finalization);
+  entry->AddLine(TacOpcode::Leave, nilTacAddr, nilTacAddr, nilTacAddr);
+  PopSymTable();
+  entry->Temporaries()->deleteAll();
+  return entry;
+}
+
+ClassSymbol* CurrentClassSymbol() {
+  Symbol* open = gContext->blocks.CurrentClass();
+  QX_ASSERT_AT(open && open->IsA(Symbol::kClass), __FILE__, __LINE__, "open class");
+  return static_cast<ClassSymbol*>(open);
+}
+
+// Visits the implementation of every method of the interface with its slot;
+// a missing one is 29 unless the interface came from the parent, whose own
+// Implements line reports it.
+template <typename Visit>
+void ForEachInterfaceImplementation(InterfaceSymbol* theInterface, ClassSymbol* theClass,
+                                    bool inherited, Visit const& visit) {
+  MethodSymbolIterator it = theInterface->IterateMethods();
+  while (it.Next()) {
+    MethodSymbol* method = it.Value();
+    QX_ASSERT(method);
+    if (method->GetDispatchMethod() != MethodSymbol::Vtable) continue;
+    MethodSymbol* impl = FindInterfaceMethodMatch(method, theClass);
+    if (!impl) {
+      if (!inherited) Error(kCompileError29);
+      continue;
+    }
+    QX_ASSERT_AT(impl->GetLinkID().Length() > 0, __FILE__, __LINE__,
+                 "methimp->GetLinkID().Length() > 0");
+    visit(impl, static_cast<long long>(method->GetDispatchID()));
+  }
+}
+
 }  // namespace
 
 string MangledPropertyName(PropertySymbol* property) {
@@ -244,15 +296,296 @@ SemBase* CreateClassInitializer(SemBase* name, ClassSymbol* theClass, SemBase* c
   WritePropertyTable(theClass, record, body);
   WriteInterfaceEntries(theClass, record, body);
   body->AddLine(TacOpcode::Label, done, nilTacAddr, nilTacAddr);
+  return CloseGeneratedFunction(entry, body, table, nullptr);
+}
 
-  // The prolog zeroes the frame the body made.
-  entry->Append(CompileFunctionProlog(SemValue::New(Int32(table), nullptr), nullptr));
-  entry->Append(body);
-  SemCode* finalization = SemCode::New(IRDataType(), nullptr);
-  FinalizeSymbols(gContext->mSymbols, finalization);
-  if (!finalization->Code()->IsEmpty()) entry->Append(finalization);
-  entry->AddLine(TacOpcode::Leave, nilTacAddr, nilTacAddr, nilTacAddr);
-  PopSymTable();
-  entry->Temporaries()->deleteAll();
-  return entry;
+MethodSymbol* FindInterfaceMethodMatch(MethodSymbol* interfaceMethod, ClassSymbol* theClass) {
+  QX_ASSERT(interfaceMethod);
+  QX_ASSERT(theClass);
+  for (ClassSymbol* c = theClass; c; c = c->GetParent()) {
+    MethodList candidates = c->LookupMethods(interfaceMethod->Name(), kAllMethods);
+    if (!candidates) continue;
+    for (unsigned long i = 0; i < candidates->size(); ++i) {
+      MethodSymbol* candidate = (*candidates)[i];
+      QX_ASSERT(candidate);
+      // The slot's caller reads the result as the interface declares it.
+      if (SignaturesMatchExactly(interfaceMethod, candidate) &&
+          interfaceMethod->GetReturnType() == candidate->GetReturnType())
+        return candidate;
+    }
+  }
+  return nullptr;
+}
+
+SemBase* CreateInterfaceInitializer(SemBase* name, InterfaceSymbol* theInterface, SemBase* ctbl) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(theInterface && name && ctbl);
+  string linkName = QualifyName(theInterface->mLinkName, string("__ctblinit"));
+  TacAddr const* record = ctbl->GetAddr();
+  int table = PushSymTable(new MethodSymbolTable(string("__ctblinit")));
+  SemCode* entry = SemCode::New(IRDataType(), nullptr);
+  entry->AddLine(TacOpcode::Enter, Text(linkName), Int32(table), nilTacAddr);
+
+  SemCode* body = SemCode::New(IRDataType(), nullptr);
+  TacAddr const* done = Int32(static_cast<long long>(gContext->NewLabel()));
+  body->AddLine(TacOpcode::IfNEI, record, gTacZero, done);
+  for (int i = 0; i < 6; ++i) body->AddLine(TacOpcode::PutParam, gTacZero, nilTacAddr, nilTacAddr);
+  body->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kRuntimeNewClass), nilTacAddr, record);
+  body->AddLine(TacOpcode::IfEQI, record, gTacZero, done);
+  PokeName(body, name->toString(), kNameWord, record);
+  body->AddLine(TacOpcode::Poke, gTacTrue, Int32(kIsInterfaceWord), record);
+  body->AddLine(TacOpcode::Label, done, nilTacAddr, nilTacAddr);
+  return CloseGeneratedFunction(entry, body, table, nullptr);
+}
+
+SemBase* CreateInterfaceImplementationInitializer(InterfaceSymbol* theInterface, bool inherited) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(theInterface);
+  ClassSymbol* theClass = CurrentClassSymbol();
+  string owner = AddInterfaceToClassName(theClass->mLinkName, theInterface->mLinkName);
+  string linkName = QualifyName(owner, string("__Lookup"));
+  int table = PushSymTable(new MethodSymbolTable(string("__Lookup")));
+  SemCode* entry = SemCode::New(IRDataType(), nullptr);
+  entry->AddLine(TacOpcode::Enter, Text(linkName), Int32(table), nilTacAddr);
+
+  // The one parameter: the address of the class record's entry to fill.
+  SemBase* parameter = SemIdentifier::New(owner);
+  parameter->SetType(IRDataType(kReferenceType));
+  AddSymbol(parameter);
+  SemBase* slotEntry = FindLocalSymbol(parameter);
+  QX_ASSERT(slotEntry);
+  TacAddr const* e = slotEntry->GetAddr();
+
+  SemCode* body = SemCode::New(IRDataType(), nullptr);
+  SemBase* record = LookupInterfaceRecord(theInterface);
+  QX_ASSERT(record);
+  body->Append(record);
+  long long count = theInterface->mMethodCount;
+  body->AddLine(TacOpcode::Poke, record->GetAddr(), Int32(0), e);
+  body->AddLine(TacOpcode::Poke, Int32(count), Int32(4), e);
+  TacAddr const* vtable = Temp(body, kReferenceType);
+  body->AddLine(TacOpcode::PutParam, Int32(count), nilTacAddr, nilTacAddr);
+  body->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kRuntimeNewVtable), nilTacAddr, vtable);
+  body->AddLine(TacOpcode::Poke, vtable, Int32(8), e);
+  // No table (none asked for, or the allocation's report came back here):
+  // nothing is stored through it.
+  TacAddr const* done = Int32(static_cast<long long>(gContext->NewLabel()));
+  body->AddLine(TacOpcode::IfEQI, vtable, gTacZero, done);
+  TacAddr const* scratch = Temp(body, kReferenceType);
+  ForEachInterfaceImplementation(theInterface, theClass, inherited,
+                                 [&](MethodSymbol* impl, long long slot) {
+    PokeFunction(body, impl->GetLinkID(), LibraryOf(impl), 8 * slot, scratch, vtable);
+    body->AddLine(TacOpcode::Poke, Text(MangledMethodName(impl, string())), Int32(8 * slot + 4), vtable);
+  });
+  body->AddLine(TacOpcode::Label, done, nilTacAddr, nilTacAddr);
+  return CloseGeneratedFunction(entry, body, table, parameter);
+}
+
+// --- static class data
+
+namespace {
+
+constexpr unsigned int kRecordSize = 68;
+constexpr unsigned int kMethodCountWord = 32;
+constexpr unsigned int kEventCountWord = 40;
+constexpr unsigned int kSharedCountWord = 48;
+constexpr unsigned int kSharedTableWord = 52;
+constexpr unsigned int kPropertyCountWord = 56;
+constexpr unsigned int kInterfaceCountWord = 64;
+
+StaticDataBlock* NewBlock(string const& name, unsigned int length) {
+  StaticDataBlock* block = gContext->MakeStaticDataBlock(name);
+  block->SetLength(length);
+  return block;
+}
+
+void MarkCode(StaticDataBlock* block, string const& linkName, string const& library, unsigned int offset) {
+  QX_ASSERT_AT(linkName.Length() > 0, __FILE__, __LINE__, "GetLinkID().Length() > 0");
+  if (library.Length() > 0)
+    block->MarkImportAbsolute(Import::kImportCodeAddress, linkName, library, offset);
+  else
+    block->MarkImportAbsolute(Import::kImportCodeAddress, linkName, offset);
+}
+
+// A table block sized by its count, and its address and count in the
+// record. An empty table gets no block: its address word stays 0, as the
+// run-time form's method table of an interface without methods.
+void AddTable(StaticDataBlock* record, string const& owner, char const* suffix, unsigned int entrySize,
+              unsigned int count, unsigned int countWord,
+              std::function<void(StaticDataBlock*)> const& fill) {
+  record->Set32(countWord, count);
+  if (count == 0) return;
+  string name = QualifyName(owner, string(suffix));
+  StaticDataBlock* table = NewBlock(name, entrySize * count);
+  fill(table);
+  record->MarkImportAbsolute(Import::kImportDataAddress, name, countWord + 4);
+}
+
+void PopulateVtable(ClassSymbol* theClass, std::set<unsigned int>& written, StaticDataBlock* table) {
+  MethodSymbolIterator it = theClass->IterateMethods();
+  while (it.Next()) {
+    MethodSymbol* method = it.Value();
+    QX_ASSERT(method);
+    if (method->GetDispatchMethod() != MethodSymbol::Vtable) continue;
+    unsigned int slot = method->GetDispatchID();
+    QX_ASSERT(8u * slot < table->Length());
+    if (!written.insert(slot).second) continue;
+    MarkCode(table, method->GetLinkID(), string(), 8 * slot);
+    table->MarkImportAbsolute(Import::kImportStringAddress, MangledMethodName(method, string()), 8 * slot + 4);
+  }
+}
+
+void FillMethodTable(ClassSymbol* theClass, StaticDataBlock* table) {
+  std::set<unsigned int> written;
+  for (ClassSymbol* c = theClass; c && written.size() < theClass->mVtableCount; c = c->GetParent())
+    PopulateVtable(c, written, table);
+}
+
+// Every class of the chain adds its events' names and its handlers; the
+// handler nearest to the class wins. A handler of an event no ancestor
+// declares is reported for the class itself (its ancestors reported theirs).
+void FillEventTable(ClassSymbol* theClass, StaticDataBlock* table) {
+  std::set<unsigned int> handled;
+  for (ClassSymbol* c = theClass; c; c = c->GetParent()) {
+    EventSymbolIterator it = c->IterateEvents();
+    while (it.Next()) {
+      MethodSymbol* event = it.Value();
+      QX_ASSERT(event->GetDispatchMethod() == MethodSymbol::Event);
+      QX_ASSERT_AT(event->GetLinkID().Length() > 0, __FILE__, __LINE__, "edr->GetLinkID().Length() > 0");
+      table->MarkImportAbsolute(Import::kImportStringAddress, event->Name(), 8 * event->GetDispatchID() + 4);
+    }
+    for (unsigned int i = 0; i < c->CountHandledEvents(); ++i) {
+      HandledEvent* record = c->GetHandledEvent(i);
+      QX_ASSERT(record);
+      QX_ASSERT_AT(record->Handler(), __FILE__, __LINE__, "evec->Handler()");
+      MethodSymbol* event = nullptr;
+      for (ClassSymbol* a = c->GetParent(); a && !event; a = a->GetParent())
+        event = a->LookupEvent(record->EventName());
+      if (!event) {
+        if (c == theClass) {
+          SimpleVector<string> texts;
+          texts.push_back(record->EventName());
+          Error(kCompileError11, SourceLocation(record->Handler()->SourceLine()), texts);
+        }
+        continue;
+      }
+      QX_ASSERT(event->GetDispatchMethod() == MethodSymbol::Event);
+      if (!handled.insert(event->GetDispatchID()).second) continue;
+      MarkCode(table, record->Handler()->GetLinkID(), string(), 8 * event->GetDispatchID());
+    }
+  }
+}
+
+void MarkAccessor(StaticDataBlock* table, MethodSymbol* accessor, unsigned int offset) {
+  if (!accessor) return;
+  QX_ASSERT(accessor->GetDispatchMethod() == MethodSymbol::Normal);
+  MarkCode(table, accessor->GetLinkID(), accessor->GetSourceLibrary(), offset);
+}
+
+void FillPropertyTable(ClassSymbol* theClass, StaticDataBlock* table) {
+  std::set<long> written;
+  for (ClassSymbol* c = theClass; c; c = c->GetParent()) {
+    PropertySymbolIterator it = c->IterateProperties();
+    while (it.Next()) {
+      PropertySymbol* property = it.Value();
+      long index = property->mPropertyIndex;
+      if (index == -1 || !written.insert(index).second) continue;
+      unsigned int entry = 16 * static_cast<unsigned int>(index);
+      QX_ASSERT(entry < table->Length());
+      table->MarkImportAbsolute(Import::kImportStringAddress, MangledPropertyName(property), entry);
+      table->Set32(entry + 4, property->mStorageOffset + kObjectHeaderSize);
+      if (!property->mCustomAccessors) {
+        table->Set32(entry + 8, kPlainFieldAccessor);
+        table->Set32(entry + 12, kPlainFieldAccessor);
+        continue;
+      }
+      MarkAccessor(table, property->Getter(), entry + 8);
+      MarkAccessor(table, property->Setter(), entry + 12);
+    }
+  }
+}
+
+string VtableBlockName(string const& classLinkName, string const& interfaceLinkName) {
+  return QualifyName(AddInterfaceToClassName(classLinkName, interfaceLinkName), string("__vtable"));
+}
+
+StaticDataBlock* CreateClassInterfaceTableData(ClassSymbol* theClass) {
+  unsigned int count = theClass->CountImplementedInterfaces();
+  StaticDataBlock* block =
+      NewBlock(QualifyName(theClass->mLinkName, string("__interfaces")), kInterfaceEntrySize * count);
+  for (unsigned int j = 0; j < count; ++j) {
+    TypeSymbol* declared = theClass->GetImplementedInterface(j).Declaration();
+    if (!declared || !declared->IsA(Symbol::kInterface)) continue;
+    InterfaceSymbol* theInterface = static_cast<InterfaceSymbol*>(declared);
+    unsigned int entry = kInterfaceEntrySize * j;
+    block->MarkImportAbsolute(Import::kImportDataAddress, QualifyName(declared->mLinkName, string("__ctbl")),
+                              entry);
+    block->Set32(entry + 4, theInterface->mMethodCount);
+    if (theInterface->mMethodCount > 0)
+      block->MarkImportAbsolute(Import::kImportDataAddress,
+                                VtableBlockName(theClass->mLinkName, declared->mLinkName), entry + 8);
+  }
+  return block;
+}
+
+}  // namespace
+
+void CreateClassStaticData(SemBase* name, ClassSymbol* theClass, SemBase* ctbl, string init,
+                           string destructor, string exit) {
+  (void)name;
+  (void)ctbl;
+  QX_ASSERT(gContext);
+  QX_ASSERT(theClass);
+  string const& owner = theClass->mLinkName;
+  StaticDataBlock* record = NewBlock(QualifyName(owner, string("__ctbl")), kRecordSize);
+  record->MarkImportAbsolute(Import::kImportStringAddress, owner, kNameWord);
+  if (ClassSymbol* parent = theClass->GetParent())
+    record->MarkImportAbsolute(Import::kImportDataAddress, QualifyName(parent->mLinkName, string("__ctbl")), 0);
+  record->Set32(kIsInterfaceWord, 0);
+  record->Set32(kInstanceSizeWord, theClass->mInstanceSize + kObjectHeaderSize);
+  struct {
+    string const& function;
+    unsigned int word;
+  } const functions[] = {{init, kInitializerWord}, {exit, kFinalizerWord}, {destructor, kDestructorWord}};
+  for (auto const& f : functions)
+    if (f.function.Length() > 0) MarkCode(record, f.function, string(), f.word);
+
+  AddTable(record, owner, "__methods", 8, theClass->mVtableCount, kMethodCountWord,
+           [&](StaticDataBlock* table) { FillMethodTable(theClass, table); });
+  AddTable(record, owner, "__events", 8, theClass->mEventCount, kEventCountWord,
+           [&](StaticDataBlock* table) { FillEventTable(theClass, table); });
+  AddTable(record, owner, "__smethods", 8, theClass->mNormalCount, kSharedCountWord,
+           [](StaticDataBlock*) {});
+  AddTable(record, owner, "__properties", 16, theClass->mPropertyCount, kPropertyCountWord,
+           [&](StaticDataBlock* table) { FillPropertyTable(theClass, table); });
+  static_assert(kSharedTableWord == kSharedCountWord + 4, "count and table words pair up");
+
+  record->Append(CreateClassInterfaceTableData(theClass));
+  record->Set32(kInterfaceCountWord, theClass->CountImplementedInterfaces());
+}
+
+void CreateInterfaceStaticData(SemBase* name, InterfaceSymbol* theInterface, SemBase* ctbl) {
+  (void)ctbl;
+  QX_ASSERT(gContext);
+  QX_ASSERT(theInterface && name);
+  StaticDataBlock* record = NewBlock(QualifyName(theInterface->mLinkName, string("__ctbl")), kRecordSize);
+  record->MarkImportAbsolute(Import::kImportStringAddress, name->toString(), kNameWord);
+  record->Set32(kIsInterfaceWord, 1);
+}
+
+void CreateInterfaceImplementationStaticData(InterfaceSymbol* theInterface, bool inherited) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(theInterface);
+  ClassSymbol* theClass = CurrentClassSymbol();
+  StaticDataBlock* table = nullptr;
+  if (theInterface->mMethodCount > 0)
+    table = NewBlock(VtableBlockName(theClass->mLinkName, theInterface->mLinkName),
+                     8 * theInterface->mMethodCount);
+  ForEachInterfaceImplementation(theInterface, theClass, inherited,
+                                 [&](MethodSymbol* impl, long long slot) {
+    QX_ASSERT(table && 8 * slot < table->Length());
+    unsigned int offset = static_cast<unsigned int>(8 * slot);
+    MarkCode(table, impl->GetLinkID(), string(), offset);
+    table->MarkImportAbsolute(Import::kImportStringAddress, MangledMethodName(impl, string()), offset + 4);
+  });
 }

@@ -18,6 +18,7 @@
 
 class ClassSymbol;
 class InterfaceSymbol;
+class MethodSymbol;
 class PropertySymbol;
 class SemBase;
 
@@ -32,8 +33,11 @@ string MangledPropertyName(PropertySymbol* property);
 // Interface records and implementations.
 // The class's method table for one interface (inherited: rebuilt for a subclass).
 SemBase* CreateInterfaceImplementationInitializer(InterfaceSymbol* theInterface, bool inherited);
-// The record initialiser of an interface.
+// The record initialiser of an interface, run by its retriever on first use.
 SemBase* CreateInterfaceInitializer(SemBase* name, InterfaceSymbol* theInterface, SemBase* ctbl);
+// The method of the class or an ancestor that serves the interface method:
+// same parameters and the same result type; a subclass's own wins. Null when none.
+MethodSymbol* FindInterfaceMethodMatch(MethodSymbol* interfaceMethod, ClassSymbol* theClass);
 
 // Static-class-data mode: the same records laid out as static data.
 void CreateClassStaticData(SemBase* name, ClassSymbol* theClass, SemBase* ctbl, string init,

@@ -56,7 +56,6 @@ void Record(std::string const& entry) {
   parameters.push_back(string(("not yet translated: " + entry).c_str()));
   Error(kSyntaxError, SourceLocation(static_cast<unsigned int>(current_line())), parameters);
 }
-void Note(std::string const& entry) { Record(entry); }
 SemBase* Yield(SemBase* node, std::string const& entry) {
   Record(entry);
   return node;
@@ -119,21 +118,3 @@ SemBase* StaticStructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* argu
   return Yield(NewCode(), "StaticStructureScopeLookup");
 }
 
-// --- D1: interface records and static records, used by the class declarations.
-
-SemBase* CreateInterfaceImplementationInitializer(InterfaceSymbol* theInterface, bool inherited) {
-  return Yield(NewCode(), "CreateInterfaceImplementationInitializer");
-}
-SemBase* CreateInterfaceInitializer(SemBase* name, InterfaceSymbol* theInterface, SemBase* ctbl) {
-  return Yield(NewCode(), "CreateInterfaceInitializer");
-}
-void CreateClassStaticData(SemBase* name, ClassSymbol* theClass, SemBase* ctbl, string init,
-                           string destructor, string exit) {
-  Note("CreateClassStaticData");
-}
-void CreateInterfaceStaticData(SemBase* name, InterfaceSymbol* theInterface, SemBase* ctbl) {
-  Note("CreateInterfaceStaticData");
-}
-void CreateInterfaceImplementationStaticData(InterfaceSymbol* theInterface, bool inherited) {
-  Note("CreateInterfaceImplementationStaticData");
-}
