@@ -44,7 +44,13 @@ constexpr long long kFinalizerWord = 28;
 constexpr long long kMethodTableWord = 36;
 constexpr long long kEventTableWord = 44;
 constexpr long long kPropertyTableWord = 60;
-constexpr long long kInterfaceEntries = 68;
+constexpr long long kInterfaceEntries = 68;  // also the header's size
+// The count words; each table's address follows its count.
+constexpr long long kMethodCountWord = 32;
+constexpr long long kEventCountWord = 40;
+constexpr long long kSharedCountWord = 48;
+constexpr long long kPropertyCountWord = 56;
+constexpr long long kInterfaceCountWord = 64;
 constexpr long long kInterfaceEntrySize = 12;
 constexpr long long kObjectHeaderSize = 24;
 // RuntimeNewClass, and the marker of a plain field's accessor words.
@@ -80,12 +86,10 @@ TacAddr const* LibraryOf(MethodSymbol* method) {
   return library.Length() > 0 ? Text(library) : nilTacAddr;
 }
 
-// Every method-table slot of the class's chain, each number written once
-// with its most derived implementation.
-void WriteMethodTable(ClassSymbol* theClass, TacAddr const* ctbl, SemBase* code,
-                      TacAddr const* scratch) {
-  TacAddr const* table = Temp(code, kPtrType);
-  code->AddLine(TacOpcode::Peek, ctbl, Int32(kMethodTableWord), table);
+// Every method-table slot of the class's chain, each number once with its
+// most derived implementation.
+template <typename Visit>
+void ForEachMethodSlot(ClassSymbol* theClass, Visit const& visit) {
   std::set<unsigned int> written;
   // Deep chains stop as soon as every slot has its implementation.
   for (ClassSymbol* c = theClass; c && written.size() < theClass->mVtableCount; c = c->GetParent()) {
@@ -98,10 +102,71 @@ void WriteMethodTable(ClassSymbol* theClass, TacAddr const* ctbl, SemBase* code,
       if (!written.insert(slot).second) continue;
       QX_ASSERT_AT(method->GetLinkID().Length() > 0, __FILE__, __LINE__,
                    "method->GetLinkID().Length() > 0");
-      PokeFunction(code, method->GetLinkID(), nilTacAddr, 8LL * slot, scratch, table);
-      code->AddLine(TacOpcode::Poke, Text(MangledMethodName(method, string())), Int32(8LL * slot + 4), table);
+      visit(method, slot);
     }
   }
+}
+
+// The event a handled-event record of c handles, declared by an ancestor of
+// c; null when none declares it (reported when report is set).
+MethodSymbol* HandledEventOf(ClassSymbol* c, HandledEvent* record, bool report) {
+  QX_ASSERT(record);
+  QX_ASSERT_AT(record->Handler(), __FILE__, __LINE__, "evec->Handler()");
+  MethodSymbol* event = nullptr;
+  for (ClassSymbol* a = c->GetParent(); a && !event; a = a->GetParent())
+    event = a->LookupEvent(record->EventName());
+  if (!event && report) {
+    SimpleVector<string> texts;
+    texts.push_back(record->EventName());
+    Error(kCompileError11, SourceLocation(record->Handler()->SourceLine()), texts);
+  }
+  QX_ASSERT(!event || event->GetDispatchMethod() == MethodSymbol::Event);
+  return event;
+}
+
+// How a property entry is written: a name, a plain word, an accessor.
+struct PropertyEntryWriter {
+  std::function<void(string const& name, long long offset)> name;
+  std::function<void(long long value, long long offset)> word;
+  std::function<void(MethodSymbol* accessor, long long offset)> accessor;
+};
+
+// The entries of the class's own properties from first on, and with chain
+// those of its ancestors too, each index once (the nearest class's).
+void WritePropertyEntries(ClassSymbol* theClass, uint32_t first, bool chain, PropertyEntryWriter const& out) {
+  std::set<long> written;
+  for (ClassSymbol* c = theClass; c; c = chain ? c->GetParent() : nullptr) {
+    PropertySymbolIterator it = c->IterateProperties();
+    while (it.Next()) {
+      PropertySymbol* property = it.Value();
+      long index = property->mPropertyIndex;
+      if (index == -1 || static_cast<uint32_t>(index) < first || !written.insert(index).second) continue;
+      long long entry = 16LL * index;
+      out.name(MangledPropertyName(property), entry);
+      out.word(static_cast<long long>(property->mStorageOffset) + kObjectHeaderSize, entry + 4);
+      if (!property->mCustomAccessors) {
+        out.word(kPlainFieldAccessor, entry + 8);
+        out.word(kPlainFieldAccessor, entry + 12);
+        continue;
+      }
+      MethodSymbol* const accessors[] = {property->Getter(), property->Setter()};
+      for (int k = 0; k < 2; ++k) {
+        if (!accessors[k]) continue;
+        QX_ASSERT(accessors[k]->GetDispatchMethod() == MethodSymbol::Normal);
+        out.accessor(accessors[k], entry + 8 + 4 * k);
+      }
+    }
+  }
+}
+
+void WriteMethodTable(ClassSymbol* theClass, TacAddr const* ctbl, SemBase* code,
+                      TacAddr const* scratch) {
+  TacAddr const* table = Temp(code, kPtrType);
+  code->AddLine(TacOpcode::Peek, ctbl, Int32(kMethodTableWord), table);
+  ForEachMethodSlot(theClass, [&](MethodSymbol* method, unsigned int slot) {
+    PokeFunction(code, method->GetLinkID(), nilTacAddr, 8LL * slot, scratch, table);
+    code->AddLine(TacOpcode::Poke, Text(MangledMethodName(method, string())), Int32(8LL * slot + 4), table);
+  });
 }
 
 void WriteEventNames(ClassSymbol* theClass, TacAddr const* ctbl, SemBase* code) {
@@ -130,28 +195,11 @@ void WriteEventHandlers(ClassSymbol* theClass, TacAddr const* ctbl, SemBase* cod
   code->AddLine(TacOpcode::Peek, ctbl, Int32(kEventTableWord), table);
   for (unsigned int i = 0; i < theClass->CountHandledEvents(); ++i) {
     HandledEvent* record = theClass->GetHandledEvent(i);
-    QX_ASSERT(record);
-    QX_ASSERT_AT(record->Handler(), __FILE__, __LINE__, "evec->Handler()");
-    MethodSymbol* event = nullptr;
-    for (ClassSymbol* c = theClass->GetParent(); c && !event; c = c->GetParent())
-      event = c->LookupEvent(record->EventName());
-    if (!event) {
-      SimpleVector<string> texts;
-      texts.push_back(record->EventName());
-      Error(kCompileError11, SourceLocation(record->Handler()->SourceLine()), texts);
-      continue;
-    }
-    QX_ASSERT(event->GetDispatchMethod() == MethodSymbol::Event);
+    MethodSymbol* event = HandledEventOf(theClass, record, true);
+    if (!event) continue;
     PokeFunction(code, record->Handler()->GetLinkID(), nilTacAddr, 8LL * event->GetDispatchID(),
                  scratch, table);
   }
-}
-
-void WriteAccessor(SemBase* code, MethodSymbol* accessor, long long offset, TacAddr const* scratch,
-                   TacAddr const* table) {
-  if (!accessor) return;
-  QX_ASSERT(accessor->GetDispatchMethod() == MethodSymbol::Normal);
-  PokeFunction(code, accessor->GetLinkID(), LibraryOf(accessor), offset, scratch, table);
 }
 
 // The class's own entries; the parent's came with the copy.
@@ -160,24 +208,17 @@ void WritePropertyTable(ClassSymbol* theClass, TacAddr const* ctbl, SemBase* cod
   TacAddr const* scratch = Temp(code, kReferenceType);
   code->AddLine(TacOpcode::Peek, ctbl, Int32(kPropertyTableWord), table);
   ClassSymbol* parent = theClass->GetParent();
-  uint32_t inherited = parent ? parent->mPropertyCount : 0;
-  PropertySymbolIterator it = theClass->IterateProperties();
-  while (it.Next()) {
-    PropertySymbol* property = it.Value();
-    if (property->mPropertyIndex == -1 || static_cast<uint32_t>(property->mPropertyIndex) < inherited)
-      continue;
-    long long entry = 16LL * property->mPropertyIndex;
-    code->AddLine(TacOpcode::Poke, Text(MangledPropertyName(property)), Int32(entry), table);
-    code->AddLine(TacOpcode::Poke, Int32(static_cast<long long>(property->mStorageOffset) + kObjectHeaderSize),
-                  Int32(entry + 4), table);
-    if (!property->mCustomAccessors) {
-      code->AddLine(TacOpcode::Poke, Int32(kPlainFieldAccessor), Int32(entry + 8), table);
-      code->AddLine(TacOpcode::Poke, Int32(kPlainFieldAccessor), Int32(entry + 12), table);
-      continue;
-    }
-    WriteAccessor(code, property->Getter(), entry + 8, scratch, table);
-    WriteAccessor(code, property->Setter(), entry + 12, scratch, table);
-  }
+  PropertyEntryWriter out;
+  out.name = [&](string const& name, long long offset) {
+    code->AddLine(TacOpcode::Poke, Text(name), Int32(offset), table);
+  };
+  out.word = [&](long long value, long long offset) {
+    code->AddLine(TacOpcode::Poke, Int32(value), Int32(offset), table);
+  };
+  out.accessor = [&](MethodSymbol* accessor, long long offset) {
+    PokeFunction(code, accessor->GetLinkID(), LibraryOf(accessor), offset, scratch, table);
+  };
+  WritePropertyEntries(theClass, parent ? parent->mPropertyCount : 0, false, out);
 }
 
 void WriteInterfaceEntries(ClassSymbol* theClass, TacAddr const* ctbl, SemBase* code) {
@@ -216,9 +257,32 @@ ClassSymbol* CurrentClassSymbol() {
   return static_cast<ClassSymbol*>(open);
 }
 
+bool Lists(MethodList const& list, MethodSymbol* method) {
+  for (unsigned long i = 0; list && i < list->size(); ++i)
+    if ((*list)[i] == method) return true;
+  return false;
+}
+
+// Whether a class of the chain that implements the interface declares a
+// method that fits the interface method but for its result: its own
+// declaration was refused for that already.
+bool ResultRefusedWhereDeclared(MethodSymbol* interfaceMethod, ClassSymbol* theClass,
+                                InterfaceSymbol* theInterface) {
+  // A class lists its parent's interfaces, so the chain stops at the first
+  // class without this one.
+  for (ClassSymbol* c = theClass; c && c->ImplementsInterface(theInterface); c = c->GetParent()) {
+    MethodList mine = c->LookupMethods(interfaceMethod->Name(), kAllMethods);
+    MethodList inherited =
+        c->GetParent() ? c->GetParent()->LookupMethods(interfaceMethod->Name(), kAllMethods) : MethodList();
+    for (unsigned long i = 0; mine && i < mine->size(); ++i)
+      if (SignaturesMatchExactly(interfaceMethod, (*mine)[i]) && !Lists(inherited, (*mine)[i])) return true;
+  }
+  return false;
+}
+
 // Visits the implementation of every method of the interface with its slot;
 // a missing one is 29 unless the interface came from the parent, whose own
-// Implements line reports it.
+// Implements line reports it, or a declaration's result was refused.
 template <typename Visit>
 void ForEachInterfaceImplementation(InterfaceSymbol* theInterface, ClassSymbol* theClass,
                                     bool inherited, Visit const& visit) {
@@ -229,7 +293,7 @@ void ForEachInterfaceImplementation(InterfaceSymbol* theInterface, ClassSymbol* 
     if (method->GetDispatchMethod() != MethodSymbol::Vtable) continue;
     MethodSymbol* impl = FindInterfaceMethodMatch(method, theClass);
     if (!impl) {
-      if (!inherited) Error(kCompileError29);
+      if (!inherited && !ResultRefusedWhereDeclared(method, theClass, theInterface)) Error(kCompileError29);
       continue;
     }
     QX_ASSERT_AT(impl->GetLinkID().Length() > 0, __FILE__, __LINE__,
@@ -308,9 +372,10 @@ MethodSymbol* FindInterfaceMethodMatch(MethodSymbol* interfaceMethod, ClassSymbo
     for (unsigned long i = 0; i < candidates->size(); ++i) {
       MethodSymbol* candidate = (*candidates)[i];
       QX_ASSERT(candidate);
-      // The slot's caller reads the result as the interface declares it.
+      // The slot's caller reads the result as the interface declares it: the
+      // same type, or an object the declared type stands for.
       if (SignaturesMatchExactly(interfaceMethod, candidate) &&
-          interfaceMethod->GetReturnType() == candidate->GetReturnType())
+          CompareMethodReturnTypes(interfaceMethod->GetReturnType(), candidate->GetReturnType()))
         return candidate;
     }
   }
@@ -385,14 +450,6 @@ SemBase* CreateInterfaceImplementationInitializer(InterfaceSymbol* theInterface,
 
 namespace {
 
-constexpr unsigned int kRecordSize = 68;
-constexpr unsigned int kMethodCountWord = 32;
-constexpr unsigned int kEventCountWord = 40;
-constexpr unsigned int kSharedCountWord = 48;
-constexpr unsigned int kSharedTableWord = 52;
-constexpr unsigned int kPropertyCountWord = 56;
-constexpr unsigned int kInterfaceCountWord = 64;
-
 StaticDataBlock* NewBlock(string const& name, unsigned int length) {
   StaticDataBlock* block = gContext->MakeStaticDataBlock(name);
   block->SetLength(length);
@@ -421,24 +478,12 @@ void AddTable(StaticDataBlock* record, string const& owner, char const* suffix, 
   record->MarkImportAbsolute(Import::kImportDataAddress, name, countWord + 4);
 }
 
-void PopulateVtable(ClassSymbol* theClass, std::set<unsigned int>& written, StaticDataBlock* table) {
-  MethodSymbolIterator it = theClass->IterateMethods();
-  while (it.Next()) {
-    MethodSymbol* method = it.Value();
-    QX_ASSERT(method);
-    if (method->GetDispatchMethod() != MethodSymbol::Vtable) continue;
-    unsigned int slot = method->GetDispatchID();
+void FillMethodTable(ClassSymbol* theClass, StaticDataBlock* table) {
+  ForEachMethodSlot(theClass, [&](MethodSymbol* method, unsigned int slot) {
     QX_ASSERT(8u * slot < table->Length());
-    if (!written.insert(slot).second) continue;
     MarkCode(table, method->GetLinkID(), string(), 8 * slot);
     table->MarkImportAbsolute(Import::kImportStringAddress, MangledMethodName(method, string()), 8 * slot + 4);
-  }
-}
-
-void FillMethodTable(ClassSymbol* theClass, StaticDataBlock* table) {
-  std::set<unsigned int> written;
-  for (ClassSymbol* c = theClass; c && written.size() < theClass->mVtableCount; c = c->GetParent())
-    PopulateVtable(c, written, table);
+  });
 }
 
 // Every class of the chain adds its events' names and its handlers; the
@@ -456,53 +501,26 @@ void FillEventTable(ClassSymbol* theClass, StaticDataBlock* table) {
     }
     for (unsigned int i = 0; i < c->CountHandledEvents(); ++i) {
       HandledEvent* record = c->GetHandledEvent(i);
-      QX_ASSERT(record);
-      QX_ASSERT_AT(record->Handler(), __FILE__, __LINE__, "evec->Handler()");
-      MethodSymbol* event = nullptr;
-      for (ClassSymbol* a = c->GetParent(); a && !event; a = a->GetParent())
-        event = a->LookupEvent(record->EventName());
-      if (!event) {
-        if (c == theClass) {
-          SimpleVector<string> texts;
-          texts.push_back(record->EventName());
-          Error(kCompileError11, SourceLocation(record->Handler()->SourceLine()), texts);
-        }
-        continue;
-      }
-      QX_ASSERT(event->GetDispatchMethod() == MethodSymbol::Event);
-      if (!handled.insert(event->GetDispatchID()).second) continue;
+      MethodSymbol* event = HandledEventOf(c, record, c == theClass);
+      if (!event || !handled.insert(event->GetDispatchID()).second) continue;
       MarkCode(table, record->Handler()->GetLinkID(), string(), 8 * event->GetDispatchID());
     }
   }
 }
 
-void MarkAccessor(StaticDataBlock* table, MethodSymbol* accessor, unsigned int offset) {
-  if (!accessor) return;
-  QX_ASSERT(accessor->GetDispatchMethod() == MethodSymbol::Normal);
-  MarkCode(table, accessor->GetLinkID(), accessor->GetSourceLibrary(), offset);
-}
-
 void FillPropertyTable(ClassSymbol* theClass, StaticDataBlock* table) {
-  std::set<long> written;
-  for (ClassSymbol* c = theClass; c; c = c->GetParent()) {
-    PropertySymbolIterator it = c->IterateProperties();
-    while (it.Next()) {
-      PropertySymbol* property = it.Value();
-      long index = property->mPropertyIndex;
-      if (index == -1 || !written.insert(index).second) continue;
-      unsigned int entry = 16 * static_cast<unsigned int>(index);
-      QX_ASSERT(entry < table->Length());
-      table->MarkImportAbsolute(Import::kImportStringAddress, MangledPropertyName(property), entry);
-      table->Set32(entry + 4, property->mStorageOffset + kObjectHeaderSize);
-      if (!property->mCustomAccessors) {
-        table->Set32(entry + 8, kPlainFieldAccessor);
-        table->Set32(entry + 12, kPlainFieldAccessor);
-        continue;
-      }
-      MarkAccessor(table, property->Getter(), entry + 8);
-      MarkAccessor(table, property->Setter(), entry + 12);
-    }
-  }
+  PropertyEntryWriter out;
+  out.name = [&](string const& name, long long offset) {
+    QX_ASSERT(offset < table->Length());
+    table->MarkImportAbsolute(Import::kImportStringAddress, name, static_cast<unsigned int>(offset));
+  };
+  out.word = [&](long long value, long long offset) {
+    table->Set32(static_cast<unsigned int>(offset), static_cast<uint32_t>(value));
+  };
+  out.accessor = [&](MethodSymbol* accessor, long long offset) {
+    MarkCode(table, accessor->GetLinkID(), accessor->GetSourceLibrary(), static_cast<unsigned int>(offset));
+  };
+  WritePropertyEntries(theClass, 0, true, out);
 }
 
 string VtableBlockName(string const& classLinkName, string const& interfaceLinkName) {
@@ -537,7 +555,7 @@ void CreateClassStaticData(SemBase* name, ClassSymbol* theClass, SemBase* ctbl, 
   QX_ASSERT(gContext);
   QX_ASSERT(theClass);
   string const& owner = theClass->mLinkName;
-  StaticDataBlock* record = NewBlock(QualifyName(owner, string("__ctbl")), kRecordSize);
+  StaticDataBlock* record = NewBlock(QualifyName(owner, string("__ctbl")), kInterfaceEntries);
   record->MarkImportAbsolute(Import::kImportStringAddress, owner, kNameWord);
   if (ClassSymbol* parent = theClass->GetParent())
     record->MarkImportAbsolute(Import::kImportDataAddress, QualifyName(parent->mLinkName, string("__ctbl")), 0);
@@ -558,7 +576,6 @@ void CreateClassStaticData(SemBase* name, ClassSymbol* theClass, SemBase* ctbl, 
            [](StaticDataBlock*) {});
   AddTable(record, owner, "__properties", 16, theClass->mPropertyCount, kPropertyCountWord,
            [&](StaticDataBlock* table) { FillPropertyTable(theClass, table); });
-  static_assert(kSharedTableWord == kSharedCountWord + 4, "count and table words pair up");
 
   record->Append(CreateClassInterfaceTableData(theClass));
   record->Set32(kInterfaceCountWord, theClass->CountImplementedInterfaces());
@@ -568,7 +585,7 @@ void CreateInterfaceStaticData(SemBase* name, InterfaceSymbol* theInterface, Sem
   (void)ctbl;
   QX_ASSERT(gContext);
   QX_ASSERT(theInterface && name);
-  StaticDataBlock* record = NewBlock(QualifyName(theInterface->mLinkName, string("__ctbl")), kRecordSize);
+  StaticDataBlock* record = NewBlock(QualifyName(theInterface->mLinkName, string("__ctbl")), kInterfaceEntries);
   record->MarkImportAbsolute(Import::kImportStringAddress, name->toString(), kNameWord);
   record->Set32(kIsInterfaceWord, 1);
 }

@@ -36,7 +36,8 @@ SemBase* CreateInterfaceImplementationInitializer(InterfaceSymbol* theInterface,
 // The record initialiser of an interface, run by its retriever on first use.
 SemBase* CreateInterfaceInitializer(SemBase* name, InterfaceSymbol* theInterface, SemBase* ctbl);
 // The method of the class or an ancestor that serves the interface method:
-// same parameters and the same result type; a subclass's own wins. Null when none.
+// same parameters and a result the interface's result type stands for; a
+// subclass's own wins. Null when none.
 MethodSymbol* FindInterfaceMethodMatch(MethodSymbol* interfaceMethod, ClassSymbol* theClass);
 
 // Static-class-data mode: the same records laid out as static data.

@@ -23,10 +23,11 @@ TEST(Interfaces, MissingImplementations) {
       // Once per unimplemented method, at the Implements line.
       {kShape + "Class A\n  Implements Shape\nEnd Class\n", "6:29 6:29"},
       // A result of another type serves no slot, also when inherited from a
-      // parent that does not implement the interface.
+      // parent that does not implement the interface (the class's own is
+      // refused where it is declared).
       {kShape + "Class A\n  Implements Shape\n  Function Area() As String\n    Return \"\"\n  End Function\n"
                 "  Sub Grow(by As Integer)\n  End Sub\nEnd Class\n",
-       "6:29 7:36"},
+       "7:36"},
       {kShape + "Class P\n  Function Area() As String\n  End Function\n  Sub Grow(by As Integer)\n"
                 "  End Sub\nEnd Class\nClass A\n  Inherits P\n  Implements Shape\nEnd Class\n",
        "13:29"},
