@@ -32,6 +32,7 @@
 #include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/Frontend/TypeConversions.h"
 #include "Compiler/Intrinsics.h"
+#include "Compiler/Miner/Miner.h"
 #include "Compiler/SemBase.h"
 #include "Compiler/SourceLinePosition.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
@@ -231,6 +232,30 @@ void AppendFunctions(SimpleVector<SemBase*> const& members, SemBase* code) {
     if (members[i] && BlockIsFunction(members[i]->Code())) code->Append(members[i]);
 }
 
+// The record installs the handler where the runtime calls the event with
+// the event's arguments: a handler of another shape would read them as
+// values of other types. Such a record is reported and dropped; one whose
+// event no ancestor declares is left to the record initialiser to report.
+void DropMismatchedHandlers(ClassSymbol* theClass) {
+  SimpleVector<HandledEvent*>& records = theClass->mHandledEvents;
+  for (unsigned long i = records.size(); i-- > 0;) {
+    HandledEvent* record = records[i];
+    MethodSymbol* handler = record->Handler();
+    MethodSymbol* event = nullptr;
+    for (ClassSymbol* c = theClass->GetParent(); c && c != theClass && !event; c = c->GetParent())
+      event = c->LookupEvent(record->EventName());
+    if (!event) continue;
+    if (handler->IsInstanceMethod() && SignaturesMatchExactly(handler, event) &&
+        handler->GetReturnType() == event->GetReturnType())
+      continue;
+    SimpleVector<string> texts;
+    texts.push_back(record->EventName());
+    Error(kCompileError9, SourceLocation(handler->SourceLine()), texts);
+    delete record;
+    records.deleteIdx(i);
+  }
+}
+
 }  // namespace
 
 // class_definition = "Class" IDENTIFIER EOL class_begin opt_class_members "End" "Class" EOL
@@ -253,6 +278,7 @@ SemBase* CompileEndClass(SemBase* name, SemBase* begin, SemBase* members) {
     PopSymTable();
     string exit = CreateInstanceFinalizer(theClass, code);
     string destructor = LookupDestructorMethod(theClass);
+    DropMismatchedHandlers(theClass);
     if (ClassSymbol* parent = theClass->GetParent()) RebuildInheritedInterfaces(parent, code);
     code->Append(CreateClassRetriever(name, ctbl));
     if (!gContext->mStaticClassData) {
@@ -266,6 +292,32 @@ SemBase* CompileEndClass(SemBase* name, SemBase* begin, SemBase* members) {
   gContext->blocks.Leave(theClass);
   PopSymTable();
   return code;
+}
+
+// --- events
+
+
+// event_declaration = "Event" IDENTIFIER event_scope "(" parameter_list ")" opt_event_type EOL
+// An event name may come back down the chain only below a class that
+// handles the one above.
+SemBase* CompileEvent(SemBase* name, SemBase* parameters, SemBase* returnType, SemBase* extra) {
+  (void)parameters;
+  (void)returnType;
+  QX_ASSERT(gContext && name);
+  ClassSymbol* open = OpenClass();
+  QX_ASSERT(open);
+  string eventName = name->toString();
+  int count = 0;
+  ClassSymbol* c = open;
+  do {
+    EventSymbolIterator it = c->IterateEvents();
+    while (it.Next())
+      if (it.Value()->Name() == eventName) ++count;  // names compare ignoring case
+    if (c->LookupHandledEvent(eventName)) break;
+    c = c->GetParent();
+  } while (c && c != open);
+  if (count > 1) Error(kNameClashesWithEvent, name->Location());
+  return extra;
 }
 
 // interface_definition = "Interface" IDENTIFIER EOL interface_begin opt_interface_members
@@ -393,6 +445,26 @@ void CallConstructor(ClassSymbol* theClass, SemBase* object, SemBase* arguments,
 
 // --- object and class expressions
 
+namespace {
+
+// code's result = the word at base + offset (locked when asked); a Nil base
+// raises the nil-object exception and gives 0 without reading, even if the
+// raise comes back.
+void ReadWordUnlessNil(SemBase* base, long long offset, bool lock, SemCode* code) {
+  TacAddr const* present = Int32(static_cast<long long>(gContext->NewLabel()));
+  TacAddr const* done = Int32(static_cast<long long>(gContext->NewLabel()));
+  code->AddLine(TacOpcode::IfNEI, base->GetAddr(), gTacZero, present);
+  code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(104), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, code->GetAddr());
+  code->AddLine(TacOpcode::Jump, nilTacAddr, nilTacAddr, done);
+  code->AddLine(TacOpcode::Label, present, nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::Peek, base->GetAddr(), Int32(offset), code->GetAddr());
+  if (lock) code->AddLine(TacOpcode::Lock, code->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::Label, done, nilTacAddr, nilTacAddr);
+}
+
+}  // namespace
+
 // "Self"
 SemBase* CompileSelf() {
   QX_ASSERT(gContext);
@@ -482,15 +554,7 @@ SemBase* CompileLookupClassOfExpression(SemBase* value) {
   QX_ASSERT(value);
   SemCode* code = SemCode::New(IRDataType(kClassType), nullptr);
   SemBase* object = CompileRefAs(value, IRDataType(kObjectType), code);
-  TacAddr const* present = Int32(static_cast<long long>(gContext->NewLabel()));
-  TacAddr const* done = Int32(static_cast<long long>(gContext->NewLabel()));
-  code->AddLine(TacOpcode::IfNEI, object->GetAddr(), gTacZero, present);
-  code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(104), nilTacAddr, nilTacAddr);
-  code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, code->GetAddr());
-  code->AddLine(TacOpcode::Jump, nilTacAddr, nilTacAddr, done);
-  code->AddLine(TacOpcode::Label, present, nilTacAddr, nilTacAddr);
-  code->AddLine(TacOpcode::Peek, object->GetAddr(), Int32(4), code->GetAddr());
-  code->AddLine(TacOpcode::Label, done, nilTacAddr, nilTacAddr);
+  ReadWordUnlessNil(object, 4, false, code);
   return code;
 }
 
@@ -528,13 +592,16 @@ SemBase* CompileNew(SemBase* type, SemBase* arguments, bool callConstructor) {
 // give "" anyway, and no chain is searched per class.
 string LookupDestructorMethod(ClassSymbol* theClass) {
   QX_ASSERT(theClass);
-  MethodList candidates = OwnMethods(theClass, MakeOldDestructorBaseName(theClass->Name()));
-  MethodList modern = OwnMethods(theClass, string("Destructor"));
-  if (modern) {
-    if (!candidates) candidates.BindNewObject(new SimpleVector<MethodSymbol*>());
-    for (unsigned long i = 0; i < modern->size(); ++i) candidates->push_back((*modern)[i]);
+  // The runtime calls the destructor with the dying object: a shared method
+  // of that name is no destructor and is left alone.
+  MethodList candidates;
+  candidates.BindNewObject(new SimpleVector<MethodSymbol*>());
+  for (string const& name : {MakeOldDestructorBaseName(theClass->Name()), string("Destructor")}) {
+    MethodList own = OwnMethods(theClass, name);
+    for (unsigned long i = 0; own && i < own->size(); ++i)
+      if ((*own)[i]->IsInstanceMethod()) candidates->push_back((*own)[i]);
   }
-  if (!candidates) return string();
+  if (candidates->size() == 0) return string();
   SemBase* nil =
       SemValue::New(gContext->GetLiteral(kIRZeroValue, theClass->InstanceType()), nullptr);
   MethodSymbol* chosen =
@@ -893,11 +960,13 @@ bool MayUse(ClassSymbol* target, MemberSymbol::Scope scope, ClassSymbol* (*decla
   if (scope == MemberSymbol::kPublic) return true;
   ClassSymbol* open = OpenClass();
   if (!open) return false;
-  if (open->Name() == target->Name()) return true;
+  // Symbols, not names: a class of the same name in another module is a
+  // stranger.
+  if (open == target) return true;
   if (scope == MemberSymbol::kPrivate) return false;
   ClassSymbol* first = declaredIn(target, member);
   for (ClassSymbol* c = open->GetParent(); c && c != open; c = c->GetParent())
-    if (c->Name() == first->Name()) return true;
+    if (c == first) return true;
   return false;
 }
 
@@ -961,8 +1030,7 @@ SemBase* ClassScopeLookup(SemBase* value, SemBase* ident, SemBase* arguments, Se
   if (ident->toString() == "Name") {
     SemCode* code = SemCode::New(IRDataType(kStringType), &ident->Location());
     SemBase* record = CompileRefAs(value, IRDataType(kClassType), code);
-    code->AddLine(TacOpcode::Peek, record->GetAddr(), Int32(4), code->GetAddr());
-    code->AddLine(TacOpcode::Lock, code->GetAddr(), nilTacAddr, nilTacAddr);
+    ReadWordUnlessNil(record, 4, true, code);
     return code;
   }
   return ExtensionLookup(value, ident, arguments, assigned, mode, kCompileError11);

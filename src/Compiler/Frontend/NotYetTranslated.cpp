@@ -91,10 +91,6 @@ SemBase* CompileEndStructure(SemBase* name, SemBase* begin, SemBase* fields) {
   return Yield(NewCode(), call);
 }
 
-SemBase* CompileEvent(SemBase* name, SemBase* parameters, SemBase* returnType, SemBase* extra) {
-  return Yield(NewCode(), "CompileEvent");
-}
-
 SemBase* CompileStructure(SemBase* name) {
   std::string call = "CompileStructure";
   int index = PushSymTable(new ObjectSymbolTable(name->toString()));

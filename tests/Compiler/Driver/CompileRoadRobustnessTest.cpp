@@ -39,7 +39,6 @@ char const* const kCorpus[] = {
     "End Module\n",
     // class with a property, an event and methods
     "Class Counter\n"
-    "  Inherits Object\n"
     "  Private mValue As Integer\n"
     "  Event Changed(v As Integer)\n"
     "  Property Value As Integer\n"
