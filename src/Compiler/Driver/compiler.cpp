@@ -14,6 +14,7 @@
 #include "Compiler/Intrinsics.h"
 #include "Compiler/Frontend/Classes.h"
 #include "Compiler/Frontend/ExternalDeclarations.h"
+#include "Compiler/Frontend/Structures.h"
 #include "Compiler/Miner/DeclarationParser.h"
 #include "Compiler/Miner/Miner.h"
 #include "Compiler/SemBase.h"
@@ -99,6 +100,8 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
   RefuseGeneratedStyleNames(decls);
   // Declare members, also those hidden from the parse, in restricted compiles.
   RefuseRestrictedExternals(decls);
+  // Structure fields that would let a script forge pointers.
+  RefuseRestrictedStructureFields(decls);
   // 6. Lexer and parser; the actions translate everything into the main body.
   InitLexer(source.CString());
   int parsed = yyparse();

@@ -39,18 +39,6 @@
 
 namespace {
 
-// The block symbols made here live until the next compile begins using them.
-std::vector<std::unique_ptr<Symbol>> gKeptSymbols;
-SrcContext const* gKeptFor = nullptr;
-
-void KeepSymbol(Symbol* symbol) {
-  if (gKeptFor != gContext) {
-    gKeptSymbols.clear();
-    gKeptFor = gContext;
-  }
-  gKeptSymbols.emplace_back(symbol);
-}
-
 void Record(std::string const& entry) {
   SimpleVector<string> parameters;
   parameters.push_back(string(("not yet translated: " + entry).c_str()));
@@ -62,55 +50,25 @@ SemBase* Yield(SemBase* node, std::string const& entry) {
 }
 
 SemBase* NewCode() { return SemCode::New(IRDataType(), nullptr); }
-SemBase* NewIndexNode(int index) {
-  return SemValue::New(gContext->GetLiteral(static_cast<long long>(index), kSInt32Type), nullptr);
-}
 
 }  // namespace
 
-namespace {
 
-template <class S>
-S* BlockSymbol(SemBase* name) {
-  S* symbol = new S(name->toString());
-  KeepSymbol(symbol);
-  gContext->blocks.Enter(symbol);
-  return symbol;
+
+// --- D5: fixed-size string and array fields of structures.
+
+SemBase* StructureFieldAccessors(StructureFieldSymbol* field, SemBase* ubound) {
+  return Yield(NewCode(), "StructureFieldAccessors");
 }
-
-void LeaveBlock(Symbol* symbol) {
-  if (symbol) gContext->blocks.Leave(symbol);
+SemBase* HandleStringField(SemBase* base, StructureFieldSymbol* field, SemBase* args, SemBase* rhs,
+                           CompileErrorCode& error) {
+  return Yield(NewCode(), "HandleStringField");
 }
-
-}  // namespace
-
-SemBase* CompileEndStructure(SemBase* name, SemBase* begin, SemBase* fields) {
-  std::string call = "CompileEndStructure";
-  LeaveBlock(gContext->blocks.CurrentStructure());
-  PopSymTable();
-  return Yield(NewCode(), call);
-}
-
-SemBase* CompileStructure(SemBase* name) {
-  std::string call = "CompileStructure";
-  int index = PushSymTable(new ObjectSymbolTable(name->toString()));
-  BlockSymbol<StructureSymbol>(name);
-  return Yield(NewIndexNode(index), call);
-}
-
-SemBase* CompileStructureField(SemBase* name, SemBase* count, SemBase* type, SemBase* stringSize) {
-  return Yield(NewCode(), "CompileStructureField");
+SemBase* HandleArrayField(SemBase* base, StructureFieldSymbol* field, SemBase* args, SemBase* rhs,
+                          CompileErrorCode& error) {
+  return Yield(NewCode(), "HandleArrayField");
 }
 
 // --- T3: routines of later Parts that the look-ups and calls use.
 // Each reports itself and yields a node of the type its caller expects.
-
-SemBase* StructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
-                              FunctionResultMode mode) {
-  return Yield(NewCode(), "StructureScopeLookup");
-}
-SemBase* StaticStructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments,
-                                    SemBase* value, FunctionResultMode mode) {
-  return Yield(NewCode(), "StaticStructureScopeLookup");
-}
 

@@ -5,6 +5,7 @@
 // lists, and cycles in either are refused and reported, never followed.
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "Compiler/Miner/Miner.h"
@@ -279,6 +280,9 @@ void ComputeStructureStorage(StructureSymbol* s) {
   };
   SimpleVector<StructureSymbol*>& list = ComputationList();
   std::vector<Frame> frames;
+  // Laid out in this walk; a size of 0 alone does not say so (a structure
+  // holding itself, or one without fields).
+  std::set<StructureSymbol*> laidOut;
   auto push = [&](StructureSymbol* item) {
     Frame frame{item, {}, 0, 0};
     FieldSymbolIterator it = item->IterateFields();
@@ -293,13 +297,13 @@ void ComputeStructureStorage(StructureSymbol* s) {
       StructureFieldSymbol* field = top.fields[top.next];
       QX_ASSERT(field);
       StructureSymbol* inner = NestedStructure(field);
-      if (inner && inner->mStorageSize == 0) {
+      if (inner && inner->mStorageSize == 0 && laidOut.count(inner) == 0) {
         if (!OnComputationList(inner)) {
           push(inner);  // invalidates top; laid out before this field
           continue;
         }
-        // It holds itself: the inner occurrence counts with 0 bytes.
-        if (miner::FirstReport(field)) miner::ReportDeclarationError(kCompileError69, field);
+        // It holds itself: the inner occurrence counts with 0 bytes; the
+        // translation of the field line reports it (118).
       }
       field->mOffset = Saturated(top.offset);
       top.offset += FieldSize(field);
@@ -307,6 +311,7 @@ void ComputeStructureStorage(StructureSymbol* s) {
       continue;
     }
     top.structure->mStorageSize = Saturated(top.offset);
+    laidOut.insert(top.structure);
     StructureSymbol* done = list.pop_back();
     QX_ASSERT(done == top.structure);
     frames.pop_back();

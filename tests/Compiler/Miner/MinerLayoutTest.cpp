@@ -353,7 +353,7 @@ TEST(MinerErrors, InheritanceCyclesAreReportedAndLeftUnlinked) {
   EXPECT_EQ(4u, rc->mInstanceSize);
 }
 
-TEST(MinerErrors, StructuresHoldingThemselvesAreReported) {
+TEST(MinerLayout, StructuresHoldingThemselvesAreLaidOutWithoutErrors) {
   ResolvedUnit u;
   StructureSymbol* s = new StructureSymbol(string("S"));
   s->AddField(Field("n", Ty(kSInt32Type)));
@@ -368,7 +368,7 @@ TEST(MinerErrors, StructuresHoldingThemselvesAreReported) {
   s2->AddField(ArrayField("ones", Named("S1"), 4));
   u.unit.AddType(s2);
   StructureSymbol* empty = new StructureSymbol(string("Loop"));
-  empty->AddField(Field("only", Named("Loop")));  // stays 0 bytes, reported once
+  empty->AddField(Field("only", Named("Loop")));  // stays 0 bytes
   u.unit.AddType(empty);
   ClassSymbol* holder = Class("Holder");
   holder->AddProperty(Property("l", Named("Loop")));
@@ -377,12 +377,8 @@ TEST(MinerErrors, StructuresHoldingThemselvesAreReported) {
   RecordingDelegate delegate;
   u.Resolve(&delegate);
 
-  std::vector<std::string> named;
-  for (RecordedError const& e : delegate.errors) {
-    EXPECT_EQ(69, e.code);
-    named.push_back(e.parameters.at(0));
-  }
-  EXPECT_EQ((std::vector<std::string>{"again", "ones", "only"}), named);
+  // The inner occurrences count with 0 bytes; the translation reports them.
+  EXPECT_TRUE(delegate.errors.empty());
   ExpectFields(TypeIn<StructureSymbol>(&u.global, "S"), {{"n", 0}, {"again", 4}}, 4);
   ExpectFields(TypeIn<StructureSymbol>(&u.global, "S2"), {{"n", 0}, {"ones", 2}}, 2);
   ExpectFields(TypeIn<StructureSymbol>(&u.global, "S1"), {{"tag", 0}, {"two", 1}}, 3);

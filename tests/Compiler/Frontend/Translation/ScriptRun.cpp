@@ -12,6 +12,7 @@
 #include "Common/RuntimeColorFoundation.h"
 #include "Common/RuntimeMathFoundation.h"
 #include "Common/RuntimeStringFoundation.h"
+#include "Common/RuntimeStringFoundation.h"
 #include "Compiler/BackEnds/Minilinker/minilinker.h"
 
 namespace {
@@ -114,6 +115,8 @@ RunEntry const kStandardEntries[] = {
     QX_ENTRY(CreateArray),
     QX_ENTRY(RuntimeCreateArrayCastWrapper),
     QX_ENTRY(RuntimeCreateStructureArray),
+    QX_ENTRY(RuntimeGetStructureContents),
+    QX_ENTRY(RuntimeSetStructureString),
     QX_ENTRY(readColorHue),
     QX_ENTRY(readColorSaturation),
     QX_ENTRY(readColorValue),
