@@ -108,8 +108,12 @@ TEST(ClassesRun, MemberUseOfANilObjectRaises) {
       "Dim p As Plain\n"
       "Try\n  p.v = 3\n  Report(1)\nCatch e\n  Report(2)\nEnd Try\n"
       "Try\n  Report(p.F())\nCatch e\n  Report(3)\nEnd Try\n"
-      "Try\n  Dim k As Class = Class Of p\n  Report(4)\nCatch e\n  Report(5)\nEnd Try\n";
-  EXPECT_EQ((Reports{"2", "3", "5"}), RunReports(script));
+      "Try\n  Dim k As Class = Class Of p\n  Report(4)\nCatch e\n  Report(5)\nEnd Try\n"
+      // A Nil class reference has no name to read.
+      "Dim r As Class\n"
+      "Try\n  ReportText(r.Name)\n  Report(6)\nCatch e\n  Report(7)\nEnd Try\n"
+      "r = Class Plain\nReportText(r.Name)\n";
+  EXPECT_EQ((Reports{"2", "3", "5", "7", "Plain"}), RunReports(script));
   EXPECT_EQ(ObjectsLeftByLastRun(), 0);
 }
 

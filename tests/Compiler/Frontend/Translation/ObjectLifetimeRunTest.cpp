@@ -1,8 +1,7 @@
 // Objects made and let go in a running script: constructor overloads chosen
 // by their arguments, destructors run when the last reference goes (an
 // object's own before those of the objects its fields and arrays hold), a
-// shared Destructor that is no destructor, the nil-object exception of
-// member use and of a Nil class reference's Name, and access checks by class
+// shared Destructor that is no destructor, and access checks by class
 // rather than by name.
 #include <gtest/gtest.h>
 
@@ -66,19 +65,6 @@ TEST(ObjectLifetimeRun, DestructorsRunOwnerFirstThenFieldsAndArrayElements) {
   // Make's locals go in declaration order: the array's elements, then the
   // whole, whose destructor runs before its field's object is let go.
   EXPECT_EQ((Reports{"-1", "2", "3", "0", "1", "-2", "5", "-3"}), RunReports(script));
-  EXPECT_EQ(ObjectsLeftByLastRun(), 0);
-}
-
-TEST(ObjectLifetimeRun, NilObjectsAndNilClassReferencesRaise) {
-  std::string const script =
-      "Class Plain\n  Dim v As Integer\n  Sub S()\n  End Sub\nEnd Class\n"
-      "Dim p As Plain\n"
-      "Try\n  p.S()\n  Report(1)\nCatch e\n  Report(2)\nEnd Try\n"
-      "Dim k As Class\n"
-      "Try\n  ReportText(k.Name)\n  Report(3)\nCatch e\n  Report(4)\nEnd Try\n"
-      "k = Class Plain\n"
-      "ReportText(k.Name)\n";
-  EXPECT_EQ((Reports{"2", "4", "Plain"}), RunReports(script));
   EXPECT_EQ(ObjectsLeftByLastRun(), 0);
 }
 
