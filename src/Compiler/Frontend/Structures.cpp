@@ -317,12 +317,8 @@ SemBase* AddressOf(SemBase* expr) {
   return node;
 }
 
-SimpleVector<SemBase*> ArgumentItems(SemBase* args) {
-  SimpleVector<SemBase*> items;
-  bool list = args && args->IsList();
-  for (SemBase* item = list ? args->GetContents() : args; item; item = list ? item->GetNext() : nullptr)
-    items.push_back(item);
-  return items;
+bool MoreThanOne(SemBase* args) {
+  return args && args->IsList() && args->GetContents() && args->GetContents()->GetNext();
 }
 
 // A value computed by code before the base's code, so nothing it runs can
@@ -400,7 +396,7 @@ SemBase* StructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* args, SemB
       else return SemValue::New(Int32(static_cast<long>(s->GetStorageSize())), &ident->Location());
     } else if (SameText(ident->toString(), "StringValue")) {
       if (!args) why = kCompileError7;
-      else if (ArgumentItems(args).size() > 1) why = kCompileError6;
+      else if (MoreThanOne(args)) why = kCompileError6;
       else if (rhs) {
         if (mode == kRequireFunctionResult) why = kCompileError67;
         else return CallStringValueSetter(expr, args, rhs);

@@ -35,6 +35,7 @@ TEST(StructureDeclarations, FieldLinesReportTheirErrors) {
 TEST(StructureDeclarations, AStructureHoldingItselfIsReportedOnce) {
   ExpectErrorRows({
       {Declared("    inner As S\n"), "3:118"},
+      {Declared("    items(2) As S\n"), "3:118"},
       {"Module M\n  Structure A\n    b As B\n  End Structure\n"
        "  Structure B\n    a As A\n  End Structure\nEnd Module\n",
        "3:118 6:118"},
