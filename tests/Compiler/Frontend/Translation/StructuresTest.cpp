@@ -86,6 +86,18 @@ TEST(StructuresRun, FieldsNestedStructuresAndSize) {
                        "Dim c As M.Box = b\nc.a.x = -2\nReport(b.a.x)\nReport(c.a.x)\n"));
 }
 
+// The assigned value's calls run before the element's address is taken, so
+// a Redim among them never leaves the store aiming into a freed buffer.
+TEST(StructuresRun, AValueThatMovesTheArrayIsComputedFirst) {
+  EXPECT_EQ((Reports{"7", "1000"}),
+            RunStructures("Module M\n"
+                          "  Public Structure P\n    x As Integer\n    y As Integer\n  End Structure\n"
+                          "End Module\n"
+                          "Dim a(1) As M.P\n"
+                          "Function Grow() As Integer\n  Redim a(1000)\n  Return 7\nEnd Function\n"
+                          "a(0).x = Grow()\nReport(a(0).x)\nReport(UBound(a))\n"));
+}
+
 TEST(StructuresRun, StringValueInBothByteOrders) {
   EXPECT_EQ((Reports{"4", std::string("\x04\x03\x02\x01\x09"), std::string("\x01\x02\x03\x04\x09"), "16909060",
                      "16909060", "16961", "16706", "0", "16909060"}),
