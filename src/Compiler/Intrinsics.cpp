@@ -28,6 +28,26 @@ constexpr bool RowsNumberedInOrder() {
 }
 static_assert(RowsNumberedInOrder(), "intrinsic rows must be numbered 1, 2, 3, ...");
 
+constexpr HostEntrySignature kHostEntries[] = {
+#define QX_HOST_ENTRY(number, result, count, first, second) {number, result, count, {first, second}},
+#include "Compiler/HostRuntimeEntries.def"
+#undef QX_HOST_ENTRY
+};
+
+constexpr bool HostRowsAreConsistent() {
+  for (unsigned long i = 0; i < sizeof kHostEntries / sizeof kHostEntries[0]; ++i) {
+    HostEntrySignature const& row = kHostEntries[i];
+    if (row.number < 1 || row.number >= kQtyIntrinsics) return false;
+    if (i > 0 && row.number <= kHostEntries[i - 1].number) return false;
+    if (row.argumentCount > 2) return false;
+    for (unsigned int a = 0; a < 2; ++a)
+      if ((a < row.argumentCount) == (row.arguments[a] == kNoType)) return false;
+  }
+  return true;
+}
+static_assert(HostRowsAreConsistent(),
+              "host entry rows: numbers in order, each used argument slot typed, the others kNoType");
+
 }  // namespace
 
 SimpleVector<string>& IntrinsicFunctionNames() {
@@ -57,4 +77,10 @@ ConstAddr const* IntrinsicTacAddr(long number) {
 
 bool IntrinsicHasVarArgs(int number) {
   return number == kIntrinsicCreateArray || number == kIntrinsicRuntimeCreateStructureArray;
+}
+
+HostEntrySignature const* HostSuppliedEntry(long number) {
+  for (HostEntrySignature const& row : kHostEntries)
+    if (row.number == number) return &row;
+  return nullptr;
 }

@@ -1,7 +1,8 @@
 // The intrinsic table: the numbered runtime entries that TAC `Intrinsic`
 // lines and the code generators call (Intrinsics.def), their link names and
-// the shared Int32 operand of each number. Made on first use, kept for the
-// life of the process, shared by every compile.
+// the shared Int32 operand of each number, and the signatures of the entries
+// only the host supplies (HostRuntimeEntries.def). Made on first use, kept
+// for the life of the process, shared by every compile.
 #pragma once
 
 #include "Compiler/InterRep.h"
@@ -23,3 +24,14 @@ SimpleVector<string>& IntrinsicFunctionNames();
 ConstAddr const* IntrinsicTacAddr(long number);
 // True for the entries with a variable argument list (101 and 103).
 bool IntrinsicHasVarArgs(int number);
+
+// What the calling code pushes to an entry the host supplies, and what it
+// relies on getting back (kNoType: nothing).
+struct HostEntrySignature {
+  long number;
+  SimpleDataType result;
+  unsigned int argumentCount;
+  SimpleDataType arguments[2];
+};
+// The signature of a host-supplied entry; null for entries the engine serves.
+HostEntrySignature const* HostSuppliedEntry(long number);

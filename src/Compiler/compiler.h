@@ -60,4 +60,6 @@ class Compiler {
   // after errors, before generation. Null by default.
   void (*mTacObserver)(TacBlock const& mainBody, void* cookie);
   void* mTacObserverCookie;
+  // Test hook: the compile ends after translation, without generation or module.
+  bool mTranslateOnly;
 };

@@ -89,4 +89,19 @@ TEST(IntrinsicTable, OnlyArrayCreationIsVariadic) {
   }
 }
 
+TEST(IntrinsicTable, HostSuppliesTheVariantStringCompareLoaderAndHookEntries) {
+  for (long n = 0; n < kQtyIntrinsics; ++n) {
+    bool host = n == 37 || (n >= 60 && n <= 100) || n == 104 || n == 120 || n == 123 || n == 124;
+    HostEntrySignature const* entry = HostSuppliedEntry(n);
+    EXPECT_EQ(entry != nullptr, host) << n;
+    if (entry) {
+      EXPECT_EQ(entry->number, n);
+    }
+  }
+  // The converters return the type they name; the makers take it.
+  EXPECT_EQ(HostSuppliedEntry(kIntrinsicVariantToCurrency)->result, kCurrencyType);
+  EXPECT_EQ(HostSuppliedEntry(kIntrinsicUInt64ToVariant)->arguments[0], kUInt64Type);
+  EXPECT_EQ(HostSuppliedEntry(kIntrinsicVariantCompare)->argumentCount, 2u);
+}
+
 }  // namespace

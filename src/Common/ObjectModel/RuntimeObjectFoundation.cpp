@@ -35,6 +35,17 @@ RuntimeObject* sActiveObjectList = nullptr;
 RuntimeWeakRef* sWeakRefList = nullptr;
 int32_t sCurrentObjectCount = 0;
 RuntimeObjectFunction sObjectDestructionMonitor = nullptr;
+// The records RuntimeRegisterClass linked in: a code module's static data,
+// never freed here.
+RuntimeClass** sRegisteredClasses = nullptr;
+int32_t sRegisteredCount = 0;
+int32_t sRegisteredRoom = 0;
+
+bool IsRegisteredClass(RuntimeClass const* record) {
+  for (int32_t k = 0; k < sRegisteredCount; ++k)
+    if (sRegisteredClasses[k] == record) return true;
+  return false;
+}
 
 // The single destroyer: teardowns never nest; objects that die while one
 // runs wait here, the most recently condemned torn down first.
@@ -153,6 +164,18 @@ RuntimeClass* RuntimeNewClass(RuntimeClass* base, int32_t m, int32_t i, int32_t 
 
 void RuntimeRegisterClass(RuntimeClass* record) {
   QX_ASSERT_AT(record != nullptr, OBJECT_FOUNDATION_SOURCE, 125, "record");
+  if (sRegisteredCount == sRegisteredRoom) {
+    int32_t room = sRegisteredRoom ? 2 * sRegisteredRoom : 16;
+    void* grown = std::realloc(sRegisteredClasses, sizeof(RuntimeClass*) * (size_t)room);
+    // Unremembered, the record would be freed at shutdown: left unlinked.
+    if (!grown) {
+      RaiseForFailedAllocation();
+      return;
+    }
+    sRegisteredClasses = static_cast<RuntimeClass**>(grown);
+    sRegisteredRoom = room;
+  }
+  sRegisteredClasses[sRegisteredCount++] = record;
   record->nextClass = sActiveClassList;
   sActiveClassList = record;
 }
@@ -306,9 +329,13 @@ void SetClassListHead(RuntimeClass* head) { sActiveClassList = head; }
 void FreeClassList() {
   while (RuntimeClass* c = sActiveClassList) {
     sActiveClassList = c->nextClass;
+    if (IsRegisteredClass(c)) continue;
     stringStorage::RemoveReference(c->name);
     std::free(c);
   }
+  std::free(sRegisteredClasses);
+  sRegisteredClasses = nullptr;
+  sRegisteredCount = sRegisteredRoom = 0;
 }
 
 void* GetVtableListHead() { return sVtables; }

@@ -134,8 +134,8 @@ void UnregisterWeakRef(RuntimeWeakRef* ref);
 // Services for the rest of the engine.
 RuntimeClass* GetClassListHead();
 void SetClassListHead(RuntimeClass* head);
-// Takes every record off the class list, releases its name and frees it
-// (records from RuntimeNewClass only).
+// Takes every record off the class list and frees those RuntimeNewClass
+// made, releasing their names; registered (static) records stay as they are.
 void FreeClassList();
 // Whether a record is on the class list.
 bool IsOnClassList(RuntimeClass* cls);

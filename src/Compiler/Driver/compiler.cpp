@@ -13,6 +13,9 @@
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
+#include "Compiler/Frontend/Classes.h"
+#include "Compiler/Frontend/ExternalDeclarations.h"
+#include "Compiler/Frontend/Structures.h"
 #include "Compiler/Miner/DeclarationParser.h"
 #include "Compiler/Miner/Miner.h"
 #include "Compiler/SemBase.h"
@@ -29,7 +32,8 @@ Compiler::Compiler()
       mRestrictedMode(false),
       mDelegate(nullptr),
       mTacObserver(nullptr),
-      mTacObserverCookie(nullptr) {
+      mTacObserverCookie(nullptr),
+      mTranslateOnly(false) {
   for (long i = 0; i < kQtyIntrinsics; ++i) mIntrinsicNames.push_back(string());
 }
 
@@ -88,17 +92,27 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
   SrcContext* context = CreateCompilationContext(unitName);
   // 3. Top-level look-ups reach the global declarations.
   context->blocks.Enter(decls);
-  // 4. The target constants that #if lines test.
+  // 4. Restricted compiles: script methods keep their own link names.
+  if (mRestrictedMode) IgnoreScriptMethodAliases(decls);
+  // 5. The target constants that #if lines test.
   AddIntrinsicConstantDeclarations(decls, context);
-  // 5. Lexer and parser; the actions translate everything into the main body.
+  // Names of the generated space, wherever the pre-pass found them (also in
+  // text that conditional compilation skips in the parse).
+  RefuseGeneratedStyleNames(decls);
+  // Declare members, also those hidden from the parse, in restricted compiles.
+  RefuseRestrictedExternals(decls);
+  // Structure fields that would let a script forge pointers.
+  RefuseRestrictedStructureFields(decls);
+  // 6. Lexer and parser; the actions translate everything into the main body.
   InitLexer(source.CString());
   int parsed = yyparse();
   context->blocks.Leave(decls);
-  // 6. Any error or a stop skips generation.
-  bool failed = parsed != 0 || context->mErrorFlag;
+  // 7. Any error or a stop skips generation, also an error the resolver
+  // reported before this compile began.
+  bool failed = parsed != 0 || context->mErrorFlag || ResolveReportedErrors(decls);
   if (mTacObserver) mTacObserver(*context->mMainBody->Code(), mTacObserverCookie);
-  // 7. Code generation by code type.
-  if (!failed) {
+  // 8. Code generation by code type.
+  if (!failed && !mTranslateOnly) {
     CodeGenerator* generator = MakeCodeGenerator(*this);
     if (!generator) {
       if (mDelegate) mDelegate->CompilerFailed(string("no code generator for this code type"));
@@ -108,7 +122,7 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
       delete generator;
     }
   }
-  // 8. The context's products move into the module.
+  // 9. The context's products move into the module.
   if (result) {
     CodeModule* module = result.operator->();
     context->CopyDependencyList(&module->mDependencies);
@@ -125,7 +139,7 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
     delete it;
     context->MoveStaticDataBlocks(&module->mStaticData);
   }
-  // 9. Ends the compile's nodes, scopes and literals; gContext is null again.
+  // 10. Ends the compile's nodes, scopes and literals; gContext is null again.
   delete context;
   return result;
 }

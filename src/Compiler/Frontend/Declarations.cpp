@@ -4,6 +4,7 @@
 #include "Compiler/Frontend/Parser.h"
 
 #include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/Initialization.h"
 #include "Compiler/Frontend/LabelUtilities.h"
 #include "Compiler/Frontend/Lexer.h"
 #include "Compiler/Frontend/ParserError.h"
@@ -11,6 +12,7 @@
 #include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/SemBase.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Compiler/SymbolTable/MemberSymbols.h"
 #include "Compiler/SymbolTable/TypeSymbols.h"
 #include "Universal/assertToDebugStr.h"
 
@@ -150,6 +152,19 @@ SemBase* CompileNewObjectDeclaration(SemBase* declnames, SemBase* vartype, SemBa
     }
     if (names > 1) Error(kNewDeclaresSeveralNames, extra);
   }
+  // The pre-pass reads no type from "As New T": a module variable declared so
+  // takes the type of its New here, before anything stores into it.
+  Symbol* module = gContext->blocks.CurrentModule();
+  SemBase* first = declnames->IsList() ? declnames->GetContents() : declnames;
+  if (module && first && first->IsIdentifier() && !gContext->blocks.CurrentMethod() &&
+      !gContext->blocks.CurrentClass()) {
+    Symbol* declared = static_cast<ModuleSymbol*>(module)->LookupDeclaration(
+        first->toString(), gContext->mUnitName, first->Location().mStartLine);
+    if (declared && declared->IsA(Symbol::kProperty)) {
+      PropertySymbol* property = static_cast<PropertySymbol*>(declared);
+      if (property->GetType().Null()) property->SetType(vartype->GetType());
+    }
+  }
   return CompileDeclaration(declnames, vartype, CompileNew(vartype, args, true));
 }
 
@@ -175,7 +190,9 @@ SemBase* CompileStaticDeclaration(SemBase* decls) {
 SemBase* CompileStatementBlock(SemBase* statements) {
   QX_ASSERT(gContext);
   SemCode* block = SemCode::New(IRDataType(), nullptr);
-  InitializeSymbols(gContext->mSymbols, block);
+  // Exit, Continue, GoTo and Return skip the block's end; its entry releases
+  // what such a jump left behind on an earlier pass.
+  InitializeBlockSymbols(gContext->mSymbols, block);
   if (statements) block->Append(statements);
   FinalizeSymbols(gContext->mSymbols, block);
   PopSymTable();

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "Compiler/Frontend/DeclarationTranslators.h"
+#include "Compiler/Frontend/Exceptions.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/ExternalDeclarations.h"
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
@@ -136,8 +138,8 @@ void EnterWeakDeclarationMode() { gContext->mSymbols->WeakDeclarationMode(); }
 // catch_variable = (empty)   in: catch_block = catch_keyword IDENTIFIER EOL catch_variable block
 SemBase* DeclareCatchVariable(SemBase* variable) {
   PushSymTable(new BlockSymbolTable());
-  SemBase* type = CompileType(KeywordNode("RuntimeException"));
-  variable->SetType(type);
+  // The runtime's class itself, whatever the current module declares.
+  variable->SetType(RuntimeExceptionType(variable->Location()));
   return AddDeclaredName(variable);
 }
 
@@ -183,9 +185,10 @@ SemBase* DeclaredReservedName() {
 SemBase* CompleteExternDeclaration(SemBase* name, SemBase* library, SemBase* alias,
                                    SemBase* parameters, SemBase* returnType) {
   PopSymTable();
-  // Restricted compiles take no external code wherever the Declare stands.
+  // Restricted compiles take no external code wherever the Declare stands;
+  // a module's or class's Declare was refused with the pre-pass's records.
   if (gContext->mRestrictedMode) {
-    Error(kRestrictedDeclare, LocationOf(name));
+    if (!RefusedBeforeTheParse(name)) Error(kRestrictedDeclare, LocationOf(name));
     gContext->mSymbols->NormalDeclarationMode();
     return nullptr;
   }

@@ -184,6 +184,11 @@ string ClassLookupFunctionLinkName(string const& className) {
                                         IRDataType(kClassType));
 }
 
+bool IsGeneratedStyleName(string const& name) {
+  char const* text = name.CString();
+  return text && text[0] == '_' && text[1] == '_';
+}
+
 string AddDesignatorToName(string const& name, string const& designator) {
   std::string out = Bytes(name);
   std::string::size_type dot = out.rfind('.');

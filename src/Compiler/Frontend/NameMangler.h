@@ -34,6 +34,8 @@ string AddInterfaceToClassName(string const& className, string const& interfaceN
 string MakeOldDestructorBaseName(string const& className);
 // className ".__Lookup%x%".
 string ClassLookupFunctionLinkName(string const& className);
+// Whether name lies in the generated space ("__" first), which scripts may not declare.
+bool IsGeneratedStyleName(string const& name);
 
 // Inserts designator after the last "." of name (at the start when none).
 string AddDesignatorToName(string const& name, string const& designator);

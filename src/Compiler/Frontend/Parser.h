@@ -4,11 +4,14 @@
 // pragmas and conditional compilation. One parse at a time in the process.
 #pragma once
 
+#include "Compiler/LanguageOptions.h"
 #include "Compiler/datatypes.h"
 #include "Universal/SimpleVector.h"
 
+class LocalSymbolTable;
 class SemBase;
 class TypeSymbol;
+struct SourceLocation;
 
 // Parses the token stream of the started lexer: 0 accepted, 1 abandoned
 // (unrecoverable syntax error or a stop asked by the progress check), 2 the
@@ -34,6 +37,11 @@ void PushPragmas();
 void PopPragmas();
 // Copies the saved options back without removing them.
 void ResetPragmas();
+// The options as translation reads them. Restricted compiles keep the safety
+// options whatever a #pragma said: stack, bounds and nil checks, yields in
+// loops and locked parameters stay on, and every method uses the C calling
+// convention that the runtime's callers of script code expect.
+LanguageOptions TranslationOptions();
 
 // Conditional compilation.
 // Right after "Then" of an #if line: exp for the block form, null after the one-line form.
@@ -85,5 +93,18 @@ SemBase* CompileDebugEntry(SemBase* code);
 SemBase* FilterTemporaryVariables(SemBase* code);
 // Closes the block scope around its statements (pops it).
 SemBase* CompileStatementBlock(SemBase* statements);
-// Assembles the program once the whole source is parsed; yields null.
+// Assembles the program once the whole source is parsed; yields null. The
+// main body is a function of its own frame (MainFrameTable) with a catch-all
+// handler after the top-level statements: an exception nobody handles is
+// reported once and the program ends through its finalisation.
 SemBase* CompileProgram(SemBase* items);
+// The stack frame of the main body, made on first use: top-level handler
+// variables live there, since a landing point stores into a stack slot.
+LocalSymbolTable* MainFrameTable();
+// The largest frame, and the most argument bytes one call may push: the
+// stack check at a method's entry keeps a margin far above it, so no single
+// step moves the stack past what was checked.
+constexpr unsigned long kMaxStackStepBytes = 64 * 1024;
+// Compile error 137 when the frame is larger, or a call in code pushes more
+// (at the call's line, else at location).
+void CheckStackSteps(LocalSymbolTable* frame, SemBase* code, SourceLocation const& location);

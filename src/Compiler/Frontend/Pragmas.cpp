@@ -106,3 +106,17 @@ void ResetPragmas() {
   SimpleVector<LanguageOptions>& stack = gContext->mOptionStack;
   if (stack.size() > 0) gContext->mOptions = stack[stack.size() - 1];
 }
+
+LanguageOptions TranslationOptions() {
+  QX_ASSERT(gContext);
+  LanguageOptions options = gContext->mOptions;
+  if (gContext->mRestrictedMode) {
+    options.StackOverflowChecking = true;
+    options.LockRefCountedParameters = true;
+    options.BoundsChecking = true;
+    options.NilObjectChecking = true;
+    options.BackgroundTasks = true;
+    options.X86CallingConvention = 0;
+  }
+  return options;
+}

@@ -1,10 +1,13 @@
 // Statement wrappers and the assembly of the whole program: the debugger hook
 // in front of a statement, the release of a statement's temporaries, and the
-// main body (runtime start, "% initialize", top-level statements, "% finalize",
-// runtime exit) followed by every method. Relies on the compilation context
-// and the expression translators' symbol initialisation and release.
+// main body (its frame, runtime start, "% initialize", top-level statements,
+// the catch-all handler, "% finalize", runtime exit) followed by every
+// method; the bound on a single stack step. Relies on the compilation context
+// and the expression translators' symbol initialisation and release and
+// default handler.
 #include "Compiler/Frontend/Parser.h"
 
+#include "Compiler/BackEnds/codegenerator.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
@@ -53,7 +56,51 @@ SimpleVector<SemBase*> TopLevelItems(SemBase* items) {
 
 bool IsMethodBlock(SemBase* item) { return item->Code() && BlockIsFunction(item->Code()); }
 
+// Error 137 with the size in KiB and the bound.
+void ReportStackStep(unsigned long bytes, SourceLocation const& location) {
+  SimpleVector<string> parameters;
+  parameters.push_back(ultoa(static_cast<long>(bytes / 1024)));
+  parameters.push_back(ultoa(static_cast<long>(kMaxStackStepBytes / 1024)));
+  Error(kStackOffsetOutOfRange, location, parameters);
+}
+
+bool IsCall(TacOpcode op) {
+  return op == TacOpcode::Call || op == TacOpcode::CallPtr || op == TacOpcode::CallPtrVarargs ||
+         op == TacOpcode::CallVirtual || op == TacOpcode::Intrinsic;
+}
+
 }  // namespace
+
+LocalSymbolTable* MainFrameTable() {
+  QX_ASSERT(gContext);
+  if (!gContext->mMainFrame) {
+    gContext->mMainFrame = new MethodSymbolTable(string(CodeGenerator::kMainBodyFunctionName));
+    gContext->mLocalTables->AddTable(gContext->mMainFrame);
+  }
+  return gContext->mMainFrame;
+}
+
+void CheckStackSteps(LocalSymbolTable* frame, SemBase* code, SourceLocation const& location) {
+  QX_ASSERT(frame && code && code->Code());
+  if (frame->GetTotalStorage() > kMaxStackStepBytes) ReportStackStep(frame->GetTotalStorage(), location);
+  unsigned long pushed = 0;
+  bool reported = false;
+  TacBlockIterator it(code->Code());
+  while (!reported && it.Next()) {
+    TacLine const& line = *it.Value();
+    if (line.opcode == TacOpcode::PutParam) {
+      // A failed translation may leave an argument without a type.
+      if (line.opA->mType.Null()) continue;
+      pushed += (line.opA->mType.StorageSize() + 3) & ~3u;
+      if (pushed > kMaxStackStepBytes) {
+        ReportStackStep(pushed, line.lineNumber ? SourceLocation(line.lineNumber) : location);
+        reported = true;
+      }
+    } else if (IsCall(line.opcode)) {
+      pushed = 0;
+    }
+  }
+}
 
 // program = %empty | items
 SemBase* CompileProgram(SemBase* items) {
@@ -61,6 +108,13 @@ SemBase* CompileProgram(SemBase* items) {
   SemCode* main = gContext->mMainBody;
   SimpleVector<SemBase*> list = TopLevelItems(items);
   if (!gContext->mNoTopLevelWrapper) {
+    LocalSymbolTable* frame = MainFrameTable();
+    // Made before the frame is zeroed, so its variable is counted with the rest.
+    SemBase* catchAll = MakeDefaultExceptionHandler(nullptr);
+    unsigned long frameIndex = gContext->mLocalTables->AddTable(frame);
+    main->AddLine(TacOpcode::Enter, gContext->GetLiteral(string(CodeGenerator::kMainBodyFunctionName)),
+                  gContext->GetLiteral(static_cast<long long>(frameIndex), kSInt32Type), nilTacAddr);
+    InitializeSymbols(frame, main);
     main->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeInit), nilTacAddr, nilTacAddr);
     main->AddLine(TacOpcode::Call, gContext->GetLiteral(string("% initialize")), nilTacAddr, nilTacAddr);
     for (unsigned long i = 0; i < list.size(); ++i)
@@ -69,16 +123,30 @@ SemBase* CompileProgram(SemBase* items) {
     // Without the global table (a bare parse) no Return can reach the label.
     if (root) main->AddLine(TacOpcode::Label, gContext->blocks.FindExitAddr(BlockContext::kModule, nullptr),
                             nilTacAddr, nilTacAddr);
+    // An exception no handler took lands here: the re-raise finds no script
+    // handler above the main body, so the run reports it once, and the
+    // program ends as after its last statement.
+    if (catchAll && catchAll->Code()) main->Append(catchAll);
     main->AddLine(TacOpcode::Call, gContext->GetLiteral(string("% finalize")), nilTacAddr, nilTacAddr);
     FinalizeSymbols(gContext->mSymbols, main);
     if (root) {
       PropertySymbolIterator it = root->IterateProperties();
-      while (it.Next()) FinalizeStaticProperty(it.Value(), main);
+      while (it.Next()) {
+        // A top-level Dim is a variable of the root table too, released above.
+        LocalSymbolTable* holder = nullptr;
+        VariableSymbol* variable = nullptr;
+        if (gContext->mSymbols->LookupVariable(it.Value()->Name(), &holder, &variable) &&
+            holder == gContext->mSymbols)
+          continue;
+        FinalizeStaticProperty(it.Value(), main);
+      }
     }
+    FinalizeSymbols(frame, main);
     SemBase* status = main->NewTemp(IRDataType(kSInt32Type), nullptr);
     main->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeExit), nilTacAddr,
                   status->GetAddr());
     main->AddLine(TacOpcode::Stop, status->GetAddr(), nilTacAddr, nilTacAddr);
+    CheckStackSteps(frame, main, SourceLocation());
   }
   for (unsigned long i = 0; i < list.size(); ++i)
     if (IsMethodBlock(list[i])) main->Append(list[i]);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Compiler/InterRep.h"
 #include "Compiler/LanguageOptions.h"
@@ -22,6 +23,8 @@
 #include "Universal/stringset.h"
 
 class CompilerDelegate;
+struct JumpRecords;
+struct TryRecords;
 class SemCode;
 class StaticDataBlock;
 
@@ -93,6 +96,7 @@ class SrcContext : public TacLiteralPool {
   LocalSymbolTable* mSymbols;
   Ref<LocalSymbolTableList> mLocalTables;
   SemCode* mMainBody;
+  LocalSymbolTable* mMainFrame = nullptr;  // the main body's stack frame, once made
   StringMap<string> mInitializers;
   StringMap<string> mFinalizers;
   BlockContextList blocks;
@@ -112,6 +116,10 @@ class SrcContext : public TacLiteralPool {
   uint32_t mLabelCounter;
   SimpleVector<string> mLabelNames;
   SimpleVector<TacAddr*> mLabelAddrs;
+  // Labels placed and GoTo statements waiting for theirs (FlowControlStructures).
+  std::shared_ptr<JumpRecords> mJumps;
+  // The Try statements open, with their handlers' variables (Exceptions).
+  std::shared_ptr<TryRecords> mTries;
   StringMap<TacAddr*> mObjectSymbolAddrs;
   StringMap<TacAddr*> mStaticSymbolAddrs;
   SimpleVector<StaticDataBlock*> mStaticDataBlocks;

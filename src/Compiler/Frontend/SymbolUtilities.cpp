@@ -1,6 +1,7 @@
 // Front-end symbol utilities (see SymbolUtilities.h).
 #include "Compiler/Frontend/SymbolUtilities.h"
 
+#include "Compiler/Frontend/NameMangler.h"
 #include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/SemBase.h"
@@ -93,6 +94,12 @@ void VerifyUniqueName(SemBase* ident) {
   QX_ASSERT(gContext);
   int code = FirstClash(ident->toString());
   if (code) Error(static_cast<CompileErrorCode>(code), ident->Location());
+  // Only the parse sees the declarations inside method bodies and blocks;
+  // the pre-pass's were refused before the parse began.
+  bool parseOnly = gContext->blocks.CurrentMethod() ||
+                   dynamic_cast<BlockSymbolTable*>(gContext->mSymbols) != nullptr;
+  if (!code && parseOnly && IsGeneratedStyleName(ident->toString()))
+    Error(kDuplicateLocalName, ident->Location());
 }
 
 SemBase* AddDeclaredName(SemBase* ident) {

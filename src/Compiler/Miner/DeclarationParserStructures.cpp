@@ -139,7 +139,7 @@ EnumSymbol* ParseEnumDeclaration() {
   }
 }
 
-// element = name [ "=" [ "-" ] INTEGER ]
+// element = name [ "=" ( [ "-" ] INTEGER | name ) ]
 ConstantSymbol* ParseEnumValue(EnumSymbol* owner) {
   QX_ASSERT(owner);
   std::unique_ptr<ConstantSymbol> element(new ConstantSymbol(TokenText()));
@@ -165,6 +165,10 @@ ConstantSymbol* ParseEnumValue(EnumSymbol* owner) {
         uint32_t bits = static_cast<uint32_t>(literal.uSInt32);
         value = IRValue::SInt32(static_cast<long>(static_cast<int32_t>(negate ? 0u - bits : bits)));
       }
+    } else if (token == kTok_IDENTIFIER && !negate) {
+      // A constant's name, which translation resolves: the members after it
+      // carry it on, their numeric part counting from it.
+      value.uString = TokenText();
     }
     element->SetValue(value);
   } else {

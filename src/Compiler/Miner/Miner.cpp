@@ -15,6 +15,9 @@ namespace {
 // Only set while ResolveDeclarations runs.
 CompilerDelegate* sDelegate = nullptr;
 std::set<void const*>* sReported = nullptr;
+// The table of the last resolve and whether that resolve reported an error.
+GlobalSymbolTable const* sLastResolved = nullptr;
+bool sLastReported = false;
 
 }  // namespace
 
@@ -41,6 +44,7 @@ void ReportDeclarationError(CompileErrorCode code, Symbol const* at) {
   SourceLocation where(at->SourceLine());
   SimpleVector<string> parameters;
   parameters.push_back(at->Name());
+  if (sReported) sLastReported = true;  // within ResolveDeclarations
   if (gContext) {
     Error(code, where, parameters);
   } else if (sDelegate) {
@@ -80,6 +84,8 @@ void ResolveDeclarations(GlobalSymbolTable* decls, CompilerDelegate* delegate) {
   std::set<void const*> reported;
   sDelegate = delegate;
   sReported = &reported;
+  sLastResolved = decls;
+  sLastReported = false;
 
   LinkModuleContainers(decls);
   ResolveModuleTypes(decls);
@@ -89,4 +95,8 @@ void ResolveDeclarations(GlobalSymbolTable* decls, CompilerDelegate* delegate) {
 
   sReported = nullptr;
   sDelegate = nullptr;
+}
+
+bool ResolveReportedErrors(GlobalSymbolTable const* decls) {
+  return decls == sLastResolved && sLastReported;
 }

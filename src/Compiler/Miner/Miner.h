@@ -20,6 +20,9 @@ class CompilerDelegate;
 // cycle reports compile error 69: through Error during a compile, else to
 // delegate (may be null, then it is only refused).
 void ResolveDeclarations(GlobalSymbolTable* decls, CompilerDelegate* delegate = nullptr);
+// Whether the last ResolveDeclarations, when it was over decls, reported an
+// error: a compile of those declarations then yields no module.
+bool ResolveReportedErrors(GlobalSymbolTable const* decls);
 
 // type with its named part resolved as seen from module, or type unchanged.
 IRDataType ResolveOneType(ModuleSymbol* module, IRDataType type);
@@ -58,6 +61,10 @@ void ComputeInterfaceMemberLinkIDs(string scope, InterfaceSymbol* i);
 void ComputeStructureMemberLinkIDs(string scope, StructureSymbol* s);
 void ComputeMethodLinkID(string scope, MethodSymbol* method);
 void ComputeEventLinkID(string scope, MethodSymbol* event);
+// Script methods (not external ones) that an Alias clause named get their own
+// mangled link names back: restricted compiles do not let a script body take
+// over another method's or a retriever's name.
+void IgnoreScriptMethodAliases(ModuleSymbol* root);
 void ComputePropertyLinkID(string scope, PropertySymbol* property);
 void ComputeFieldLinkID(string scope, StructureFieldSymbol* field);
 

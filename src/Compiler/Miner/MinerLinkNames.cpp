@@ -107,3 +107,32 @@ void ComputeModuleMemberLinkIDs(string scope, ModuleSymbol* root) {
 }
 
 void ComputeMemberLinkIDs(ModuleSymbol* root) { ComputeModuleMemberLinkIDs(string(), root); }
+
+namespace {
+
+void ForgetAlias(string const& scope, MethodSymbol* method) {
+  if (method->External() || method->mAliasName.Length() == 0) return;
+  method->mAliasName = string();
+  ComputeMethodLinkID(scope, method);
+}
+
+void ForgetAliases(string const& scope, MethodSymbolIterator it) {
+  while (it.Next()) ForgetAlias(scope, it.Value());
+}
+
+}  // namespace
+
+void IgnoreScriptMethodAliases(ModuleSymbol* root) {
+  QX_ASSERT(root);
+  for (ModuleSymbol* module : miner::ModulesDepthFirst(root)) {
+    ForgetAliases(module->mLinkName, module->IterateMethods());
+    TypeSymbolIterator types = module->IterateTypes();
+    while (types.Next()) {
+      TypeSymbol* type = types.Value();
+      if (type->IsA(Symbol::kClass))
+        ForgetAliases(type->mLinkName, static_cast<ClassSymbol*>(type)->IterateMethods());
+      else if (type->IsA(Symbol::kInterface))
+        ForgetAliases(type->mLinkName, static_cast<InterfaceSymbol*>(type)->IterateMethods());
+    }
+  }
+}

@@ -172,6 +172,22 @@ TEST_F(ObjectTest, RegisterClassLinksAtHeadAndRefusesNil) {
   EXPECT_THROW(RuntimeRegisterClass(nullptr), AssertionFired);
 }
 
+TEST_F(ObjectTest, ShutdownLeavesRegisteredRecordsAlone) {
+  // Static records between made ones: freeing one would hit memory that is
+  // not the heap's.
+  static RuntimeClass statics[2]{};
+  RuntimeRegisterClass(&statics[0]);
+  RuntimeClass* made = MakeClass(nullptr, 0);
+  RuntimeRegisterClass(&statics[1]);
+  EXPECT_EQ(statics[1].nextClass, made);
+  FreeClassList();
+  EXPECT_EQ(GetClassListHead(), nullptr);
+  // A later run starts with nothing remembered: its made records are freed.
+  MakeClass(nullptr, 0);
+  FreeClassList();
+  EXPECT_EQ(GetClassListHead(), nullptr);
+}
+
 TEST_F(ObjectTest, NewObjectFillsHeaderAndRunsInitializersRootFirst) {
   RuntimeClass* a = MakeClass(nullptr, 8, 1, 0, 1);
   RuntimeClass* b = MakeClass(a, 8, 2, 0, 1);

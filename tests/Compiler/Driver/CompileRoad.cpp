@@ -14,7 +14,10 @@ class RoadDelegate : public CompilerDelegate {
  public:
   explicit RoadDelegate(RoadResult& result) : mResult(result) {}
   void CompilerError(CompileError error) override {
-    mResult.errors.push_back({static_cast<int>(error.Type()), error.Location().mStartLine});
+    RoadError kept{static_cast<int>(error.Type()), error.Location().mStartLine, {}};
+    for (unsigned long i = 0; i < error.Parameters().size(); ++i)
+      kept.parameters.push_back(static_cast<char const*>(error.Parameters()[i].CString()));
+    mResult.errors.push_back(kept);
   }
   void CompilerFailed(string message) override {
     mResult.failures.push_back(static_cast<char const*>(message.CString()));
@@ -29,6 +32,17 @@ void KeepTac(TacBlock const& mainBody, void* cookie) {
 }
 
 }  // namespace
+
+bool NotYetTranslated(RoadError const& error) {
+  return error.number == 1 && !error.parameters.empty() &&
+         error.parameters[0].compare(0, 20, "not yet translated: ") == 0;
+}
+
+bool AnyNotYetTranslated(std::vector<RoadError> const& errors) {
+  for (RoadError const& error : errors)
+    if (NotYetTranslated(error)) return true;
+  return false;
+}
 
 void ApplyEngineSettings(Compiler& compiler) {
   SimpleVector<string>& names = IntrinsicFunctionNames();
@@ -45,11 +59,18 @@ void ApplyEngineSettings(Compiler& compiler) {
   compiler.mRestrictedMode = true;
 }
 
-RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const& adjust) {
+RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const& adjust,
+                   std::string const& runtime) {
   RoadResult result;
   RoadDelegate delegate(result);
   string source((text + "\n").c_str());
   GlobalSymbolTable* decls = new GlobalSymbolTable();
+  if (!runtime.empty()) {
+    UnitSymbolTable* declared =
+        ParseDeclarations(string("runtime"), string((runtime + "\n").c_str()), &delegate);
+    if (declared) decls->MergeUnitSymbols(declared, string("runtime"));
+    delete declared;
+  }
   UnitSymbolTable* unit = ParseDeclarations(string(), source, &delegate);
   if (!unit) {
     result.prepassOk = false;
@@ -67,6 +88,7 @@ RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const
   if (adjust) adjust(compiler);
   Ref<CodeModule> module = compiler.Compile(source, string(), decls);
   result.compiled = module;
+  result.module = module;
   if (module) result.processorFamily = module->mProcessorFamily;
   delete decls;
   return result;
@@ -75,7 +97,9 @@ RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const
 std::string QxcOutput(RoadResult const& result, bool tac) {
   std::string out;
   for (RoadError const& error : result.errors)
-    out += std::to_string(error.line + 1) + ": error " + std::to_string(error.number) + "\n";
+    out += std::to_string(error.line + 1) + ": " +
+           (NotYetTranslated(error) ? error.parameters[0] : "error " + std::to_string(error.number)) +
+           "\n";
   for (std::string const& failure : result.failures) out += "failed: " + failure + "\n";
   if (tac) out += result.tac;
   return out;

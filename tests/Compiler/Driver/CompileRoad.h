@@ -2,25 +2,33 @@
 // pre-pass over the text, the merge into a fresh global table, the resolver,
 // restricted mode and Compiler::Compile with the engine's settings (intrinsic
 // link names, target constants, IA-32). The text gets the newline the engine
-// appends. Links the recording translator stand-ins.
+// appends. Links the translators.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Compiler/BackEnds/CodeModule.h"
 #include "Compiler/compiler.h"
 
 struct RoadError {
   int number;
   unsigned int line;  // as reported, counted from 0
+  std::vector<std::string> parameters;
 };
+
+// Whether an error comes from a translator entry that is not built yet.
+bool NotYetTranslated(RoadError const& error);
+// Whether any error of the list does.
+bool AnyNotYetTranslated(std::vector<RoadError> const& errors);
 
 struct RoadResult {
   std::vector<RoadError> errors;
   std::string tac;        // the main body's TAC in its stable text form
   bool prepassOk = true;  // the pre-pass yielded a unit table
   bool compiled = false;  // Compile returned a module
+  Ref<CodeModule> module;
   uint32_t processorFamily = 0;
   std::vector<std::string> failures;  // CompilerFailed messages
 };
@@ -29,11 +37,15 @@ struct RoadResult {
 void ApplyEngineSettings(Compiler& compiler);
 
 // Runs the road over text; adjust may change the settings before Compile.
+// runtime, when given, is declared first as a unit of its own and not
+// compiled, as the engine declares its runtime classes.
 RoadResult RunRoad(std::string const& text,
-                   std::function<void(Compiler&)> const& adjust = nullptr);
+                   std::function<void(Compiler&)> const& adjust = nullptr,
+                   std::string const& runtime = std::string());
 
 // The qxc output of a result: one "LINE: error NUMBER" line per error (LINE
-// from 1), then with tac the TAC listing.
+// from 1; "LINE: not yet translated: ENTRY" for an entry not built yet), then
+// with tac the TAC listing.
 std::string QxcOutput(RoadResult const& result, bool tac);
 // The qxc exit status: 0 without errors, else 1.
 int QxcStatus(RoadResult const& result);

@@ -1,5 +1,5 @@
 // The compile driver on whole programs through the engine's road, with the
-// recording translator stand-ins and the real IA-32 generator.
+// translators and the real IA-32 generator.
 #include <gtest/gtest.h>
 
 #include "CompileRoad.h"
@@ -27,7 +27,7 @@ TEST(CompilerTest, DefaultsAreInitialised) {
 }
 
 TEST(CompilerTest, CleanProgramGivesAnIA32ModuleAndTheSameResultTwice) {
-  std::string const text = "x = 1\nSub S()\n  y = 2\nEnd Sub\n";
+  std::string const text = "Dim x As Integer\nSub S()\n  Dim y As Integer\nEnd Sub\n";
   RoadResult first = RunRoad(text);
   RoadResult second = RunRoad(text);
   EXPECT_TRUE(first.errors.empty());
@@ -41,12 +41,12 @@ TEST(CompilerTest, ErrorsReachTheDelegateAndGiveNoModule) {
   RoadResult syntax = RunRoad("x = ) 1\n");
   EXPECT_FALSE(syntax.compiled);
   EXPECT_FALSE(syntax.errors.empty());
-  RoadResult semantic = RunRoad("#pragma Nope\nx = 1\n#pragma Nada\n");
+  RoadResult semantic = RunRoad("#pragma Nope\n' between\n#pragma Nada\n");
   EXPECT_FALSE(semantic.compiled);
   EXPECT_EQ(Numbers(semantic), (std::vector<int>{87, 87}));
   EXPECT_EQ(gContext, nullptr);
   // The next compile starts clean.
-  EXPECT_TRUE(RunRoad("x = 1\n").compiled);
+  EXPECT_TRUE(RunRoad("' nothing\n").compiled);
 }
 
 TEST(CompilerTest, TargetConstantsAndByteOrder) {
@@ -60,7 +60,7 @@ TEST(CompilerTest, TargetConstantsAndByteOrder) {
 }
 
 TEST(CompilerTest, PowerPCCodeTypeFailsCleanly) {
-  RoadResult result = RunRoad("#if TargetBigEndian\nx = 1\n#else\n#pragma Bogus\n#endif\n",
+  RoadResult result = RunRoad("#if TargetBigEndian\n' big\n#else\n#pragma Bogus\n#endif\n",
                               [](Compiler& c) { c.mCodeType = Compiler::kCodeTypePowerPC; });
   EXPECT_TRUE(result.errors.empty());  // the big-endian branch was taken
   EXPECT_FALSE(result.compiled);
@@ -73,7 +73,7 @@ TEST(CompilerTest, MainBodyWrapperAndItsAbsence) {
   RoadResult wrapped = RunRoad("Sub S()\nEnd Sub\n");
   EXPECT_NE(wrapped.tac.find("Call String \"% initialize\""), std::string::npos);
   EXPECT_NE(wrapped.tac.find("Stop"), std::string::npos);
-  RoadResult bare = RunRoad("x = 1\n", [](Compiler& c) { c.mNoTopLevelWrapper = true; });
+  RoadResult bare = RunRoad("' nothing\n", [](Compiler& c) { c.mNoTopLevelWrapper = true; });
   EXPECT_EQ(bare.tac, "");
   EXPECT_TRUE(bare.compiled);
 }
@@ -81,8 +81,9 @@ TEST(CompilerTest, MainBodyWrapperAndItsAbsence) {
 TEST(CompilerTest, OldMonolithCompileRunsTheWholeRoad) {
   Compiler compiler;
   ApplyEngineSettings(compiler);
-  Ref<CodeModule> module = compiler.OldMonolithCompile(string("x = 1\n"), new GlobalSymbolTable());
-  EXPECT_TRUE(module);
+  Ref<CodeModule> module =
+      compiler.OldMonolithCompile(string("' nothing\n"), new GlobalSymbolTable());
+  ASSERT_TRUE(module);
   EXPECT_EQ(module->DebugData(), nullptr);
   EXPECT_EQ(gContext, nullptr);
 }

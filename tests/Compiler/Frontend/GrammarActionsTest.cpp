@@ -201,9 +201,9 @@ TEST_F(ActionTable, IfSelectTry) {
        {}},
       // After Case Else the selector is gone: a later Case finds none.
       {"Select Case x\nElse\nCase 1\nEnd Try",
-       {"CompileCaseElse(<code>, <code>)", "PeekSelectExpr()",
+       {"CompileCaseElse(<code>, <code>)", "Error(90)", "PeekSelectExpr()",
         "CompileBinop(Peek" "SelectExpr(), 61, 1)"},
-       {90, 96}},
+       {96}},
       {"Try\n  x = 1\nCatch e\nCatch f As IOException\nFinally\nEnd If",
        {"CompileTry()", "CompileExceptionBlock(<code>, e, null)",
         "CompileExceptionBlock(<code>, f, IOException)",
@@ -289,13 +289,16 @@ TEST_F(GrammarActionsTest, RefusedEnumAndMissingInterfaceLeaveNothingOpen) {
             0);
   EXPECT_FALSE(Called("CompileEndEnum"));
   EXPECT_TRUE(Called("CompileInterface(I, null)"));
-  EXPECT_EQ(mDelegate.mErrors, (std::vector<int>{22, 11}));
+  EXPECT_TRUE(Called("Error(22)"));
+  EXPECT_TRUE(Called("Error(11)"));
+  EXPECT_EQ(mDelegate.mErrors, std::vector<int>{});
 }
 
 TEST_F(GrammarActionsTest, ScopesOfACatchVariable) {
   // The variable's own scope is open while its block compiles and closed after.
   EXPECT_EQ(Parse("Try\nCatch e\n  Dim x As Integer\nEnd Try\nDim e As Integer"), 0);
-  EXPECT_EQ(mContext->mLocalTables->GetTableCount(), 4u);  // root, Try block, catch, its block
+  // root, Try block, catch, its block, and the main body's frame
+  EXPECT_EQ(mContext->mLocalTables->GetTableCount(), 5u);
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ TEST_F(ParserEngineTest, PrecedenceAndAssociativity) {
 
 TEST_F(ParserEngineTest, EmptySourceCompilesAnEmptyProgram) {
   EXPECT_EQ(Parse(""), 0);
-  EXPECT_EQ(Calls(), std::vector<std::string>{});
+  // Only the main body's own catch-all.
+  EXPECT_EQ(Calls(), std::vector<std::string>{"MakeDefaultExceptionHandler(null)"});
   EXPECT_EQ(yychar, 0);
   EXPECT_EQ(yynerrs, 0);
 }

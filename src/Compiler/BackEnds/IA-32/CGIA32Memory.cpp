@@ -93,7 +93,7 @@ void CGIA32::tac_Peek(TacLine const& line) {
   QX_ASSERT(line.opA != nilTacAddr);
   SimpleDataType type = dest->mType.GetMainType();
 
-  if (dest->mType.StorageSize() == 8 && !dest->mType.IsFloat()) {
+  if (dest->mType.StorageSize() == 8 && !dest->mType.IsFloat() && !AddrIsStruct(dest)) {
     QX_ASSERT_AT(IsPairType(dest->mType), __FILE__, __LINE__, "peek unknown 64-bit type");
     int p = LoadTacAddr(line.opA, kSelectAnyGPR);
     int hi, lo;
@@ -190,7 +190,7 @@ void CGIA32::tac_Poke(TacLine const& line) {
   QX_ASSERT(line.result != nilTacAddr);
   SimpleDataType type = value->mType.GetMainType();
 
-  if (value->mType.StorageSize() == 8 && !value->mType.IsFloat()) {
+  if (value->mType.StorageSize() == 8 && !value->mType.IsFloat() && !AddrIsStruct(value)) {
     QX_ASSERT_AT(IsPairType(value->mType), __FILE__, __LINE__, "poke of unknown 64-bit type");
     int p = LoadTacAddr(line.result, kSelectAnyGPR);
     int hi, lo;

@@ -4,6 +4,9 @@
 // actions rely on (local tables, blocks, the Select selector, the pragma
 // stack). A node made by a stand-in prints in later trace entries as its own
 // call without the "Compile" prefix, so a trace shows the shape of a tree.
+// A refusal a real translator would report as a compile error is recorded
+// in the trace as "Error(N)" instead, so tests of the grammar see only the
+// errors of the grammar and the parser helpers.
 #pragma once
 
 #include <string>

@@ -90,7 +90,7 @@ SemBase* CompileEvent(SemBase* name, SemBase* parameters, SemBase* returnType, S
 SemBase* CompileExternAlias(SemBase* keyword, SemBase* text) {
   std::string call = CallText("CompileExternAlias", {L(keyword), L(text)});
   if (keyword->toString() != "Alias" && keyword->toString() != "Selector")
-    Error(kSyntaxError, keyword->Location());
+    Record("Error(1)");
   Record(call);
   return ConcatList(keyword, text);
 }
@@ -122,7 +122,7 @@ SemBase* CompileInheritance(SemBase* type, SemBase* extra) {
 SemBase* CompileInterface(SemBase* name, SemBase* extra) {
   std::string call = CallText("CompileInterface", {L(name), L(extra)});
   if (CurrentOptions().interfaceFound) PopSymTable();
-  else Error(kNameNotFound, name->Location());
+  else Record("Error(11)");
   return Yield(NewCode(), call);
 }
 

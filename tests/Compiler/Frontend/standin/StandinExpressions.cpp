@@ -1,5 +1,8 @@
 // Stand-ins of the expression and statement translators.
 #include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/Exceptions.h"
+#include "Compiler/Frontend/ExternalDeclarations.h"
+#include "Compiler/Frontend/Initialization.h"
 
 #include "StandinCalls.h"
 #include "Compiler/Frontend/Parser.h"
@@ -95,7 +98,7 @@ SemBase* CompileCase(SemBase* test, SemBase* code, SemBase* block) {
 SemBase* CompileCaseElse(SemBase* code, SemBase* block) {
   std::string call = CallText("CompileCaseElse", {L(code), L(block)});
   long select = InnermostSelect();
-  if (select < 0) Error(kCaseAfterCaseElse);
+  if (select < 0) Record("Error(90)");
   else gContext->blocks.ClearTopSelectExpr();
   return Yield(code, call);
 }
@@ -161,7 +164,7 @@ SemBase* CompileEnum(SemBase* name, SemBase* type) {
     KeepSymbol(symbol);
     gContext->blocks.Enter(symbol);
   } else {
-    Error(kDuplicateLocalName, name->Location());
+    Record("Error(22)");
   }
   Record(call);
   return name;
@@ -367,7 +370,7 @@ SemBase* PeekSelectExpr() {
   long select = InnermostSelect();
   SemBase* selector = select < 0 ? nullptr : gContext->blocks.Block(select).SelectExpr();
   if (!selector) {
-    Error(kCaseAfterCaseElse);
+    Record("Error(90)");
     return Yield(NewCode(), CallText("PeekSelectExpr", {}));
   }
   Record(CallText("PeekSelectExpr", {}));
@@ -382,3 +385,9 @@ void FinalizeStaticProperty(PropertySymbol*, SemBase*) {}
 void FinalizeSymbols(LocalSymbolTable*, SemBase*) {}
 void FinalizeVariable(VariableSymbol*, SemBase*) {}
 void InitializeSymbols(LocalSymbolTable*, SemBase*) {}
+void InitializeBlockSymbols(LocalSymbolTable*, SemBase*) {}
+bool RefusedBeforeTheParse(SemBase*) { return false; }
+// The type as the grammar's tests declare it (error 63 when they do not).
+IRDataType RuntimeExceptionType(SourceLocation const& location) {
+  return CompileType(SemIdentifier::New(string("RuntimeException"), location))->GetType();
+}

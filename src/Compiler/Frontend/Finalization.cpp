@@ -1,0 +1,117 @@
+// Releases of reference-counted values: scope variables, instance, shared and
+// module properties, all through one clear-then-unlock sequence with a
+// per-frame release slot. Relies on the compilation context's current table
+// (whose frame holds the slots) and its storage operands.
+#include "Compiler/Frontend/Finalization.h"
+
+#include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/SemBase.h"
+#include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Compiler/SymbolTable/TypeSymbols.h"
+#include "Universal/assertToDebugStr.h"
+
+namespace {
+
+// The slot's type and its name, which source text cannot write. Variants,
+// objects and arrays share the object lock entries, so they share a slot.
+IRDataType SlotType(IRDataType const& type, char const** name) {
+  switch (type.GetMainType()) {
+    case kStringType: *name = "% release String"; return IRDataType(kStringType);
+    case kExternalWStringType: *name = "% release WString"; return IRDataType(kExternalWStringType);
+    case kExternalCFStringRefType:
+      *name = "% release CFStringRef";
+      return IRDataType(kExternalCFStringRefType);
+    default: *name = "% release Object"; return IRDataType(kObjectType);
+  }
+}
+
+bool IsStoredRefCounted(PropertySymbol* property) {
+  return !property->mCustomAccessors && property->GetType().RefCounted();
+}
+
+}  // namespace
+
+TacAddr const* ReleaseSlot(IRDataType const& type) {
+  QX_ASSERT(gContext && gContext->mSymbols);
+  QX_ASSERT(type.RefCounted());
+  LocalSymbolTable* home = gContext->mSymbols->Root();
+  // A slot in an object table would become a field of every instance.
+  if (home->IsObjectTable()) return nullptr;
+  char const* name = nullptr;
+  IRDataType slotType = SlotType(type, &name);
+  LookupSet found = home->mSymbols.Lookup(string(name));
+  while (found.Next())
+    if (found.Value()->IsA(Symbol::kVariable)) return static_cast<VariableSymbol*>(found.Value())->GetAddr();
+  // The frame's own storage, also while a Static declaration makes statics.
+  StorageClass mode = home->mStorageMode;
+  home->NormalStorageMode();
+  VariableSymbol* slot = home->AddVariable(string(name), slotType);
+  home->mStorageMode = mode;
+  // Written before every read and released by its own sequence only.
+  slot->ProhibitInitialization();
+  slot->ProhibitFinalization();
+  slot->HideFromUser();
+  return slot->GetAddr();
+}
+
+void ReleaseVariable(TacAddr const* variable, SemBase* code) {
+  QX_ASSERT(variable && code);
+  QX_ASSERT(!variable->IsConstant());
+  TacAddr const* slot = ReleaseSlot(variable->GetType());
+  if (!slot) {
+    code->AddLine(TacOpcode::Unlock, variable, nilTacAddr, nilTacAddr);
+    return;
+  }
+  code->AddLine(TacOpcode::Store, variable, nilTacAddr, slot);
+  code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, variable);
+  code->AddLine(TacOpcode::Unlock, slot, nilTacAddr, nilTacAddr);
+}
+
+SimpleVector<VariableSymbol*> VariablesOf(LocalSymbolTable* table) {
+  QX_ASSERT(table);
+  // The table refuses additions while an iterator walks it.
+  SimpleVector<VariableSymbol*> variables;
+  LocalVariableIterator it(table);
+  while (it.Next()) variables.push_back(it.Value());
+  return variables;
+}
+
+void FinalizeVariable(VariableSymbol* variable, SemBase* code) {
+  QX_ASSERT(variable && code);
+  if (variable->FinalizationAllowed() && variable->GetType().RefCounted())
+    ReleaseVariable(variable->GetAddr(), code);
+}
+
+void FinalizeSymbols(LocalSymbolTable* table, SemBase* code) {
+  QX_ASSERT(code);
+  if (!table) return;
+  SimpleVector<VariableSymbol*> variables = VariablesOf(table);
+  for (unsigned long i = 0; i < variables.size(); ++i) FinalizeVariable(variables[i], code);
+}
+
+void FinalizeInstanceProperty(PropertySymbol* property, SemBase* code) {
+  QX_ASSERT(property && code);
+  if (!IsStoredRefCounted(property)) return;
+  ReleaseVariable(gContext->GetObjectSymbolAddr(property->GetType(), property->mLinkName,
+                                                property->mStorageOffset),
+                  code);
+}
+
+void FinalizeClassProperties(ClassSymbol* theClass, SemBase* code) {
+  QX_ASSERT(theClass && code);
+  ClassSymbol* parent = theClass->GetParent();
+  long inherited = parent ? static_cast<long>(parent->mPropertyCount) : 0;
+  PropertySymbolIterator it = theClass->IterateProperties();
+  while (it.Next()) {
+    PropertySymbol* property = it.Value();
+    if (property->mShared || property->mPropertyIndex < inherited) continue;
+    FinalizeInstanceProperty(property, code);
+  }
+}
+
+void FinalizeStaticProperty(PropertySymbol* property, SemBase* code) {
+  QX_ASSERT(property && code);
+  if (!IsStoredRefCounted(property)) return;
+  ReleaseVariable(gContext->GetStaticSymbolAddr(property->GetType(), property->mLinkName), code);
+}

@@ -1,0 +1,429 @@
+// Method bodies and their signatures: the opening and closing of a Sub or
+// Function, its prolog, Return, the parameter declarations with their
+// modifier checks, and the return-type checks against overridden and
+// implemented methods. Relies on the block stack, the method's local table,
+// the options as translation reads them, variable initialisation and
+// finalisation, assignment and the default exception handler.
+#include "Compiler/Frontend/Functions.h"
+
+#include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/FunctionCalls.h"
+#include "Compiler/Miner/Miner.h"
+#include "Compiler/Frontend/Parser.h"
+#include "Compiler/Frontend/ParserError.h"
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Frontend/SymbolUtilities.h"
+#include "Compiler/InterRep.h"
+#include "Compiler/Intrinsics.h"
+#include "Compiler/SemBase.h"
+#include "Compiler/SymbolTable/GlobalSymbolTable.h"
+#include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Compiler/SymbolTable/MemberSymbols.h"
+#include "Compiler/SymbolTable/TypeSymbols.h"
+#include "Universal/assertToDebugStr.h"
+
+namespace {
+
+// An object's fields begin after its header.
+constexpr long long kObjectFieldsOffset = 24;
+
+MethodSymbol* CurrentMethodSymbol() {
+  Symbol* method = gContext->blocks.CurrentMethod();
+  return method ? static_cast<MethodSymbol*>(method) : nullptr;
+}
+
+ClassSymbol* CurrentClassSymbol() {
+  Symbol* owner = gContext->blocks.CurrentClass();
+  return owner && owner->IsA(Symbol::kClass) ? static_cast<ClassSymbol*>(owner) : nullptr;
+}
+
+void CollectItems(SemBase* node, SimpleVector<SemBase*>& items) {
+  if (!node) return;
+  if (!node->IsList()) {
+    items.push_back(node);
+    return;
+  }
+  for (SemBase* member = node->GetContents(); member; member = member->GetNext())
+    CollectItems(member, items);
+}
+
+bool IsWord(SemBase* node, char const* word) {
+  return node && node->IsIdentifier() && node->toString() == word;
+}
+
+SemBase* Identifier(char const* text, SourceLocation const& location) {
+  return SemIdentifier::New(string(text), location);
+}
+
+// The declaration the pre-pass made for the method opened at name, and every
+// method of its owner with that name.
+MethodSymbol* FindDeclaration(SemBase* name, MethodList* sameName) {
+  string text = name->toString();
+  unsigned int line = name->Location().mStartLine;
+  if (ClassSymbol* owner = CurrentClassSymbol()) {
+    *sameName = owner->LookupMethods(text, kAllMethods);
+    return owner->LookupMethodDeclaration(text, gContext->mUnitName, line);
+  }
+  Symbol* module = gContext->blocks.CurrentModule();
+  if (!module || !module->IsA(Symbol::kModule)) return nullptr;
+  ModuleSymbol* owner = static_cast<ModuleSymbol*>(module);
+  *sameName = owner->LookupMethods(text, kAllMethods);
+  return owner->LookupMethodDeclaration(text, gContext->mUnitName, line);
+}
+
+TacAddr const* Int32(long long value) { return gContext->GetLiteral(value, kSInt32Type); }
+
+void CallIntrinsic(SemBase* code, long number) {
+  code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(number), nilTacAddr, nilTacAddr);
+}
+
+}  // namespace
+
+void AddSelfParameter(SemBase* shared) {
+  QX_ASSERT(gContext);
+  ClassSymbol* owner = CurrentClassSymbol();
+  if (!owner || shared) return;
+  SemBase* self = SemIdentifier::New(string("self"));
+  self->SetType(owner->InstanceType());
+  AddSymbol(self);
+}
+
+// declared_name = "Me"
+SemBase* CompileMeParam() { return SemIdentifier::New(string("me")); }
+
+// sub_method = opt_shared "Sub" method_name opt_alias sub_scope "(" parameter_list ")" opt_handles EOL sub_prolog ...
+// function_method = opt_shared "Function" method_name opt_alias function_scope "(" parameter_list ")" "As" type_spec ...
+void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase* returnType,
+                     SemBase* handles, SemBase* shared) {
+  (void)parameters, (void)returnType, (void)handles, (void)shared;
+  QX_ASSERT(gContext);
+  QX_ASSERT(name && name->IsIdentifier());
+  MethodList sameName;
+  // Methods cannot nest: one that opens inside another (after a syntax error)
+  // is translated as undeclared.
+  MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindDeclaration(name, &sameName);
+  if (!declaration) {
+    Error(kNameNotFound, name->Location());
+    PushPragmas();
+    return;
+  }
+  gContext->blocks.Enter(declaration);
+  IRDataType result = declaration->GetReturnType();
+  if (!result.Null()) {
+    ValidateMethodReturnType(declaration, name->Location());
+    SemBase* local = Identifier("Return", name->Location());
+    local->SetType(result.GetMainType() == kStructureType ? result.AsReference() : result);
+    AddSymbol(local);
+    ProhibitSymbolFinalization(local);
+  }
+  // Restricted compiles ignore Alias on script methods (their link names
+  // stay their own), so their tables are named by the link name too.
+  bool aliased = alias && !gContext->mRestrictedMode && declaration->mAliasName.Length() > 0;
+  gContext->mSymbols->mName = aliased ? declaration->mAliasName : declaration->GetLinkID();
+  if (sameName) {
+    for (unsigned long i = 0; i < sameName->size(); ++i) {
+      MethodSymbol* other = (*sameName)[i];
+      if (other == declaration) continue;
+      if (other->SourceLine() == declaration->SourceLine() &&
+          other->SourceUnit() == declaration->SourceUnit())
+        continue;
+      if (other->GetLinkID() == declaration->GetLinkID()) Error(kDuplicateMethodSignature, name->Location());
+    }
+  }
+  PushPragmas();
+}
+
+// sub_method = ... method_body "End" "Sub" EOL
+// function_method = ... method_body "End" "Function" EOL
+SemBase* CompileEndFunction(SemBase* name, SemBase* tableIndex, SemBase* parameters,
+                            SemBase* handles, SemBase* body) {
+  (void)handles;
+  QX_ASSERT(gContext);
+  SourceLocation const location = name ? name->Location() : SourceLocation();
+  SemCode* code = SemCode::New(IRDataType(), &location);
+  MethodSymbol* method = CurrentMethodSymbol();
+  if (!method) {
+    PopSymTable();
+    PopPragmas();
+    return code;
+  }
+  SemBase* self = nullptr;
+  if (method->IsInstanceMethod()) {
+    self = FindLocalSymbol(Identifier("self", location));
+    if (self) parameters = ConcatList(Identifier("self", location), parameters);
+  }
+  QX_ASSERT(tableIndex && tableIndex->IsConstant());
+  long index = tableIndex->GetValue().uSInt32;
+  QX_ASSERT_AT(index != 0, __FILE__, __LINE__, "symID != 0");
+  LocalSymbolTable* table = gContext->mLocalTables->GetTable(static_cast<unsigned long>(index));
+  table->mName = method->GetLinkID();
+
+  code->AddLine(TacOpcode::Enter, gContext->GetLiteral(method->GetLinkID()), tableIndex->GetAddr(),
+                nilTacAddr);
+  code->Append(CompileFunctionProlog(tableIndex, parameters));
+  if (self) code->AddLine(TacOpcode::Baseref, self->GetAddr(), Int32(kObjectFieldsOffset), nilTacAddr);
+  if (body && body->Code()) code->Append(body);
+  bool function = !method->GetReturnType().Null();
+  code->AddLine(TacOpcode::Label,
+                gContext->blocks.FindExitAddr(function ? BlockContext::kFunction : BlockContext::kSub,
+                                              nullptr),
+                nilTacAddr, nilTacAddr);
+
+  LanguageOptions const options = TranslationOptions();
+  SemCode* finalization = SemCode::New(IRDataType(), &location);
+  FinalizeSymbols(table, finalization);
+  if (options.DisableAutoWaitCursor) CallIntrinsic(finalization, kIntrinsicEnableAutoWaitCursor);
+  code->Append(CompileDebugEntry(MakeDefaultExceptionHandler(finalization)));
+
+  if (options.X86CallingConvention != 0)
+    code->AddLine(TacOpcode::Pragma, Int32(0), Int32(options.X86CallingConvention), nilTacAddr);
+  SemBase* result = function ? FindLocalSymbol(Identifier("Return", location)) : nullptr;
+  code->AddLine(TacOpcode::Leave, result ? result->GetAddr() : nilTacAddr, nilTacAddr, nilTacAddr);
+
+  CheckStackSteps(table, code, location);
+
+  gContext->blocks.Leave(method);
+  PopSymTable();
+  PopPragmas();
+  // The method table's finalisation has released them.
+  code->Temporaries()->deleteAll();
+  return code;
+}
+
+SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters) {
+  QX_ASSERT(gContext);
+  SemCode* code = SemCode::New(IRDataType(), nullptr);
+  SimpleVector<SemBase*> collected;  // the parameters' variables, self first
+  SimpleVector<SemBase*> names;
+  bool assignsSeen = false, paramArraySeen = false, pending = false;
+  SimpleVector<SemBase*> items = ParameterItems(parameters);
+  for (unsigned long i = 0; i < items.size(); ++i) {
+    SemBase* item = items[i];
+    if (!item->IsIdentifier()) continue;  // a default value
+    SemBase* variable = FindLocalSymbol(item);
+    if (!variable) {
+      if (IsWord(item, "ASSIGNS")) {
+        if (assignsSeen) Error(kDuplicateAssigns, item->Location());
+        pending = assignsSeen = true;
+      } else if (IsWord(item, "EXTENDS")) {
+        if (collected.size() > 0) Error(kExtendsNotFirst, item->Location());
+      } else if (IsWord(item, "PARAMARRAY")) {
+        if (assignsSeen) Error(kParameterAfterAssigns, item->Location());
+        else if (paramArraySeen) Error(kDuplicateParamArray, item->Location());
+        pending = paramArraySeen = true;
+      }
+      // ByRef, ByVal and Optional need nothing here.
+      continue;
+    }
+    QX_ASSERT(!variable->IsConstant());
+    if (pending) pending = false;
+    else if (paramArraySeen) Error(kParameterAfterParamArray, item->Location());
+    else if (assignsSeen) Error(kParameterAfterAssigns, item->Location());
+    ProhibitSymbolInitialization(item);
+    collected.push_back(variable);
+    names.push_back(item);
+  }
+  for (unsigned long i = collected.size(); i-- > 0;)
+    code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, collected[i]->GetAddr());
+
+  SemBase* returnName = Identifier("Return", code->Location());
+  if (SemBase* result = FindLocalSymbol(returnName)) {
+    IRDataType type = result->GetType();
+    if (type.GetMainType() == kReferenceType && type.GetElementType() == kStructureType) {
+      code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, result->GetAddr());
+      ProhibitSymbolInitialization(returnName);
+    }
+  }
+  QX_ASSERT(tableIndex && tableIndex->IsConstant());
+  InitializeSymbols(
+      gContext->mLocalTables->GetTable(static_cast<unsigned long>(tableIndex->GetValue().uSInt32)),
+      code);
+
+  LanguageOptions const options = TranslationOptions();
+  for (unsigned long i = 0; i < collected.size(); ++i) {
+    if (!collected[i]->GetType().RefCounted()) continue;
+    if (options.LockRefCountedParameters)
+      code->AddLine(TacOpcode::Lock, collected[i]->GetAddr(), nilTacAddr, nilTacAddr);
+    else
+      ProhibitSymbolFinalization(names[i]);
+  }
+  if (options.StackOverflowChecking) CallIntrinsic(code, kIntrinsicRuntimeCheckStack);
+  if (options.DisableAutoWaitCursor) CallIntrinsic(code, kIntrinsicDisableAutoWaitCursor);
+  return code;
+}
+
+// statement = "Return" [expression]
+SemBase* CompileReturn(SemBase* value) {
+  QX_ASSERT(gContext);
+  SemCode* code = SemCode::New(IRDataType(), nullptr);
+  MethodSymbol* method = CurrentMethodSymbol();
+  if (value) {
+    SemBase* result = method ? FindLocalSymbol(Identifier("Return", value->Location())) : nullptr;
+    if (!result) {
+      Error(kReturnValueOutsideFunction, value->Location());
+      return code;
+    }
+    AssignToSymbol(result->GetAddr(), value, code);
+  } else if (method && !method->GetReturnType().Null()) {
+    Error(kReturnWithoutValue, code->Location());
+    return code;
+  }
+  BlockContext::Type target = !method ? BlockContext::kModule
+                              : value ? BlockContext::kFunction
+                                      : BlockContext::kSub;
+  code->AddLine(TacOpcode::Jump, nilTacAddr, nilTacAddr, gContext->blocks.FindExitAddr(target, nullptr));
+  return code;
+}
+
+bool BlockIsFunction(TacBlock* block) {
+  return block && block->mFirst && block->mFirst->opcode == TacOpcode::Enter;
+}
+
+// --- parameters
+
+namespace {
+
+enum ModifierKind { kByRef, kByVal, kAssigns, kExtends, kParamArray, kOptional, kModifierKinds };
+
+char const* const kModifierWords[kModifierKinds] = {"BYREF",   "BYVAL",      "ASSIGNS",
+                                                    "EXTENDS", "PARAMARRAY", "OPTIONAL"};
+char const* const kModifierSpellings[kModifierKinds] = {"ByRef",   "ByVal",      "Assigns",
+                                                        "Extends", "ParamArray", "Optional"};
+
+int ModifierOf(SemBase* node) {
+  for (int kind = 0; kind < kModifierKinds; ++kind)
+    if (IsWord(node, kModifierWords[kind])) return kind;
+  return -1;
+}
+
+SimpleVector<string> Spellings(int first, int second = -1) {
+  SimpleVector<string> texts;
+  texts.push_back(string(kModifierSpellings[first]));
+  if (second >= 0) texts.push_back(string(kModifierSpellings[second]));
+  return texts;
+}
+
+}  // namespace
+
+SimpleVector<SemBase*> ParameterItems(SemBase* parameters) {
+  SimpleVector<SemBase*> items;
+  CollectItems(parameters, items);
+  return items;
+}
+
+bool ValidateParameterModifiers(SemBase* modifiers, SemBase* defaultValue) {
+  SemBase* slot[kModifierKinds] = {};
+  SimpleVector<SemBase*> words = ParameterItems(modifiers);
+  for (unsigned long i = 0; i < words.size(); ++i) {
+    int kind = ModifierOf(words[i]);
+    if (kind < 0) continue;
+    if (slot[kind]) Error(kDuplicateParameterModifier, slot[kind]->Location(), Spellings(kind));
+    slot[kind] = words[i];
+  }
+  if (defaultValue) slot[kOptional] = defaultValue;
+  if (SemBase* optional = slot[kOptional]) {
+    static int const kWithOptional[][2] = {{kByRef, kOptionalByRef},
+                                           {kParamArray, kOptionalParamArray},
+                                           {kAssigns, kOptionalAssigns},
+                                           {kExtends, kOptionalExtends}};
+    for (auto const& rule : kWithOptional)
+      if (slot[rule[0]]) Error(static_cast<CompileErrorCode>(rule[1]), optional->Location());
+  }
+  static int const kExclusive[][2] = {{kByRef, kParamArray},   {kByRef, kAssigns},
+                                      {kByRef, kByVal},        {kAssigns, kParamArray},
+                                      {kAssigns, kExtends},    {kExtends, kParamArray}};
+  bool ok = true;
+  for (auto const& pair : kExclusive) {
+    SemBase* first = slot[pair[0]];
+    SemBase* second = slot[pair[1]];
+    if (!first || !second) continue;
+    SourceLocation const& a = first->Location();
+    SourceLocation const& b = second->Location();
+    bool aFirst = a.mStartLine < b.mStartLine ||
+                  (a.mStartLine == b.mStartLine && a.mStartColumn <= b.mStartColumn);
+    Error(kConflictingParameterModifiers, aFirst ? a + b : b + a, Spellings(pair[0], pair[1]));
+    ok = false;
+  }
+  return ok;
+}
+
+// parameter = param_modifiers declared_name param_type opt_param_default
+SemBase* CompileParameter(SemBase* modifiers, SemBase* name, SemBase* type, SemBase* defaultValue) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(name && type);
+  IRDataType declared = type->GetType();
+  IRDataType t = declared;
+  bool ok = ValidateParameterModifiers(modifiers, defaultValue);
+  if (ok) {
+    SimpleVector<SemBase*> words = ParameterItems(modifiers);
+    for (unsigned long i = 0; i < words.size(); ++i) {
+      int kind = ModifierOf(words[i]);
+      if (kind == kParamArray) {
+        if (!t.IsArray()) {
+          if (t.GetMainType() != kReferenceType) t = t.AsArray(1);
+        } else if (t.GetDimensions() > 1) {
+          Error(kMultiDimensionalParamArray, type->Location());
+        }
+      } else if (kind == kByRef) {
+        t = t.AsReference();
+      }
+    }
+  }
+  if (ok && defaultValue &&
+      !(defaultValue->IsConstant() && ParamAndArgAreCompatible(declared, defaultValue, nullptr))) {
+    Error(kInvalidDefaultValue, defaultValue->Location());
+    ok = false;
+  }
+  name->SetType(t);
+  AddDeclaredName(name);
+  return ConcatList(ConcatList(modifiers, ok ? defaultValue : nullptr), name);
+}
+
+// --- return types
+
+bool CompareMethodReturnTypes(IRDataType const& expected, IRDataType const& actual) {
+  if (expected == actual) return true;
+  if (expected.GetMainType() != kObjectType || actual.GetMainType() != kObjectType) return false;
+  TypeSymbol* wanted = expected.Declaration();
+  if (!wanted) return true;
+  TypeSymbol* given = actual.Declaration();
+  if (!given || !given->IsA(Symbol::kClass)) return false;
+  ClassSymbol* cls = static_cast<ClassSymbol*>(given);
+  if (cls->ImplementsInterface(wanted)) return true;
+  for (ClassSymbol* ancestor = cls->GetParent(); ancestor; ancestor = ancestor->GetParent())
+    if (ancestor == wanted) return true;
+  return false;
+}
+
+void ValidateMethodReturnType(MethodSymbol* method, SourceLocation const& location) {
+  QX_ASSERT(method);
+  QX_ASSERT(gContext);
+  IRDataType const& mine = method->GetReturnType();
+  ClassSymbol* owner = CurrentClassSymbol();
+  if (mine.Null() || !owner) return;
+  ClassSymbol* parent = owner->GetParent();
+  if (parent && method->GetDispatchMethod() == MethodSymbol::Vtable &&
+      method->GetDispatchID() < parent->mVtableCount) {
+    MethodList inherited = parent->LookupMethods(method->Name(), kNormalMethods);
+    for (unsigned long i = 0; inherited && i < inherited->size(); ++i) {
+      MethodSymbol* other = (*inherited)[i];
+      if (other->GetDispatchMethod() != MethodSymbol::Vtable ||
+          other->GetDispatchID() != method->GetDispatchID())
+        continue;
+      if (!CompareMethodReturnTypes(other->GetReturnType(), mine))
+        TypeMismatchError(kOverrideReturnTypeMismatch, location, mine, other->GetReturnType());
+    }
+  }
+  for (unsigned int i = 0; i < owner->CountImplementedInterfaces(); ++i) {
+    TypeSymbol* declared = owner->GetImplementedInterface(i).Declaration();
+    if (!declared || !declared->IsA(Symbol::kInterface)) continue;
+    MethodList candidates =
+        static_cast<InterfaceSymbol*>(declared)->LookupMethods(method->Name(), kNormalMethods);
+    for (unsigned long j = 0; candidates && j < candidates->size(); ++j) {
+      MethodSymbol* other = (*candidates)[j];
+      if (!SignaturesMatchExactly(other, method)) continue;
+      if (!CompareMethodReturnTypes(other->GetReturnType(), mine))
+        TypeMismatchError(kInterfaceReturnTypeMismatch, location, mine, other->GetReturnType());
+    }
+  }
+}

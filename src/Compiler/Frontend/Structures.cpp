@@ -1,0 +1,454 @@
+// Structures in translation: the declaration re-checks each field line
+// against the layout the resolver made and collects the functions a
+// structure needs at run time (its byte-order swapper and the StringValue
+// getter and setter); member access reads and writes fields through the
+// structure's address, and answers Size and StringValue.
+#include "Compiler/Frontend/Structures.h"
+
+#include <set>
+
+#include "Compiler/Frontend/Classes.h"
+#include "Compiler/Frontend/DeclarationTranslators.h"
+#include "Compiler/Frontend/FunctionCalls.h"
+#include "Compiler/Frontend/LabelUtilities.h"
+#include "Compiler/Frontend/NameMangler.h"
+#include "Compiler/Frontend/Namespaces.h"
+#include "Compiler/Frontend/Parser.h"
+#include "Compiler/Frontend/ParserError.h"
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Frontend/SymbolUtilities.h"
+#include "Compiler/Frontend/TypeConversions.h"
+#include "Compiler/Intrinsics.h"
+#include "Compiler/SemBase.h"
+#include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Compiler/SymbolTable/MemberSymbols.h"
+#include "Compiler/SymbolTable/TypeSymbols.h"
+#include "Universal/assertToDebugStr.h"
+
+namespace {
+
+TacAddr const* Int32(long n) { return gContext->GetLiteral(static_cast<long long>(n), kSInt32Type); }
+TacAddr const* Text(string const& text) { return gContext->GetLiteral(text); }
+TacAddr const* Temp(SemBase* code, IRDataType const& type) { return code->NewTemp(type, nullptr)->GetAddr(); }
+
+SimpleVector<string> Texts(string const& text) {
+  SimpleVector<string> texts;
+  texts.push_back(text);
+  return texts;
+}
+
+bool SameText(string const& a, char const* b) { return a.Compare(string(b)) == 0; }
+
+StructureSymbol* StructureOf(IRDataType type) {
+  if (type.GetMainType() == kReferenceType) type = type.AsElement();
+  TypeSymbol* decl = type.GetMainType() == kStructureType ? type.Declaration() : nullptr;
+  return decl && decl->IsA(Symbol::kStructure) ? static_cast<StructureSymbol*>(decl) : nullptr;
+}
+
+// The value True when the target's byte order is little-endian.
+TacAddr const* TargetIsLittleEndian() {
+  return gContext->mBigEndian ? gTacFalse : gTacTrue;
+}
+
+// The common frame of a generated function: its code, its scope, Enter.
+struct Generated {
+  SemCode* code;
+  Generated(string const& linkName, string const& localName) : code(SemCode::New(IRDataType(), nullptr)) {
+    int table = PushSymTable(new MethodSymbolTable(localName));
+    code->AddLine(TacOpcode::Enter, Text(linkName), Int32(table), nilTacAddr);
+  }
+  SemCode* Finish(TacAddr const* result) {
+    code->AddLine(TacOpcode::Leave, result, nilTacAddr, nilTacAddr);
+    PopSymTable();
+    // The function's scope holds its temporaries now; the node's list goes.
+    code->Temporaries()->deleteAll();
+    return code;
+  }
+};
+
+string SwapperName(StructureSymbol* s) { return QualifyName(s->mLinkName, string("EndianSwap")); }
+string StringValueName(StructureSymbol* s, char const* which) {
+  return QualifyName(s->mLinkName, QualifyName(string("StringValue"), string(which)));
+}
+
+bool IsSizedString(StructureFieldSymbol const* field) {
+  SimpleDataType main = field->GetType().GetMainType();
+  return main == kStringType || (field->mStringSize != 0 && (main == kExternalCStringType ||
+                                                             main == kExternalPStringType ||
+                                                             main == kExternalWStringType));
+}
+
+bool IsPointerLike(IRDataType const& type, uint32_t stringSize) {
+  switch (type.GetMainType()) {
+    case kPtrType:
+    case kClassType:
+    case kWindowPtrType:
+      return true;
+    case kExternalCStringType:
+    case kExternalPStringType:
+      return stringSize == 0;
+    default:
+      return false;
+  }
+}
+
+bool Recurses(StructureSymbol* s, IRDataType type, std::set<StructureSymbol*>& visited) {
+  if (type.GetMainType() == kArrayType) type = type.AsElement();
+  StructureSymbol* inner = StructureOf(type);
+  if (!inner) return false;
+  if (inner == s) return true;
+  if (!visited.insert(inner).second) return false;
+  FieldSymbolIterator it = inner->IterateFields();
+  while (it.Next())
+    if (Recurses(s, it.Value()->GetType(), visited)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool ArrayFieldNeedsSwapping(StructureFieldSymbol* field) {
+  QX_ASSERT(field);
+  IRDataType element = field->GetType().AsElement();
+  if (element.Null() || element.GetMainType() == kStringType) return false;
+  StructureSymbol* inner = StructureOf(element);
+  return (inner ? inner->GetStorageSize() : element.StorageSize()) > 1;
+}
+
+bool CheckStructureRecursion(StructureSymbol* s, StructureFieldSymbol* field) {
+  QX_ASSERT(s && field);
+  std::set<StructureSymbol*> visited;
+  return Recurses(s, field->GetType(), visited);
+}
+
+// structure_definition = "Structure" IDENTIFIER EOL structure_begin ...
+SemBase* CompileStructure(SemBase* name) {
+  QX_ASSERT(gContext && name);
+  int index = PushSymTable(new ObjectSymbolTable(name->toString()));
+  Symbol* module = gContext->blocks.CurrentModule();
+  Symbol* declared =
+      module ? static_cast<ModuleSymbol*>(module)->LookupDeclaration(name->toString(), gContext->mUnitName,
+                                                                      name->Location().mStartLine)
+             : nullptr;
+  if (declared && declared->IsA(Symbol::kStructure) && declared->SourceLine() == name->Location().mStartLine)
+    gContext->blocks.Enter(declared);
+  else
+    Error(kDuplicateLocalName, name->Location());
+  return SemValue::New(Int32(index), nullptr);
+}
+
+// structure_field = IDENTIFIER [ "(" bound ")" ] "As" type [ "*" size ] EOL
+SemBase* CompileStructureField(SemBase* ident, SemBase* ubound, SemBase* type, SemBase* stringSize) {
+  QX_ASSERT(gContext && ident && type);
+  Symbol* open = gContext->blocks.CurrentStructure();
+  if (!open) return ident;
+  StructureSymbol* s = static_cast<StructureSymbol*>(open);
+  StructureFieldSymbol* field = s->LookupField(ident->toString());
+  if (!field) return ident;
+  if (field->SourceLine() != ident->Location().mStartLine) Error(kDuplicateLocalName, ident->Location());
+  if (SameText(ident->toString(), "Size") || SameText(ident->toString(), "StringValue"))
+    Error(kDuplicateLocalName, ident->Location());
+  if (CheckStructureRecursion(s, field)) Error(kRecursiveStructure, type->Location());
+  IRDataType declared = type->GetType();
+  SimpleDataType main = declared.GetMainType();
+  if (ubound) {
+    if (ubound->IsList() || field->GetType().GetDimensions() != 1) Error(kFieldArrayNotOneDimension, ubound->Location());
+    if (declared.RefCounted() && main != kStringType)
+      Error(kReferenceCountedField, type->Location(), Texts(type->toString()));
+    else if (main == kStringType && !stringSize)
+      Error(kStringFieldWithoutSize, type->Location());
+  } else if (stringSize) {
+    // The pre-pass took the size by its value, whatever literal type wrote it.
+    if (field->mStringSize < 1) Error(kFieldSizeBelowOne, stringSize->Location());
+    else if (main != kStringType && main != kExternalCStringType && main != kExternalPStringType &&
+             main != kExternalWStringType)
+      Error(kSizeOnNonStringType, type->Location() + stringSize->Location());
+  } else if (main == kStringType) {
+    Error(kStringFieldWithoutSize, ident->Location() + type->Location());
+  } else if (declared.RefCounted() && main != kExternalWStringType) {
+    Error(kReferenceCountedField, type->Location(), Texts(type->toString()));
+  }
+  if (ubound || IsSizedString(field)) return StructureFieldAccessors(field, ubound);
+  return ident;
+}
+
+// structure_definition = ... structure_fields "End" "Structure" EOL
+SemBase* CompileEndStructure(SemBase* name, SemBase* scopeIndex, SemBase* fields) {
+  (void)name, (void)scopeIndex;
+  QX_ASSERT(gContext);
+  SemCode* code = SemCode::New(IRDataType(), nullptr);
+  SimpleVector<SemBase*> items;
+  bool list = fields && fields->IsList();
+  for (SemBase* item = list ? fields->GetContents() : fields; item; item = list ? item->GetNext() : nullptr)
+    items.push_back(item);
+  if (Symbol* open = gContext->blocks.CurrentStructure()) {
+    StructureSymbol* s = static_cast<StructureSymbol*>(open);
+    items.push_back(MakeEndianSwapper(s));
+    items.push_back(MakeStringValueGetter(s));
+    items.push_back(MakeStringValueSetter(s));
+    gContext->blocks.Leave(open);
+  }
+  for (unsigned long i = 0; i < items.size(); ++i)
+    if (items[i] && items[i]->Code()) code->Append(items[i]);
+  PopSymTable();
+  return code;
+}
+
+SemCode* MakeEndianSwapper(StructureSymbol* s) {
+  QX_ASSERT(s);
+  Generated f(SwapperName(s), string("EndianSwap"));
+  TacAddr const* p = Temp(f.code, IRDataType(kPtrType));
+  TacAddr const* t2 = Temp(f.code, IRDataType(kSInt16Type));
+  TacAddr const* t4 = Temp(f.code, IRDataType(kSInt32Type));
+  TacAddr const* t8 = Temp(f.code, IRDataType(kSInt64Type));
+  TacAddr const* q = Temp(f.code, IRDataType(kPtrType));
+  f.code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, p);
+  FieldSymbolIterator it = s->IterateFields();
+  while (it.Next()) {
+    StructureFieldSymbol* field = it.Value();
+    IRDataType const& type = field->GetType();
+    if (type.Null() || !type.IsResolved()) continue;
+    TacAddr const* off = Int32(static_cast<long>(field->mOffset));
+    if (StructureSymbol* inner = type.GetMainType() == kStructureType ? StructureOf(type) : nullptr) {
+      // A structure holding itself has no layout; its swapper must not recurse.
+      if (inner == s) continue;
+      f.code->AddLine(TacOpcode::Add, p, off, q);
+      f.code->AddLine(TacOpcode::PutParam, q, nilTacAddr, nilTacAddr);
+      f.code->AddLine(TacOpcode::Call, Text(SwapperName(inner)), nilTacAddr, nilTacAddr);
+      continue;
+    }
+    if (type.GetMainType() == kArrayType) {
+      if (ArrayFieldNeedsSwapping(field)) {
+        f.code->AddLine(TacOpcode::Add, p, off, q);
+        f.code->AddLine(TacOpcode::PutParam, q, nilTacAddr, nilTacAddr);
+        f.code->AddLine(TacOpcode::Call, Text(QualifyName(field->mLinkName, string("EndianSwap"))), nilTacAddr,
+                        nilTacAddr);
+      }
+      continue;
+    }
+    if (IsSizedString(field)) continue;
+    TacAddr const* t = nullptr;
+    switch (type.StorageSize()) {
+      case 2: t = t2; break;
+      case 4: t = t4; break;
+      case 8: t = t8; break;
+      default: continue;
+    }
+    f.code->AddLine(TacOpcode::Peek, p, off, t);
+    f.code->AddLine(TacOpcode::EndianSwap, t, nilTacAddr, t);
+    f.code->AddLine(TacOpcode::Poke, t, off, p);
+  }
+  return f.Finish(nilTacAddr);
+}
+
+SemCode* MakeStringValueGetter(StructureSymbol* s) {
+  QX_ASSERT(s);
+  Generated f(StringValueName(s, "Get"), QualifyName(string("StringValue"), string("Get")));
+  IRDataType instance = s->InstanceType();
+  TacAddr const* r = Temp(f.code, instance.AsReference());
+  TacAddr const* b = Temp(f.code, IRDataType(kBooleanType));
+  TacAddr const* str = Temp(f.code, IRDataType(kStringType));
+  f.code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, b);
+  f.code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, r);
+  TacAddr const* same = NewLabel();
+  f.code->AddLine(TacOpcode::IfEQI, b, TargetIsLittleEndian(), same);
+  if (s->GetStorageSize() > kLargestStackStructure) {
+    // Too large for a stack copy: swap in place, read, swap back.
+    f.code->AddLine(TacOpcode::PutParam, r, nilTacAddr, nilTacAddr);
+    f.code->AddLine(TacOpcode::Call, Text(SwapperName(s)), nilTacAddr, nilTacAddr);
+    f.code->AddLine(TacOpcode::PutParam, r, nilTacAddr, nilTacAddr);
+    f.code->AddLine(TacOpcode::PutParam, Int32(static_cast<long>(s->GetStorageSize())), nilTacAddr, nilTacAddr);
+    f.code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeGetStructureContents), nilTacAddr,
+                    str);
+    f.code->AddLine(TacOpcode::PutParam, r, nilTacAddr, nilTacAddr);
+    f.code->AddLine(TacOpcode::Call, Text(SwapperName(s)), nilTacAddr, nilTacAddr);
+    TacAddr const* done = NewLabel();
+    f.code->AddLine(TacOpcode::Jump, nilTacAddr, nilTacAddr, done);
+    f.code->AddLine(TacOpcode::Label, same, nilTacAddr, nilTacAddr);
+    f.code->AddLine(TacOpcode::PutParam, r, nilTacAddr, nilTacAddr);
+    f.code->AddLine(TacOpcode::PutParam, Int32(static_cast<long>(s->GetStorageSize())), nilTacAddr, nilTacAddr);
+    f.code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeGetStructureContents), nilTacAddr,
+                    str);
+    f.code->AddLine(TacOpcode::Label, done, nilTacAddr, nilTacAddr);
+    return f.Finish(str);
+  }
+  TacAddr const* c = Temp(f.code, instance);
+  f.code->AddLine(TacOpcode::Peek, r, Int32(0), c);
+  f.code->AddLine(TacOpcode::Varptr, c, nilTacAddr, r);
+  f.code->AddLine(TacOpcode::PutParam, r, nilTacAddr, nilTacAddr);
+  f.code->AddLine(TacOpcode::Call, Text(SwapperName(s)), nilTacAddr, nilTacAddr);
+  f.code->AddLine(TacOpcode::Label, same, nilTacAddr, nilTacAddr);
+  f.code->AddLine(TacOpcode::PutParam, r, nilTacAddr, nilTacAddr);
+  f.code->AddLine(TacOpcode::PutParam, Int32(static_cast<long>(s->GetStorageSize())), nilTacAddr, nilTacAddr);
+  f.code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeGetStructureContents), nilTacAddr, str);
+  return f.Finish(str);
+}
+
+SemCode* MakeStringValueSetter(StructureSymbol* s) {
+  QX_ASSERT(s);
+  Generated f(StringValueName(s, "Set"), QualifyName(string("StringValue"), string("Set")));
+  TacAddr const* p = Temp(f.code, IRDataType(kPtrType));
+  TacAddr const* b = Temp(f.code, IRDataType(kBooleanType));
+  TacAddr const* str = Temp(f.code, IRDataType(kStringType));
+  f.code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, str);
+  f.code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, b);
+  f.code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, p);
+  f.code->AddLine(TacOpcode::PutParam, p, nilTacAddr, nilTacAddr);
+  f.code->AddLine(TacOpcode::PutParam, Int32(0), nilTacAddr, nilTacAddr);
+  f.code->AddLine(TacOpcode::PutParam, Int32(static_cast<long>(s->GetStorageSize())), nilTacAddr, nilTacAddr);
+  f.code->AddLine(TacOpcode::PutParam, str, nilTacAddr, nilTacAddr);
+  f.code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeSetStructureString), nilTacAddr,
+                  nilTacAddr);
+  TacAddr const* same = NewLabel();
+  f.code->AddLine(TacOpcode::IfEQI, b, TargetIsLittleEndian(), same);
+  f.code->AddLine(TacOpcode::PutParam, p, nilTacAddr, nilTacAddr);
+  f.code->AddLine(TacOpcode::Call, Text(SwapperName(s)), nilTacAddr, nilTacAddr);
+  f.code->AddLine(TacOpcode::Label, same, nilTacAddr, nilTacAddr);
+  return f.Finish(nilTacAddr);
+}
+
+namespace {
+
+// The structure's address: a reference base as it is, else a Varptr of the value.
+SemBase* AddressOf(SemBase* expr) {
+  if (expr->GetType().GetMainType() == kReferenceType) return expr;
+  SemCode* node = SemCode::New(expr->GetType().AsReference(), &expr->Location());
+  SemBase* value = FlattenExpression(expr, node);
+  node->AddLine(TacOpcode::Varptr, value->GetAddr(), nilTacAddr, node->GetAddr());
+  return node;
+}
+
+bool MoreThanOne(SemBase* args) {
+  return args && args->IsList() && args->GetContents() && args->GetContents()->GetNext();
+}
+
+// A value computed by code before the base's code, so nothing it runs can
+// move the storage the base points into.
+SemBase* ValueFirst(SemBase* rhs, IRDataType const& type, SemBase* code) {
+  return CompileRefAs(rhs, type, code);
+}
+
+}  // namespace
+
+SemBase* HandleSimpleField(SemBase* base, StructureFieldSymbol* field, SemBase* args, SemBase* rhs,
+                           CompileErrorCode& error) {
+  QX_ASSERT(base && field);
+  if (args) {
+    error = kTooManyArguments;
+    return nullptr;
+  }
+  SemCode* code = SemCode::New(rhs ? IRDataType() : field->GetType().AsReference(), &base->Location());
+  TacAddr const* offset = Int32(static_cast<long>(field->mOffset));
+  if (rhs) {
+    SemBase* value = ValueFirst(rhs, field->GetType(), code);
+    SemBase* address = FlattenExpression(base, code);
+    code->AddLine(TacOpcode::Poke, value->GetAddr(), offset, address->GetAddr());
+    return code;
+  }
+  SemBase* address = FlattenExpression(base, code);
+  code->AddLine(TacOpcode::Add, address->GetAddr(), offset, code->GetAddr());
+  return code;
+}
+
+SemBase* CallStringValueGetter(SemBase* expr, SemBase* args) {
+  QX_ASSERT(expr && args);
+  StructureSymbol* s = StructureOf(expr->GetType());
+  QX_ASSERT(s);
+  SemCode* code = SemCode::New(IRDataType(kStringType), &expr->Location());
+  SemBase* reference = FlattenExpression(AddressOf(expr), code);
+  SemBase* flag = CompileRefAs(args, IRDataType(kBooleanType), code);
+  // Before the arguments: the release it makes is a call of its own.
+  ResetReturnTemp(code->GetAddr(), code);
+  code->AddLine(TacOpcode::PutParam, reference->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::PutParam, flag->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::Call, Text(StringValueName(s, "Get")), nilTacAddr, code->GetAddr());
+  return code;
+}
+
+SemBase* CallStringValueSetter(SemBase* expr, SemBase* args, SemBase* rhs) {
+  QX_ASSERT(expr && args && rhs);
+  StructureSymbol* s = StructureOf(expr->GetType());
+  QX_ASSERT(s);
+  SemCode* code = SemCode::New(IRDataType(), &expr->Location());
+  // The bytes first: the base's code comes after every call the value makes.
+  SemBase* bytes = ValueFirst(rhs, IRDataType(kStringType), code);
+  SemBase* flag = CompileRefAs(args, IRDataType(kBooleanType), code);
+  SemBase* reference = FlattenExpression(AddressOf(expr), code);
+  code->AddLine(TacOpcode::PutParam, reference->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::PutParam, flag->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::PutParam, bytes->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::Call, Text(StringValueName(s, "Set")), nilTacAddr, nilTacAddr);
+  return code;
+}
+
+// reference = expr "." IDENTIFIER [ "(" args ")" ]   where expr is a structure
+SemBase* StructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* args, SemBase* rhs,
+                              FunctionResultMode mode) {
+  QX_ASSERT(gContext && expr && ident);
+  StructureSymbol* s = StructureOf(expr->GetType());
+  QX_ASSERT(s);
+  StructureFieldSymbol* field = s->LookupField(ident->toString());
+  CompileErrorCode why = kNoCompileError;
+  if (!field) {
+    if (SameText(ident->toString(), "Size")) {
+      if (args) why = kTooManyArguments;
+      else if (rhs) why = kConstantMisuse;
+      else if (mode == kProhibitFunctionResult) why = kVariableUsedAsStatement;
+      else return SemValue::New(Int32(static_cast<long>(s->GetStorageSize())), &ident->Location());
+    } else if (SameText(ident->toString(), "StringValue")) {
+      if (!args) why = kTooFewArguments;
+      else if (MoreThanOne(args)) why = kTooManyArguments;
+      else if (rhs) {
+        if (mode == kRequireFunctionResult) why = kValueRequired;
+        else return CallStringValueSetter(expr, args, rhs);
+      } else if (mode == kProhibitFunctionResult) {
+        why = kVariableUsedAsStatement;
+      } else {
+        return CallStringValueGetter(expr, args);
+      }
+    } else {
+      why = kNameNotFound;
+    }
+    return ExtensionLookup(expr, ident, args, rhs, mode, why);
+  }
+  SemBase* base = AddressOf(expr);
+  SemBase* result = nullptr;
+  why = kNameNotFound;
+  if (field->GetType().GetMainType() == kArrayType) result = HandleArrayField(base, field, args, rhs, why);
+  else if (IsSizedString(field)) result = HandleStringField(base, field, args, rhs, why);
+  else result = HandleSimpleField(base, field, args, rhs, why);
+  if (mode == kProhibitFunctionResult && !rhs) why = kVariableUsedAsStatement;
+  else if (result) return result;
+  return ExtensionLookup(base, ident, args, rhs, mode, why);
+}
+
+// reference = IDENTIFIER "." IDENTIFIER   where the first names a structure type
+SemBase* StaticStructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* args, SemBase* rhs,
+                                    FunctionResultMode mode) {
+  QX_ASSERT(gContext && expr && ident);
+  CompileErrorCode why = kNoCompileError;
+  if (!SameText(ident->toString(), "Size")) why = kNameNotFound;
+  else if (args) why = kTooManyArguments;
+  else if (rhs) why = kConstantMisuse;
+  else if (mode == kProhibitFunctionResult) why = kVariableUsedAsStatement;
+  StructureSymbol* s = StructureOf(expr->GetType());
+  if (why == kNoCompileError && s) return SemValue::New(Int32(static_cast<long>(s->GetStorageSize())), &ident->Location());
+  if (why == kNameNotFound) Error(why, expr->Location() + ident->Location(), Texts(ident->toString()));
+  else Error(why, expr->Location() + ident->Location());
+  return SemCode::New(IRDataType(), nullptr);
+}
+
+void RefuseRestrictedStructureFields(ModuleSymbol* root) {
+  QX_ASSERT(gContext && root);
+  if (!gContext->mRestrictedMode) return;
+  ForEachUnitDeclaration(root, [](Symbol* symbol, Symbol* owner) {
+    if (!symbol->IsA(Symbol::kStructureField) || !owner || !owner->IsA(Symbol::kStructure)) return;
+    StructureFieldSymbol* field = static_cast<StructureFieldSymbol*>(symbol);
+    IRDataType type = field->GetType();
+    bool array = type.GetMainType() == kArrayType;
+    if (array) type = type.AsElement();
+    if (IsPointerLike(type, array ? 0 : field->mStringSize))
+      Error(kRestrictedPointerAccess, SourceLocation(field->SourceLine()));
+    else if (!array && type.GetMainType() == kExternalWStringType && field->mStringSize == 0)
+      Error(kReferenceCountedField, SourceLocation(field->SourceLine()), Texts(string("WString")));
+  });
+}

@@ -1,0 +1,39 @@
+// Compiled scripts linked and run, for tests: the whole compile road, a link
+// against the runtime's own entries that generated code reaches by intrinsic
+// and against the test's entries, then one run of "% main". Here the start-up
+// entry makes the nil-object, illegal-cast and out-of-bounds exception
+// classes and counts the live objects, the exit entry counts them again,
+// the nil-object entry raises, and the stack check and the yield do nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TranslationHarness.h"
+
+struct RunEntry {
+  char const* name;  // a link name (intrinsic or script method), case ignored
+  void* address;
+};
+
+// Compiles script, with declarations declared first and not compiled (a
+// script method declared there is an entry the test supplies), links it with
+// the standard entries and then extra (a row of extra replaces a standard
+// row of its name), and runs it once. False, with a test failure saying
+// why, when it does not compile or link.
+bool RunScript(std::string const& script, std::vector<RunEntry> const& extra = {},
+               std::string const& declarations = kRuntimeClasses);
+
+// The host entries a reporting run offers, declared after kRuntimeClasses:
+// Report(n As Integer), ReportInt64(n As Int64), ReportReal(x As Double),
+// ReportText(s As String), ReportTruth(b As Boolean). Each call adds one
+// text to the run's reports (integers in decimal, reals as "%.17g", truth
+// as True or False).
+extern char const* const kReporters;
+
+// Objects the last run left alive: those at its exit less those at its start.
+int32_t ObjectsLeftByLastRun();
+
+// Runs script (RunScript, with kReporters declared) and returns its reports
+// in order, or {"did not run"}.
+std::vector<std::string> RunReports(std::string const& script, std::vector<RunEntry> const& extra = {});
