@@ -110,6 +110,23 @@ RuntimeClass* GetIllegalCastExceptionClass() { return sIllegalCastExceptionClass
 RuntimeClass* GetOutOfBoundsExceptionClass() { return sOutOfBoundsExceptionClass; }
 RuntimeClass* GetFunctionNotFoundClass() { return sFunctionNotFoundClass; }
 
+RuntimeExceptionSettings GetExceptionSettings() {
+  return RuntimeExceptionSettings{sExceptionMonitor,          sUnhandledExceptionHook,
+                                  sNilObjectExceptionClass,   sIllegalCastExceptionClass,
+                                  sOutOfBoundsExceptionClass, sFunctionNotFoundClass,
+                                  sScriptStackTop};
+}
+
+void SetExceptionSettings(RuntimeExceptionSettings const& settings) {
+  sExceptionMonitor = settings.monitor;
+  sUnhandledExceptionHook = settings.unhandledHook;
+  sNilObjectExceptionClass = settings.nilObjectClass;
+  sIllegalCastExceptionClass = settings.illegalCastClass;
+  sOutOfBoundsExceptionClass = settings.outOfBoundsClass;
+  sFunctionNotFoundClass = settings.functionNotFoundClass;
+  sScriptStackTop = settings.stackTop;
+}
+
 uintptr_t SetScriptStackTop(uintptr_t top) {
   uintptr_t previous = sScriptStackTop;
   sScriptStackTop = top;

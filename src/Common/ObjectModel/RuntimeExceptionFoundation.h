@@ -46,6 +46,20 @@ RuntimeClass* GetIllegalCastExceptionClass();
 RuntimeClass* GetOutOfBoundsExceptionClass();
 RuntimeClass* GetFunctionNotFoundClass();
 
+// All of the above and the stack bound of the frame walk at once, for a
+// caller that must put them back as they were (nil classes included).
+struct RuntimeExceptionSettings {
+  RuntimeExceptionFunction monitor;
+  RuntimeExceptionFunction unhandledHook;
+  RuntimeClass* nilObjectClass;
+  RuntimeClass* illegalCastClass;
+  RuntimeClass* outOfBoundsClass;
+  RuntimeClass* functionNotFoundClass;
+  uintptr_t stackTop;
+};
+RuntimeExceptionSettings GetExceptionSettings();
+void SetExceptionSettings(RuntimeExceptionSettings const& settings);
+
 // Upper bound of the frame walk: the run wrapper records an address above
 // every script frame (e.g. its own frame). 0 = no bound: every exception is
 // unhandled at once. Returns the previous bound.

@@ -8,6 +8,7 @@
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
 #include "Common/ObjectModel/ScriptCodeRegistry.h"
+#include "Compiler/datatypes.h"
 #include "Plugin/QXScriptLinkIA32.h"
 #include "Universal/assertToDebugStr.h"
 
@@ -27,6 +28,24 @@ void QXScriptFunctionFinder::LinkerFailed(string message) {
   if (mFailure.Length() == 0) mFailure = message;
 }
 
+namespace {
+
+SimpleVector<CountedGlobal> CountedGlobals(CodeModule& module, QXScriptLinker& linker) {
+  SimpleVector<CountedGlobal> globals;
+  StringMapIterator<unsigned int>* it = module.mCountedGlobals.NewIterator();
+  unsigned int mainType = 0;
+  while (it->Next(mainType)) {
+    unsigned long offset = 0;
+    // A static item's row is its pointer cell, not the value.
+    if (linker.mStaticDataMap.HasEntry(it->Key())) continue;
+    if (linker.mGlobalMap.GetEntry(it->Key(), offset)) globals.push_back(CountedGlobal{offset, mainType});
+  }
+  delete it;
+  return globals;
+}
+
+}  // namespace
+
 RunReadyCode* MiniLink(Ref<CodeModule> module, QxScriptFunctionTable* functions, string* failure) {
   QXScriptFunctionFinder finder(functions);
   RunReadyCode* program = nullptr;
@@ -43,6 +62,7 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, QxScriptFunctionTable* functions,
       SimpleVector<unsigned long> counts;
       linker.TakeLiteralSiteCounts(counts);
       program->SetLiteralSiteCounts(counts);
+      program->SetCountedGlobals(CountedGlobals(*module.operator->(), linker));
     }
   }
   if (!program && failure) *failure = finder.mFailure;
@@ -90,12 +110,6 @@ class RegisteredFunctions {
   std::vector<int32_t> mHandles;
 };
 
-bool IsLiveObject(RuntimeObject* candidate) {
-  for (RuntimeObject* o = GetActiveObjectListHead(); o; o = o->nextObject)
-    if (o == candidate) return true;
-  return false;
-}
-
 bool ClassIsOnClassList(RuntimeClass* cls) {
   for (RuntimeClass* c = GetClassListHead(); c; c = c->nextClass)
     if (c == cls) return true;
@@ -108,19 +122,29 @@ bool UsesClassOfThisRun(RuntimeObject* obj) {
   return false;
 }
 
-// Before the class records go: the references the globals still hold are
-// released, and whatever object of this run's classes is left (a cycle, a
-// leak) is torn down, so that no object outlives its class.
-void ReleaseRemainingObjects(DataBlock& globals) {
-  unsigned int words = globals.Length() / 4;
-  for (unsigned int i = 0; i < words; ++i) {
+// What a global still holds is released by its declared type (a word that
+// merely looks like an object is never touched); then whatever object of
+// this run's classes is left (a cycle, a leak) is torn down, so that no
+// object outlives its class.
+struct RunShutdown {
+  DataBlock* globals;
+  SimpleVector<CountedGlobal> const* counted;
+};
+
+void ReleaseRemainingObjects(void* cookie) {
+  RunShutdown const& run = *static_cast<RunShutdown*>(cookie);
+  for (unsigned long i = 0; i < run.counted->size(); ++i) {
+    CountedGlobal const& g = (*run.counted)[i];
+    if (g.offset + 4 > run.globals->Length()) continue;
+    unsigned char* slot = run.globals->Buffer() + g.offset;
     uint32_t value = 0;
-    std::memcpy(&value, globals.Buffer() + 4 * i, 4);
-    RuntimeObject* obj = (RuntimeObject*)(uintptr_t)value;
-    if (obj && IsLiveObject(obj)) {
-      std::memset(globals.Buffer() + 4 * i, 0, 4);
-      RuntimeUnlockObject(obj);
-    }
+    std::memcpy(&value, slot, 4);
+    if (!value) continue;
+    std::memset(slot, 0, 4);
+    if (g.mainType == kStringType)
+      stringStorage::RemoveReference((stringStorage*)(uintptr_t)value);
+    else
+      RuntimeUnlockObject((RuntimeObject*)(uintptr_t)value);
   }
   for (RuntimeObject* o = GetActiveObjectListHead(); o;) {
     if (UsesClassOfThisRun(o) && o->refCount > 0) {
@@ -151,8 +175,10 @@ void RunReadyCode::Run(QxScriptCorrespondent* correspondent) {
     ScriptStackTopScope stackTop(__builtin_frame_address(0));
     InitQxScriptRuntime();
     SetRuntimeCorrespondent(correspondent);
+    RunShutdown shutdown{mGlobals.operator->(), &mCountedGlobals};
+    // The main body's "RuntimeExit" runs it; a body without one, this call.
+    SetRuntimeShutdownHook(ReleaseRemainingObjects, &shutdown);
     reinterpret_cast<void (*)()>(mEntry)();
-    ReleaseRemainingObjects(*mGlobals);
     ExitQxScriptRuntime();
     SetRuntimeCorrespondent(nullptr);
   }

@@ -26,6 +26,13 @@ class QXScriptFunctionFinder : public QXScriptLinkerDelegate, public LinkerDeleg
   QxScriptFunctionTable* mFunctions;
 };
 
+// A global that holds references: its offset in the global data block and
+// its main type (String, Object, Variant or array).
+struct CountedGlobal {
+  unsigned long offset;
+  unsigned int mainType;
+};
+
 class RunReadyCode {
  public:
   RunReadyCode(Ref<ExecutableDataBlock> code, Ref<DataBlock> globals, SimpleVector<string>& literals,
@@ -42,6 +49,8 @@ class RunReadyCode {
   // a run, and the references the literal sites hold.
   void SetFunctionRanges(SimpleVector<LinkedFunctionRange> const& ranges) { mRanges = ranges; }
   void SetLiteralSiteCounts(SimpleVector<unsigned long> const& counts) { mSiteCounts = counts; }
+  // The globals whose references are released by type when a run ends.
+  void SetCountedGlobals(SimpleVector<CountedGlobal> const& globals) { mCountedGlobals = globals; }
 
   Ref<DataBlock> mGlobals;
   Ref<ExecutableDataBlock> mCode;
@@ -51,6 +60,7 @@ class RunReadyCode {
  private:
   SimpleVector<LinkedFunctionRange> mRanges;
   SimpleVector<unsigned long> mSiteCounts;
+  SimpleVector<CountedGlobal> mCountedGlobals;
 };
 
 // The linked program, or null when a name could not be resolved (the
