@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/EngineRuntime.h"
+#include "host/HostStrings.h"
 
 stringStorage* RaiseForFailedText() {
   RaiseEngineNilObject();
@@ -13,14 +14,8 @@ stringStorage* RaiseForFailedText() {
 stringStorage* NewText(char const* p, uint64_t n, unsigned long encoding) {
   if (n == 0) return nullptr;
   if (n > kMaxResultBytes) return RaiseForFailedText();
-  try {
-    string s;
-    s.ConstructFromBuffer(p, (unsigned)n);
-    s.SetEncoding(encoding);
-    return s.ExtractStringStorage();
-  } catch (...) {
-    return RaiseForFailedText();
-  }
+  stringStorage* s = NewStringBody(p, (uint32_t)n, (uint32_t)encoding);
+  return s ? s : RaiseForFailedText();
 }
 
 string Utf8Of(stringStorage* s) {

@@ -87,6 +87,14 @@ uint32_t MethodCount(HostClassDefinition* d) { return d->methods ? d->methodCoun
 HostPropertyRecord* Properties(HostClassDefinition* d) { return d->properties; }
 uint32_t PropertyCount(HostClassDefinition* d) { return d->properties ? d->propertyCount : 0; }
 
+// Records of a kind in the class and its superclasses.
+int32_t CountRecords(HostClass* cls, uint32_t (*count)(HostClassDefinition*)) {
+  int32_t n = 0;
+  for (HostClass* c = cls; c; c = c->super)
+    if (c->definition) n += (int32_t)count(c->definition);
+  return n;
+}
+
 HostPropertyRecord* FindProperty(HostClass* cls, char const* name) {
   for (HostClass* c = cls; c; c = c->super) {
     if (!c->definition) continue;
@@ -271,12 +279,7 @@ bool HostCallMethod(HostObject* object, char const* name) {
   return false;
 }
 
-int32_t HostCountClassMethods(HostClass* cls) {
-  int32_t n = 0;
-  for (HostClass* c = cls; c; c = c->super)
-    if (c->definition) n += (int32_t)MethodCount(c->definition);
-  return n;
-}
+int32_t HostCountClassMethods(HostClass* cls) { return CountRecords(cls, MethodCount); }
 
 bool HostGetClassMethod(HostClass* cls, uint32_t index, void** entry, HostString** declaration) {
   HostMethodRecord* m = RecordAt(cls, index, Methods, MethodCount);
@@ -286,12 +289,7 @@ bool HostGetClassMethod(HostClass* cls, uint32_t index, void** entry, HostString
   return true;
 }
 
-int32_t HostCountClassProperties(HostClass* cls) {
-  int32_t n = 0;
-  for (HostClass* c = cls; c; c = c->super)
-    if (c->definition) n += (int32_t)PropertyCount(c->definition);
-  return n;
-}
+int32_t HostCountClassProperties(HostClass* cls) { return CountRecords(cls, PropertyCount); }
 
 bool HostGetClassProperty(HostClass* cls, uint32_t index, void** getter, void** setter,
                           long* parameter, HostString** declaration) {

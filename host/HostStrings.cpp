@@ -3,16 +3,21 @@
 
 #include <new>
 
-HostString* HostBuildStringWithEncoding(char const* text, int32_t length, uint32_t encoding) {
-  if (!text || length <= 0) return nullptr;
+stringStorage* NewStringBody(char const* p, uint32_t n, uint32_t encoding) {
+  if (n == 0) return nullptr;
   try {
     string s;
-    s.ConstructFromBuffer(text, (unsigned)length);
+    s.ConstructFromBuffer(p, n);
     s.SetEncoding(encoding);
     return s.ExtractStringStorage();
   } catch (...) {
     return nullptr;
   }
+}
+
+HostString* HostBuildStringWithEncoding(char const* text, int32_t length, uint32_t encoding) {
+  if (!text || length <= 0) return nullptr;
+  return NewStringBody(text, (uint32_t)length, encoding);
 }
 
 HostString* HostBuildString(char const* text, int32_t length) {

@@ -9,6 +9,9 @@
 
 #include "host/HostClassRecords.h"
 
+// A new body of n bytes tagged `encoding`, copied from p (left for the
+// caller to write when p is null); nil for n == 0 or a failed allocation.
+stringStorage* NewStringBody(char const* p, uint32_t n, uint32_t encoding);
 // A new string of `length` bytes (one reference for the caller), tagged
 // kEncodingUnknown; nil for a length of 0 or less or a null text.
 HostString* HostBuildString(char const* text, int32_t length);
