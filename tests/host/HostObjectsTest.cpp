@@ -175,6 +175,29 @@ TEST_F(HostObjects, HostStringsShareTheStringBodyLayout) {
   HostUnlockString(nullptr);
 }
 
+int sYields;
+
+TEST_F(HostObjects, VersionsYieldAndStackLimit) {
+  // A plug-in registers its classes only for a host of 2007.04 or later.
+  EXPECT_GE(HostGetVersion(), 2007.04);
+  EXPECT_TRUE(HostInRuntime());
+  HostRegisterPluginVersion(9);
+  EXPECT_EQ(HostPluginVersion(), 9);
+
+  HostYield();  // no hook: nothing happens
+  sYields = 0;
+  HostYieldHook previous = HostSetYieldHook([] { ++sYields; });
+  HostYield();
+  HostYield();
+  EXPECT_EQ(sYields, 2);
+  HostSetYieldHook(previous);
+
+  HostSetStackLimit(4096);
+  EXPECT_EQ(HostGetStackLimit(), 4096u);
+  HostInitStackChecker(8192);
+  EXPECT_EQ(HostGetStackLimit(), 8192u);
+}
+
 TEST_F(HostObjects, TheResolverAnswersOnlyItsTable) {
   EXPECT_EQ(HostResolve("ZORVBuildString"), reinterpret_cast<void*>(&HostBuildString));
   EXPECT_EQ(HostResolve("RuntimeRaiseException"), reinterpret_cast<void*>(&HostRaiseException));
