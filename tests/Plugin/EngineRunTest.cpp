@@ -13,7 +13,7 @@
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "EngineTestSupport.h"
-#include "harness/TacBuilder.h"
+#include "TacProgram.h"
 
 namespace {
 
@@ -44,32 +44,14 @@ class EngineRun : public ::testing::Test {
     sRecorded.clear();
   }
 
-  void MainStart() {
-    b.Add(Op::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeInit), nullptr, nullptr);
-    b.Add(Op::Call, b.Str("% initialize"), nullptr, nullptr);
-  }
-  void MainEnd() {
-    b.Add(Op::Call, b.Str("% finalize"), nullptr, nullptr);
-    TacAddr const* status = b.Static(kSInt32Type, "%status");
-    b.Add(Op::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeExit), nullptr, status);
-    b.Add(Op::Stop, status, nullptr, nullptr);
-  }
-  void Call(char const* name) { b.Add(Op::Call, b.Str(name), nullptr, nullptr); }
-  void Print(char const* text) { PrintValue(b.Str(text)); }
-  void PrintValue(TacAddr const* text) {
-    b.Add(Op::PutParam, b.Int(long(uintptr_t(static_cast<QxScriptCorrespondent*>(&mEngine)))), nullptr,
-          nullptr);
-    b.Add(Op::PutParam, text, nullptr, nullptr);
-    Call("Print");
-  }
-  void InputInto(char const* prompt, TacAddr const* answer) {
-    b.Add(Op::PutParam, b.Int(long(uintptr_t(static_cast<QxScriptCorrespondent*>(&mEngine)))), nullptr,
-          nullptr);
-    b.Add(Op::PutParam, b.Str(prompt), nullptr, nullptr);
-    b.Add(Op::Call, b.Str("Input"), nullptr, answer);
-  }
+  void MainStart() { p.MainStart(); }
+  void MainEnd() { p.MainEnd(); }
+  void Call(char const* name) { p.Call(name); }
+  void Print(char const* text) { p.Print(text); }
+  void PrintValue(TacAddr const* text) { p.PrintValue(text); }
+  void InputInto(char const* prompt, TacAddr const* answer) { p.InputInto(prompt, answer); }
   void Record(TacAddr const* value) {
-    b.Add(Op::PutParam, value, nullptr, nullptr);
+    p.Put(value);
     Call("Record");
   }
   // Generates and links through the engine; false when the link failed.
@@ -90,6 +72,7 @@ class EngineRun : public ::testing::Test {
   SrcContext mContext;
   TacBuilder b;
   RecordingEngine mEngine;
+  TacProgram p{b, &mEngine};
   std::unique_ptr<QxScriptFunctionTable> mTable;
 };
 
@@ -236,11 +219,10 @@ TEST_F(EngineRun, YieldKeepsTheRunsStateAcrossAnotherRunInsideIt) {
   // Another engine's program runs during the yield.
   RecordingEngine other;
   TacBuilder otherCode;
-  otherCode.Add(Op::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeInit), nullptr, nullptr);
-  otherCode.Add(Op::Call, otherCode.Str("RaiseNilObjectException"), nullptr, nullptr);
-  TacAddr const* status = otherCode.Static(kSInt32Type, "%status");
-  otherCode.Add(Op::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeExit), nullptr, status);
-  otherCode.Add(Op::Stop, status, nullptr, nullptr);
+  TacProgram otherProgram(otherCode, &other);
+  otherProgram.MainStart();
+  otherProgram.Call("RaiseNilObjectException");
+  otherProgram.MainEnd();
   Ref<CodeModule> otherModule = otherCode.Generate();
   ASSERT_TRUE(otherModule);
   ASSERT_TRUE(other.LinkProgram(otherModule, mTable.get()));

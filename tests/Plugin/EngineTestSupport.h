@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ class RecordingEngine : public QXScriptInterface {
     int code;
     unsigned long line;
     bool operator==(Report const& o) const { return code == o.code && line == o.line; }
+    friend void PrintTo(Report const& r, std::ostream* out) { *out << r.code << "@" << r.line; }
   };
   std::vector<std::string> printed, prompts, answers, linkFailures;
   std::vector<Report> compileErrors, runtimeErrors;
@@ -75,11 +77,13 @@ class MapResolver {
   std::map<std::string, void*> names;
   std::vector<std::string> asked;
 
- private:
+  // The resolver function of the current map.
   static void* Answer(char const* name) {
     sCurrent->asked.push_back(name);
     auto it = sCurrent->names.find(name);
     return it == sCurrent->names.end() ? nullptr : it->second;
   }
+
+ private:
   static inline MapResolver* sCurrent = nullptr;
 };

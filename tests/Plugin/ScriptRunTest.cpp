@@ -1,0 +1,95 @@
+// Scripts compiled and run by the engine object against a recording engine:
+// what they print, what they ask, the compile errors with their lines and
+// numbers, run-time errors, yields and host methods called. The checking
+// stays here, so a miscompiled script cannot report its own success. Rows
+// whose translation is not built yet are skipped with the reason.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "EngineTestSupport.h"
+
+namespace {
+
+struct ScriptCase {
+  char const* name;
+  char const* source;
+  std::vector<std::string> answers;  // to Input, in order
+  std::vector<std::string> printed;
+  std::vector<RecordingEngine::Report> compileErrors;  // number, line from 0
+  std::vector<RecordingEngine::Report> runtimeErrors;
+  int runs = 1;              // the same program run this many times
+  int minimumYields = 0;     // over all runs
+  char const* skipReason = nullptr;
+};
+
+std::ostream& operator<<(std::ostream& out, ScriptCase const& c) { return out << c.name; }
+
+int sHostCalls = 0;
+void HostBeep(void const* context, int32_t times) {
+  if (context == reinterpret_cast<void const*>(0xC0DE)) sHostCalls += times;
+}
+
+class ScriptRun : public ::testing::TestWithParam<ScriptCase> {};
+
+constexpr char const* kNeedsStatements = "needs the statement and expression translators";
+
+}  // namespace
+
+TEST_P(ScriptRun, PrintsAsksAndReportsAsExpected) {
+  ScriptCase const& c = GetParam();
+  if (c.skipReason) GTEST_SKIP() << c.skipReason;
+  MapResolver resolver;
+  RecordingEngine engine;
+  engine.SetContext(reinterpret_cast<void const*>(0xC0DE));
+  engine.RegisterHostMethod(reinterpret_cast<void*>(&HostBeep), true,
+                            "Sub Beep(self As Object, times As Integer)");
+  engine.SetSource(c.source, std::strlen(c.source));
+  engine.answers = c.answers;
+  sHostCalls = 0;
+  std::vector<std::string> printed;
+  for (int run = 0; run < c.runs; ++run) {
+    engine.Run();
+    printed.insert(printed.end(), engine.printed.begin(), engine.printed.end());
+    engine.printed.clear();
+  }
+  std::vector<std::string> expected;
+  for (int run = 0; run < c.runs; ++run) expected.insert(expected.end(), c.printed.begin(), c.printed.end());
+  EXPECT_EQ(printed, expected);
+  std::vector<RecordingEngine::Report> errors;
+  for (int run = 0; run < c.runs; ++run)
+    errors.insert(errors.end(), c.compileErrors.begin(), c.compileErrors.end());
+  EXPECT_EQ(engine.compileErrors, errors);
+  EXPECT_EQ(engine.runtimeErrors, c.runtimeErrors);
+  EXPECT_TRUE(engine.linkFailures.empty()) << engine.linkFailures[0];
+  EXPECT_GE(engine.yields, c.minimumYields);
+  if (std::string(c.name) == "host_method") {
+    EXPECT_EQ(sHostCalls, 3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptRun,
+    ::testing::Values(
+        ScriptCase{"declaration_syntax_error", "Class\nEnd Class\n", {}, {}, {{1, 0}}, {}, 2},
+        ScriptCase{"error_on_a_later_line", "Dim a As Integer\n\nClass\nEnd Class\n", {}, {}, {{1, 2}}, {}},
+        ScriptCase{"print", "Print(\"Hello\")\n", {}, {"Hello"}, {}, {}, 1, 0, kNeedsStatements},
+        ScriptCase{"input", "Dim s As String = Input(\"Name?\")\nPrint(\"Hi \" + s)\n",
+                   {"Ada"}, {"Hi Ada"}, {}, {}, 1, 0, kNeedsStatements},
+        ScriptCase{"type_mismatch_line", "Dim i As Integer\n\ni = \"text\"\n", {}, {}, {{6, 2}}, {},
+                   1, 0, kNeedsStatements},
+        ScriptCase{"unhandled_exception_once",
+                   "Dim o As Object\nRaise New NilObjectException\nPrint(\"on\")\n", {}, {"on"}, {},
+                   {{2, 0}}, 1, 0, kNeedsStatements},
+        ScriptCase{"stack_overflow_caught",
+                   "Sub Deep()\nDeep()\nEnd Sub\nTry\nDeep()\nCatch e As StackOverflowException\n"
+                   "Print(\"caught\")\nEnd Try\n",
+                   {}, {"caught"}, {}, {}, 1, 0, kNeedsStatements},
+        ScriptCase{"host_method", "Beep(3)\n", {}, {}, {}, {}, 1, 0, kNeedsStatements},
+        ScriptCase{"same_globals_every_run",
+                   "Dim n As Integer\nn = n + 1\nPrint(Str(n))\n", {}, {"1"}, {}, {}, 3, 0,
+                   kNeedsStatements},
+        ScriptCase{"yield_at_loop_ends",
+                   "Dim i As Integer\nFor i = 1 To 3\nNext\nPrint(\"done\")\n", {}, {"done"}, {},
+                   {}, 1, 3, kNeedsStatements}),
+    [](::testing::TestParamInfo<ScriptCase> const& info) { return std::string(info.param.name); });
