@@ -21,10 +21,11 @@ ZORVstringStruct* NewUTF8String(char const* text, unsigned long length) {
   return s;
 }
 
-// The class the host makes for a run-time error code.
+// The class the host makes for a run-time error code, spelled as the
+// script's classes are declared.
 char const* RuntimeErrorClass(RuntimeErrorCode code) {
   switch (code) {
-    case kRuntimeErrorStackOverflow: case kRuntimeErrorStackOverflow2: return "stackOverflowException";
+    case kRuntimeErrorStackOverflow: case kRuntimeErrorStackOverflow2: return "StackOverflowException";
     case kRuntimeErrorOutOfBounds: return "OutOfBoundsException";
     default: return "RuntimeException";
   }

@@ -71,39 +71,9 @@ MethodSymbol* PropertyAccessor(PropertySymbol* property, void* entry, bool isSet
   return method;
 }
 
-// Link IDs of every external method declared in module, its types and its
-// modules.
-void CollectExternalLinkIDs(ModuleSymbol const* module, StringSet& ids);
-
 void CollectMethodLinkIDs(MethodSymbolIterator it, StringSet& ids) {
   while (it.Next())
     if (it.Value()->External()) ids.Add(it.Value()->GetLinkID());
-}
-
-void CollectExternalLinkIDs(ModuleSymbol const* module, StringSet& ids) {
-  CollectMethodLinkIDs(module->IterateMethods(), ids);
-  TypeSymbolIterator types = module->IterateTypes();
-  while (types.Next()) {
-    TypeSymbol* type = types.Value();
-    if (type->IsA(Symbol::kClass)) CollectMethodLinkIDs(static_cast<ClassSymbol*>(type)->IterateMethods(), ids);
-    if (type->IsA(Symbol::kInterface))
-      CollectMethodLinkIDs(static_cast<InterfaceSymbol*>(type)->IterateMethods(), ids);
-  }
-  ModuleSymbolIterator modules = module->IterateModules();
-  while (modules.Next()) CollectExternalLinkIDs(modules.Value(), ids);
-}
-
-// The first external the script declared itself (a library function, or a
-// name that is neither the runtime's nor a host callback's); empty for none.
-string ForeignExternal(ModuleSymbol const* declarations, StringSet& allowed) {
-  StringSet ids;
-  CollectExternalLinkIDs(declarations, ids);
-  StringSetIterator* it = ids.NewIterator();
-  string id, foreign;
-  while (foreign.Length() == 0 && it->Next(id))
-    if (!allowed.Contains(id)) foreign = id;
-  delete it;
-  return foreign;
 }
 
 // The first fix-up of module that names a library; empty for none.
@@ -122,6 +92,30 @@ string LibraryImport(CodeModule const& module) {
 }
 
 }  // namespace
+
+void CollectExternalLinkIDs(ModuleSymbol const* module, StringSet& ids) {
+  CollectMethodLinkIDs(module->IterateMethods(), ids);
+  TypeSymbolIterator types = module->IterateTypes();
+  while (types.Next()) {
+    TypeSymbol* type = types.Value();
+    if (type->IsA(Symbol::kClass)) CollectMethodLinkIDs(static_cast<ClassSymbol*>(type)->IterateMethods(), ids);
+    if (type->IsA(Symbol::kInterface))
+      CollectMethodLinkIDs(static_cast<InterfaceSymbol*>(type)->IterateMethods(), ids);
+  }
+  ModuleSymbolIterator modules = module->IterateModules();
+  while (modules.Next()) CollectExternalLinkIDs(modules.Value(), ids);
+}
+
+string ForeignExternal(ModuleSymbol const* declarations, StringSet& allowed) {
+  StringSet ids;
+  CollectExternalLinkIDs(declarations, ids);
+  StringSetIterator* it = ids.NewIterator();
+  string id, foreign;
+  while (foreign.Length() == 0 && it->Next(id))
+    if (!allowed.Contains(id)) foreign = id;
+  delete it;
+  return foreign;
+}
 
 bool TypeNotContextSafe(IRDataType const& type) {
   SimpleDataType main = type.mMainType;

@@ -15,6 +15,7 @@
 #include "Universal/ZORVstring.h"
 
 class Compiler;
+class StringSet;
 class GlobalSymbolTable;
 class ModuleSymbol;
 class IRDataType;
@@ -114,6 +115,13 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
 // structures, unresolved names, classes and the raw pointer and external
 // string types (after looking through a reference and an array).
 bool TypeNotContextSafe(IRDataType const& type);
+// Adds the link IDs of every external method declared in module, its types
+// and its modules.
+void CollectExternalLinkIDs(ModuleSymbol const* module, StringSet& ids);
+// The first external method of declarations whose link ID is not allowed (a
+// library function, or a name that is neither the runtime's nor a host
+// callback's); empty for none.
+string ForeignExternal(ModuleSymbol const* declarations, StringSet& allowed);
 // Fills the compiler as every engine compile runs: the intrinsic link names,
 // the fixed targets (IA-32 on Linux), restricted mode.
 void SetIntrinsicLinkNames(Compiler& compiler);

@@ -50,6 +50,7 @@ struct GateCase {
   double version;
   bool inRuntime;
   bool registered;
+  char const* name;
 };
 
 class VersionGate : public PluginEntryTest, public ::testing::WithParamInterface<GateCase> {};
@@ -65,14 +66,22 @@ TEST_P(VersionGate, RegistersTheThreeClassesOnlyForACompatibleHost) {
   if (GetParam().registered)
     expected = {"QxScript", "QxScriptException", "QxScriptAlreadyRunningException"};
   EXPECT_EQ(sRegistered, expected);
-  EXPECT_EQ(gQxScriptClass.flags & 4u, 4u);
+  if (GetParam().registered) {
+    EXPECT_EQ(gQxScriptClass.flags & 4u, 4u) << "console-safe";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, VersionGate,
-                         ::testing::Values(GateCase{2007.04, true, true}, GateCase{2007.03, true, false},
-                                           GateCase{5.9, false, true}, GateCase{5.89, false, false},
-                                           GateCase{std::numeric_limits<double>::quiet_NaN(), false, false},
-                                           GateCase{0.0, false, false}));
+                         ::testing::Values(GateCase{2007.04, true, true, "v2007_04_runtime"},
+                                           GateCase{2007.03, true, false, "v2007_03_runtime"},
+                                           GateCase{5.9, false, true, "v5_9_ide"},
+                                           GateCase{5.89, false, false, "v5_89_ide"},
+                                           GateCase{std::numeric_limits<double>::quiet_NaN(), false, false,
+                                                    "not_a_number"},
+                                           GateCase{0.0, false, false, "no_version_service"}),
+                         [](::testing::TestParamInfo<GateCase> const& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(PluginEntryTest, AForwarderAsksUntilTheHostAnswersThenKeepsTheAddress) {
   EXPECT_EQ(ZORVBuildString("a", 1), nullptr);

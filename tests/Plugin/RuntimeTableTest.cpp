@@ -11,6 +11,7 @@
 #include "Compiler/Miner/Miner.h"
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 #include "EngineTestSupport.h"
+#include "Universal/stringset.h"
 
 namespace {
 
@@ -296,4 +297,32 @@ TEST(ContextSafety, TypesThroughReferencesAndArrays) {
       {IRDataType(kExternalPStringType), true},
   };
   for (auto const& row : rows) EXPECT_EQ(TypeNotContextSafe(row.type), row.unsafe) << row.type.ToString().CString();
+}
+
+// Only the runtime's and the host callbacks' externals may be linked; a
+// script's own Declare, with or without a library, is refused.
+TEST(ForeignExternals, ScriptDeclaredExternalsAreFound) {
+  RecordingEngine engine;
+  engine.RegisterHostMethod(kHost, false, "Function Abs(val As Double) As Double");
+  std::unique_ptr<GlobalSymbolTable> decls(MakeQxScriptRuntimeDeclarations(&engine));
+  QxScriptFunctionTable table;
+  engine.EncodeHostCallbacks(decls.get(), &table);
+  StringSet allowed;
+  CollectExternalLinkIDs(decls.get(), allowed);
+  EXPECT_EQ(ForeignExternal(decls.get(), allowed).Length(), 0);
+  char const* const sources[] = {
+      "Module M\nDeclare Function getpid Lib \"libc.so.6\" () As Integer\nEnd Module\n",
+      "Class C\nDeclare Sub abort Lib \"libc.so.6\" ()\nEnd Class\n",
+      "Module M\nDeclare Sub RuntimeNewVtable Lib \"\" (n As Integer)\nEnd Module\n",
+  };
+  for (char const* source : sources) {
+    std::unique_ptr<GlobalSymbolTable> merged(MakeQxScriptRuntimeDeclarations(&engine));
+    UnitSymbolTable* unit = ParseDeclarations(string(""), string(source), &engine);
+    ASSERT_TRUE(unit) << source;
+    merged->MergeUnitSymbols(unit, string(""));
+    delete unit;
+    ResolveDeclarations(merged.get(), &engine);
+    EXPECT_NE(ForeignExternal(merged.get(), allowed).Length(), 0) << source;
+  }
+  EXPECT_TRUE(engine.compileErrors.empty());
 }

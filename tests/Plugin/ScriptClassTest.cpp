@@ -57,6 +57,8 @@ void GadgetBeep(HostObject* self, int32_t times) {
   sBeepedBy = self;
 }
 int32_t GadgetGetLevel(HostObject*, long parameter) { return int32_t(parameter) * 10; }
+int32_t sNoted = 0;
+void GadgetNote(HostObject*, int32_t value) { sNoted = value; }
 
 HostMethodRecord sGadgetMethods[] = {
     {reinterpret_cast<void*>(&GadgetBeep), 0, "Sub Beep(self As Object, times As Integer)", 0},
@@ -64,6 +66,7 @@ HostMethodRecord sGadgetMethods[] = {
     {reinterpret_cast<void*>(&GadgetBeep), 0, "private Sub Quiet(self As Object, times As Integer)", 0},
     {reinterpret_cast<void*>(&GadgetBeep), 0, "Protected Sub Guarded(self As Object, times As Integer)", 0},
     {nullptr, 0, "Sub NoEntry(self As Object)", 0},
+    {reinterpret_cast<void*>(&GadgetNote), 0, "Sub Note(self As Object, value As Integer)", 0},
 };
 HostPropertyRecord sGadgetProperties[] = {
     {0, "Level", "Integer", 0, reinterpret_cast<void*>(&GadgetGetLevel), nullptr, 4, {0, 0, 0}},
@@ -74,7 +77,7 @@ HostClassDefinition sGadget = [] {
   d.version = 9;
   d.name = "Gadget";
   d.methods = sGadgetMethods;
-  d.methodCount = 5;
+  d.methodCount = 6;
   d.properties = sGadgetProperties;
   d.propertyCount = 2;
   return d;
@@ -279,26 +282,49 @@ TEST_F(ScriptClassTest, ContextMembersPublicOnesRegisteredAndCallable) {
   int32_t locks = gadget->refCount;
   HostSetProperty(script, "Context", uint32_t(uintptr_t(gadget)));
   EXPECT_EQ(gadget->refCount, locks + 1);
-  ASSERT_EQ(Engine()->HostMethods().size(), builtIns + 2) << "Beep and Guarded (refused later by its scope)";
+  ASSERT_EQ(Engine()->HostMethods().size(), builtIns + 3) << "Beep, Guarded (refused by its scope when declared), Note";
   HostMethod const& beep = Engine()->HostMethods()[builtIns];
   EXPECT_STREQ(beep.declaration.CString(), "Sub Beep(self As Object, times As Integer)");
   EXPECT_TRUE(beep.isContextMethod);
   ASSERT_EQ(Engine()->HostProperties().size(), 1u);
   EXPECT_STREQ(Engine()->HostProperties()[0].declaration.CString(), "Level As Integer");
   EXPECT_EQ(Engine()->HostProperties()[0].parameter, 4);
-  // The script's call: the context object first, then its own argument.
+  // What a script may name: the public members only.
+  {
+    GlobalSymbolTable declarations;
+    QxScriptFunctionTable table;
+    Engine()->EncodeHostCallbacks(&declarations, &table);
+    for (char const* name : {"Beep", "Note", "Level"})
+      EXPECT_TRUE(declarations.LookupMethodsRecursive(string(name), kAllMethods)) << name;
+    for (char const* name : {"Secret", "Quiet", "Guarded", "NoEntry", "Hidden"})
+      EXPECT_FALSE(declarations.LookupMethodsRecursive(string(name), kAllMethods)) << name;
+  }
+  // The script's calls: the context object first, then the property's
+  // parameter or the method's own argument. Beep(3); Note(Level).
   sBeeps = 0;
-  std::string beepRow = std::string("_") + ultohexa((unsigned long)uintptr_t(beep.entry)).CString();
+  sNoted = 0;
+  auto row = [](void* entry) { return std::string("_") + ultohexa((unsigned long)uintptr_t(entry)).CString(); };
+  std::string beepRow = row(beep.entry);
+  std::string noteRow = row(reinterpret_cast<void*>(&GadgetNote));
+  std::string levelRow = row(Engine()->HostProperties()[0].getter);
   LinkProgram([&](TacProgram& p, TacBuilder& b) {
+    TacAddr const* level = b.Static(kSInt32Type, "level");
     p.MainStart();
     p.Put(b.Int(long(uintptr_t(gadget))));
     p.Put(b.Int(3));
     p.Call(beepRow.c_str());
+    p.Put(b.Int(long(uintptr_t(gadget))));
+    p.Put(b.Int(4));
+    p.Call(levelRow.c_str(), level);
+    p.Put(b.Int(long(uintptr_t(gadget))));
+    p.Put(level);
+    p.Call(noteRow.c_str());
     p.MainEnd();
   });
   HostCallMethod(script, "Run");
   EXPECT_EQ(sBeeps, 3);
   EXPECT_EQ(sBeepedBy, gadget);
+  EXPECT_EQ(sNoted, 40);
   // The same object again: nothing happens.
   HostSetProperty(script, "Context", uint32_t(uintptr_t(gadget)));
   EXPECT_EQ(gadget->refCount, locks + 1);
@@ -329,6 +355,7 @@ TEST_F(ScriptClassTest, EventsCarryPrintInputAndRunTimeErrors) {
   Engine()->ScriptError(kRuntimeErrorStackOverflow, 5);
   Engine()->ScriptError(kRuntimeErrorStackOverflow2, 6);
   Engine()->ScriptError(kRuntimeErrorOutOfBounds, 7);
+  // (The substitute host spells the first class with a small s.)
   EXPECT_EQ(events.runtimeErrors,
             (std::vector<std::string>{"0:RuntimeException", "5:stackOverflowException",
                                       "6:stackOverflowException", "7:OutOfBoundsException"}));
