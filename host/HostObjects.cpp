@@ -285,7 +285,22 @@ bool HostGetClassMethod(HostClass* cls, uint32_t index, void** entry, HostString
   HostMethodRecord* m = RecordAt(cls, index, Methods, MethodCount);
   if (!m || !m->declaration) return false;
   if (entry) *entry = m->callback;
-  if (declaration) *declaration = NewText(m->declaration);
+  if (declaration) {
+    // Compiled code passes the object first, so the declaration names it.
+    try {
+      std::string text = m->declaration;
+      size_t open = text.find('(');
+      if (open == std::string::npos) {
+        open = text.size();
+        text += "()";
+      }
+      bool more = text.find_first_not_of(' ', open + 1) != text.find(')', open);
+      text.insert(open + 1, more ? "hostObject As Object, " : "hostObject As Object");
+      *declaration = NewText(text.c_str());
+    } catch (...) {
+      *declaration = nullptr;
+    }
+  }
   return true;
 }
 

@@ -31,10 +31,11 @@ HostPropertyRecord sProperties[] = {
     {0, "Twice", "Integer", 4, reinterpret_cast<void*>(&GetTwice), nullptr, 0, {}},
     {0, "Name", "String", 6, kDirectField, kDirectField, 4, {}},
 };
-HostMethodRecord sMethods[] = {{reinterpret_cast<void*>(&RunWidget), 0, "Run()", 4}};
+HostMethodRecord sMethods[] = {{reinterpret_cast<void*>(&RunWidget), 0, "Run()", 4},
+                               {nullptr, 0, "Function Scale(factor As Integer) As Integer", 0}};
 HostEventRecord sEvents[] = {{"Print(msg As String)", 0}, {"Input(prompt As String) As String", 0}};
 HostClassDefinition sWidget = {9,       "Widget", nullptr, 8, 0,        Construct, Destruct, sProperties, 4,
-                               sMethods, 1,        sEvents, 2, {},       0,         {}};
+                               sMethods, 2,        sEvents, 2, {},       0,         {}};
 HostClassDefinition sGadget = {9, "Gadget", "Widget", 8, 0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, {}, 0, {}};
 HostClassDefinition sOrphan = {9, "Orphan", "NoSuchClass", 0, 0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, {}, 0, {}};
 
@@ -132,13 +133,16 @@ TEST_F(HostObjects, RaisedExceptionsWaitForTheHostProgram) {
 
 TEST_F(HostObjects, ClassDescriptionsListMembersFromTheRoot) {
   HostClass* gadget = HostFindClass("Gadget");
-  EXPECT_EQ(HostCountClassMethods(gadget), 1);
+  EXPECT_EQ(HostCountClassMethods(gadget), 2);
   void* entry = nullptr;
   HostString* declaration = nullptr;
   EXPECT_TRUE(HostGetClassMethod(gadget, 0, &entry, &declaration));
   EXPECT_EQ(entry, reinterpret_cast<void*>(&RunWidget));
-  EXPECT_EQ(Take(declaration), "Run()");
-  EXPECT_FALSE(HostGetClassMethod(gadget, 1, &entry, &declaration));
+  // Compiled code passes the object first: the declaration says so.
+  EXPECT_EQ(Take(declaration), "Run(hostObject As Object)");
+  EXPECT_TRUE(HostGetClassMethod(gadget, 1, &entry, &declaration));
+  EXPECT_EQ(Take(declaration), "Function Scale(hostObject As Object, factor As Integer) As Integer");
+  EXPECT_FALSE(HostGetClassMethod(gadget, 2, &entry, &declaration));
 
   EXPECT_EQ(HostCountClassProperties(gadget), 4);
   void *getter = nullptr, *setter = nullptr;
