@@ -123,7 +123,10 @@ string ZORVstringToString(ZORVstringStruct* hostString) {
 
 void ThrowScriptRunningException() {
   ZORVobjectStruct* exception = ZORVnewInstance("QxScriptAlreadyRunningException");
-  if (exception) ZORVRaiseException(exception);
+  if (!exception) return;
+  ZORVRaiseException(exception);
+  // The host keeps its own reference to what it raised.
+  ZORVUnlockObject(exception);
 }
 
 void QxScriptInstallRuntime(QxScriptData* data) {

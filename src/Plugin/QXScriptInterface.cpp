@@ -9,7 +9,6 @@
 #include "Compiler/BackEnds/CodeModule.h"
 #include "Compiler/Frontend/NameMangler.h"
 #include "Compiler/Frontend/SrcContext.h"
-#include "Compiler/Intrinsics.h"
 #include "Compiler/Miner/DeclarationParser.h"
 #include "Compiler/Miner/Miner.h"
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
@@ -133,24 +132,6 @@ bool TypeNotContextSafe(IRDataType const& type) {
     default:
       return false;
   }
-}
-
-void SetIntrinsicLinkNames(Compiler& compiler) {
-  SimpleVector<string>& names = IntrinsicFunctionNames();
-  for (unsigned long i = 0; i < names.size() && i < compiler.mIntrinsicNames.size(); ++i)
-    compiler.mIntrinsicNames[i] = names[i];
-}
-
-void SetEngineTargets(Compiler& compiler) {
-  static char const* const kTargets[] = {"TargetMacOS", "TargetMacOSClassic", "TargetPPC",
-                                         "Target68K",   "TargetCarbon",       "TargetCocoa",
-                                         "TargetWin32", "TargetX86",          "TargetMachO",
-                                         "TargetPowerPC", "TargetLinux",      "TargetHasGUI"};
-  for (char const* name : kTargets) compiler.mTargetConstants.AddEntry(string(name), false);
-  compiler.mTargetConstants.AddEntry(string("TargetX86"), true);
-  compiler.mCodeType = Compiler::kCodeTypeIA32;
-  compiler.mTargetConstants.AddEntry(string("TargetLinux"), true);
-  compiler.mRestrictedMode = true;
 }
 
 QXScriptInterface::~QXScriptInterface() {

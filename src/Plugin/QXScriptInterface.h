@@ -122,7 +122,3 @@ void CollectExternalLinkIDs(ModuleSymbol const* module, StringSet& ids);
 // library function, or a name that is neither the runtime's nor a host
 // callback's); empty for none.
 string ForeignExternal(ModuleSymbol const* declarations, StringSet& allowed);
-// Fills the compiler as every engine compile runs: the intrinsic link names,
-// the fixed targets (IA-32 on Linux), restricted mode.
-void SetIntrinsicLinkNames(Compiler& compiler);
-void SetEngineTargets(Compiler& compiler);

@@ -332,7 +332,9 @@ TEST(EngineRuntime, StackCheckYieldsEvery65536CallsAndRaisesOnlyBelowTheBound) {
 TEST(EngineRuntime, BridgesWithoutCorrespondentAndYieldWithoutOne) {
   InitQxScriptRuntime();
   string prompt("?");
-  EXPECT_EQ(Input(nullptr, prompt.ExtractStringStorage()), nullptr);
+  stringStorage* body = prompt.ExtractStringStorage();
+  EXPECT_EQ(Input(nullptr, body), nullptr);
+  body->RemoveReference();
   RuntimeClass* head = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
   RuntimeYield();
   EXPECT_EQ(GetClassListHead(), head);

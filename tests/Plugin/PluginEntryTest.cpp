@@ -117,9 +117,10 @@ TEST_F(PluginEntryTest, EventLookUpsHandTheHostTheEventWord) {
 
 TEST_F(PluginEntryTest, OlderHostsGetTwelveByteMethodRecords) {
   sVersion = 5.0;
-  ZORVmethodDefinition methods[2] = {{reinterpret_cast<void*>(1), 0, "A()", 4},
+  // Static: the short records stay allocated for the host, reachable from here.
+  static ZORVmethodDefinition methods[2] = {{reinterpret_cast<void*>(1), 0, "A()", 4},
                                      {reinterpret_cast<void*>(2), 0, "B()", 4}};
-  ZORVclassDefinition definition{};
+  static ZORVclassDefinition definition{};
   definition.name = "Old";
   definition.methods = methods;
   definition.methodCount = 2;

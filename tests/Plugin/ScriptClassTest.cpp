@@ -49,7 +49,8 @@ void OnRuntimeError(HostObject*, int32_t line, HostObject* error) {
   sEvents->runtimeErrors.push_back(std::to_string(line) + ":" + (error ? HostClassName(error->cls) : "nil"));
 }
 
-// A context class of the host: public, private and protected members.
+// A context class of the host: public, private and protected members (the
+// host adds the leading object parameter when it describes them).
 int sBeeps = 0;
 HostObject* sBeepedBy = nullptr;
 void GadgetBeep(HostObject* self, int32_t times) {
@@ -61,12 +62,12 @@ int32_t sNoted = 0;
 void GadgetNote(HostObject*, int32_t value) { sNoted = value; }
 
 HostMethodRecord sGadgetMethods[] = {
-    {reinterpret_cast<void*>(&GadgetBeep), 0, "Sub Beep(self As Object, times As Integer)", 0},
-    {reinterpret_cast<void*>(&GadgetBeep), 0, "Private Sub Secret(self As Object, times As Integer)", 0},
-    {reinterpret_cast<void*>(&GadgetBeep), 0, "private Sub Quiet(self As Object, times As Integer)", 0},
-    {reinterpret_cast<void*>(&GadgetBeep), 0, "Protected Sub Guarded(self As Object, times As Integer)", 0},
-    {nullptr, 0, "Sub NoEntry(self As Object)", 0},
-    {reinterpret_cast<void*>(&GadgetNote), 0, "Sub Note(self As Object, value As Integer)", 0},
+    {reinterpret_cast<void*>(&GadgetBeep), 0, "Sub Beep(times As Integer)", 0},
+    {reinterpret_cast<void*>(&GadgetBeep), 0, "Private Sub Secret(times As Integer)", 0},
+    {reinterpret_cast<void*>(&GadgetBeep), 0, "private Sub Quiet(times As Integer)", 0},
+    {reinterpret_cast<void*>(&GadgetBeep), 0, "Protected Sub Guarded(times As Integer)", 0},
+    {nullptr, 0, "Sub NoEntry()", 0},
+    {reinterpret_cast<void*>(&GadgetNote), 0, "Sub Note(value As Integer)", 0},
 };
 HostPropertyRecord sGadgetProperties[] = {
     {0, "Level", "Integer", 0, reinterpret_cast<void*>(&GadgetGetLevel), nullptr, 4, {0, 0, 0}},
@@ -284,7 +285,8 @@ TEST_F(ScriptClassTest, ContextMembersPublicOnesRegisteredAndCallable) {
   EXPECT_EQ(gadget->refCount, locks + 1);
   ASSERT_EQ(Engine()->HostMethods().size(), builtIns + 3) << "Beep, Guarded (refused by its scope when declared), Note";
   HostMethod const& beep = Engine()->HostMethods()[builtIns];
-  EXPECT_STREQ(beep.declaration.CString(), "Sub Beep(self As Object, times As Integer)");
+  // The host describes a context method with the object as its first parameter.
+  EXPECT_STREQ(beep.declaration.CString(), "Sub Beep(hostObject As Object, times As Integer)");
   EXPECT_TRUE(beep.isContextMethod);
   ASSERT_EQ(Engine()->HostProperties().size(), 1u);
   EXPECT_STREQ(Engine()->HostProperties()[0].declaration.CString(), "Level As Integer");
