@@ -1,8 +1,9 @@
 // Built-in functions that search a text: InStr, Replace, ReplaceAll,
 // CountFields, NthField, Split, and Join and StrComp beside them. Every
 // search runs the Knuth-Morris-Pratt matcher over the text's units (code
-// points folded to upper case, or bytes), so the work is linear in the
-// input whatever the needle.
+// points folded to upper case, or bytes) as it reads them, so the work is
+// linear in the input whatever the needle, and the memory beyond the
+// result is a few words per unit of the needle.
 #include <algorithm>
 #include <vector>
 
@@ -12,142 +13,118 @@
 
 namespace {
 
-constexpr uint32_t kNone = ~uint32_t(0);
-
-// A text as units with the byte offset of each unit (one more for the end).
-struct Units {
-  string bytesText;  // the bytes the offsets point into
-  std::vector<uint32_t> units;
-  std::vector<uint32_t> offsets;
-  unsigned long encoding;
-
-  Units(Text s, bool chars) {
-    if (chars) {
-      CharText text(s);
-      bytesText = text.utf8;
-      offsets = std::move(text.offsets);
-      units.reserve(offsets.size());
-      for (size_t i = 0; i + 1 < offsets.size(); ++i)
-        units.push_back((uint32_t)UnicodeCharToUpper(UTF8Decode(text.bytes + offsets[i], text.bytes + offsets[i + 1])));
-      encoding = kEncodingUTF8;
-    } else {
-      bytesText = string(s);
-      uint32_t n = s ? s->length : 0;
-      units.reserve(n);
-      offsets.reserve(n + 1);
-      for (uint32_t i = 0; i < n; ++i) {
-        units.push_back((unsigned char)bytesText.CString()[i]);
-        offsets.push_back(i);
-      }
-      offsets.push_back(n);
-      encoding = s ? s->encoding : kEncodingUTF8;
-    }
-  }
-  uint32_t Count() const { return (uint32_t)units.size(); }
-  char const* Bytes(uint32_t unit) const { return bytesText.CString() + offsets[unit]; }
-  uint32_t BytesBetween(uint32_t from, uint32_t to) const { return offsets[to] - offsets[from]; }
+// Where one occurrence lies: its first unit and its bytes [from, to).
+struct Match {
+  uint64_t index;
+  uint32_t from, to;
 };
 
-// Finds a needle again and again, each search starting where it is told.
-class Matcher {
+// A needle and its failure table; finds it again and again in a text that
+// is read once, keeping only the byte offsets of the last needle-length
+// units.
+class Finder {
  public:
-  explicit Matcher(std::vector<uint32_t> const& needle) : mNeedle(needle), mFail(needle.size(), 0) {
-    for (size_t i = 1, k = 0; i < needle.size(); ++i) {
-      while (k > 0 && needle[i] != needle[k]) k = mFail[k - 1];
-      if (needle[i] == needle[k]) ++k;
+  Finder(Text needle, bool chars) : mRing(0) {
+    TextUnits units(needle, chars, chars);
+    while (!units.AtEnd()) mNeedle.push_back(units.Next());
+    mFail.assign(mNeedle.size(), 0);
+    for (size_t i = 1, k = 0; i < mNeedle.size(); ++i) {
+      while (k > 0 && mNeedle[i] != mNeedle[k]) k = mFail[k - 1];
+      if (mNeedle[i] == mNeedle[k]) ++k;
       mFail[i] = (uint32_t)k;
     }
+    mRing.assign(mNeedle.size(), 0);
   }
 
-  // The first unit of the first match at or after from, or kNone.
-  uint32_t Find(std::vector<uint32_t> const& text, uint32_t from) const {
+  bool Empty() const { return mNeedle.empty(); }
+
+  // The next occurrence from the text's position on, the text left just
+  // after it; false at the end (the text then at its end).
+  bool Next(TextUnits& text, Match* match) {
     size_t m = mNeedle.size();
-    if (m == 0) return kNone;
-    for (size_t i = from, k = 0; i < text.size(); ++i) {
-      while (k > 0 && text[i] != mNeedle[k]) k = mFail[k - 1];
-      if (text[i] == mNeedle[k] && ++k == m) return (uint32_t)(i + 1 - m);
+    if (m == 0) return false;
+    for (size_t k = 0; !text.AtEnd();) {
+      uint64_t index = text.Index();
+      mRing[index % m] = text.Position();
+      uint32_t unit = text.Next();
+      while (k > 0 && unit != mNeedle[k]) k = mFail[k - 1];
+      if (unit == mNeedle[k] && ++k == m) {
+        match->index = index + 1 - m;
+        match->from = mRing[match->index % m];
+        match->to = text.Position();
+        return true;
+      }
     }
-    return kNone;
+    return false;
   }
 
  private:
-  std::vector<uint32_t> const& mNeedle;
+  std::vector<uint32_t> mNeedle;
   std::vector<uint32_t> mFail;
+  std::vector<uint32_t> mRing;
 };
 
 int32_t InStr(int32_t start, Text haystack, Text needle, bool chars) {
   if (!needle || !haystack) return 0;
   try {
-    Units text(haystack, chars), pattern(needle, chars);
-    uint32_t from = (uint32_t)std::max(start, 1) - 1;
-    if (from >= text.Count()) return 0;
-    uint32_t at = Matcher(pattern.units).Find(text.units, from);
-    return at == kNone ? 0 : (int32_t)at + 1;
+    TextUnits text(haystack, chars, chars);
+    text.Skip((uint64_t)std::max(start, 1) - 1);
+    Finder finder(needle, chars);
+    Match match;
+    if (text.AtEnd() || !finder.Next(text, &match)) return 0;
+    return (int32_t)match.index + 1;
   } catch (...) {
     RaiseEngineNilObject();
     return 0;
   }
 }
 
-// Every match start, left to right without overlap; at most `limit`.
-std::vector<uint32_t> Matches(Units const& text, Units const& pattern, uint32_t limit) {
-  std::vector<uint32_t> found;
-  Matcher matcher(pattern.units);
-  for (uint32_t from = 0; found.size() < limit;) {
-    uint32_t at = matcher.Find(text.units, from);
-    if (at == kNone) break;
-    found.push_back(at);
-    from = at + pattern.Count();
-  }
-  return found;
-}
-
-Text Replace(Text source, Text oldText, Text newText, bool chars, uint32_t limit) {
+Text Replace(Text source, Text oldText, Text newText, bool chars, uint64_t limit) {
   if (!source) return nullptr;
   if (!oldText) return string(source).ExtractStringStorage();
   try {
-    Units text(source, chars), pattern(oldText, chars);
-    std::vector<uint32_t> at = Matches(text, pattern, limit);
-    if (at.empty()) return string(source).ExtractStringStorage();
-    string replacement = chars ? Utf8Of(newText) : string(newText);
-    uint64_t size = (uint64_t)text.BytesBetween(0, text.Count()) + (uint64_t)at.size() * replacement.Length();
-    for (uint32_t a : at) size -= text.BytesBetween(a, a + pattern.Count());
-    if (size > kMaxResultBytes) return RaiseForFailedText();
-    Text result = NewText(nullptr, size, text.encoding);
-    if (!result) return nullptr;
-    char* out = result->CString();
-    uint32_t done = 0;
-    auto copy = [&out](char const* p, uint32_t n) {
-      std::copy(p, p + n, out);
-      out += n;
-    };
-    for (uint32_t a : at) {
-      copy(text.Bytes(done), text.BytesBetween(done, a));
-      copy(replacement.CString(), (uint32_t)replacement.Length());
-      done = a + pattern.Count();
+    Finder finder(oldText, chars);
+    // First pass: the size of the result, in 64 bits.
+    TextUnits text(source, chars, chars);
+    Match match;
+    uint64_t count = 0, matched = 0;
+    while (count < limit && finder.Next(text, &match)) {
+      ++count;
+      matched += match.to - match.from;
     }
-    copy(text.Bytes(done), text.BytesBetween(done, text.Count()));
+    if (count == 0) return string(source).ExtractStringStorage();
+    string replacement = chars ? Utf8Of(newText) : string(newText);
+    uint64_t size = text.Length() - matched + count * (uint64_t)replacement.Length();
+    if (size > kMaxResultBytes) return RaiseForFailedText();
+    Text result = NewText(nullptr, size, text.Encoding());
+    if (!result) return nullptr;
+    // Second pass: the pieces.
+    char* out = result->CString();
+    TextUnits again(source, chars, chars);
+    uint32_t done = 0;
+    for (uint64_t k = 0; k < count && finder.Next(again, &match); ++k) {
+      out = std::copy(again.Bytes() + done, again.Bytes() + match.from, out);
+      out = std::copy(replacement.CString(), replacement.CString() + replacement.Length(), out);
+      done = match.to;
+    }
+    std::copy(again.Bytes() + done, again.Bytes() + again.Length(), out);
     return result;
   } catch (...) {
     return RaiseForFailedText();
   }
 }
 
-// The fields of text between delimiters, as unit ranges [first, end).
-std::vector<std::pair<uint32_t, uint32_t>> Fields(Units const& text, Units const& delimiter) {
-  std::vector<std::pair<uint32_t, uint32_t>> fields;
+// Calls field(first byte, end byte) for each field of text between the
+// delimiters, in order, until it returns false.
+template <typename Field>
+void ForEachField(TextUnits& text, Finder& delimiter, Field field) {
   uint32_t first = 0;
-  if (delimiter.Count() > 0)
-    for (uint32_t at : Matches(text, delimiter, kNone)) {
-      fields.emplace_back(first, at);
-      first = at + delimiter.Count();
-    }
-  fields.emplace_back(first, text.Count());
-  return fields;
-}
-
-Text FieldText(Units const& text, std::pair<uint32_t, uint32_t> field) {
-  return NewText(text.Bytes(field.first), text.BytesBetween(field.first, field.second), text.encoding);
+  Match match;
+  while (delimiter.Next(text, &match)) {
+    if (!field(first, match.from)) return;
+    first = match.to;
+  }
+  field(first, text.Length());
 }
 
 }  // namespace
@@ -161,18 +138,24 @@ int32_t HostExtendsInStrB(Text haystack, int32_t start, Text needle) {
 
 Text HostReplace(Text source, Text oldText, Text newText) { return Replace(source, oldText, newText, true, 1); }
 Text HostReplaceAll(Text source, Text oldText, Text newText) {
-  return Replace(source, oldText, newText, true, kNone);
+  return Replace(source, oldText, newText, true, UINT64_MAX);
 }
 Text HostReplaceB(Text source, Text oldText, Text newText) { return Replace(source, oldText, newText, false, 1); }
 Text HostReplaceAllB(Text source, Text oldText, Text newText) {
-  return Replace(source, oldText, newText, false, kNone);
+  return Replace(source, oldText, newText, false, UINT64_MAX);
 }
 
 int32_t HostCountFields(Text text, Text delimiter) {
   if (!delimiter || !text) return 1;
   try {
-    Units units(text, true), delim(delimiter, true);
-    return (int32_t)Matches(units, delim, kNone).size() + 1;
+    TextUnits units(text, true, true);
+    Finder finder(delimiter, true);
+    int32_t count = 0;
+    ForEachField(units, finder, [&count](uint32_t, uint32_t) {
+      ++count;
+      return true;
+    });
+    return count;
   } catch (...) {
     RaiseEngineNilObject();
     return 0;
@@ -183,10 +166,16 @@ Text HostNthField(Text text, Text delimiter, int32_t index) {
   if (index < 1 || !text) return nullptr;
   if (!delimiter) return index == 1 ? string(text).ExtractStringStorage() : nullptr;
   try {
-    Units units(text, true), delim(delimiter, true);
-    auto fields = Fields(units, delim);
-    if ((uint32_t)index > fields.size()) return nullptr;
-    return FieldText(units, fields[index - 1]);
+    TextUnits units(text, true, true);
+    Finder finder(delimiter, true);
+    int32_t at = 0;
+    Text result = nullptr;
+    ForEachField(units, finder, [&](uint32_t from, uint32_t to) {
+      if (++at < index) return true;
+      result = NewText(units.Bytes() + from, to - from, units.Encoding());
+      return false;
+    });
+    return result;
   } catch (...) {
     return RaiseForFailedText();
   }
@@ -195,13 +184,21 @@ Text HostNthField(Text text, Text delimiter, int32_t index) {
 RuntimeArrayObject* HostSplit(Text source, Text delimiter) {
   if (!Engine().createArray) return nullptr;
   try {
-    Units units(source, true), delim(delimiter, true);
-    auto fields = Fields(units, delim);
-    RuntimeArrayObject* array =
-        Engine().createArray(1, kArrayElement_ArrayOfString, (int32_t)fields.size() - 1);
+    Finder finder(delimiter, true);
+    TextUnits counting(source, true, true);
+    int32_t count = 0;
+    ForEachField(counting, finder, [&count](uint32_t, uint32_t) {
+      ++count;
+      return true;
+    });
+    RuntimeArrayObject* array = Engine().createArray(1, kArrayElement_ArrayOfString, count - 1);
     if (!array || !array->buffer) return array;
     Text* elements = static_cast<Text*>(array->buffer);
-    for (size_t i = 0; i < fields.size(); ++i) elements[i] = FieldText(units, fields[i]);
+    TextUnits units(source, true, true);
+    ForEachField(units, finder, [&](uint32_t from, uint32_t to) {
+      *elements++ = NewText(units.Bytes() + from, to - from, units.Encoding());
+      return true;
+    });
     return array;
   } catch (...) {
     RaiseEngineNilObject();

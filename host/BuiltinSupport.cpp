@@ -20,14 +20,39 @@ stringStorage* NewText(char const* p, uint64_t n, unsigned long encoding) {
 
 string Utf8Of(stringStorage* s) {
   string text(s);
-  if (!s || text.Encoding() == kEncodingUTF8 || text.Encoding() == kEncodingUnknown) return text;
+  unsigned long tag = text.Encoding();
+  // ASCII text is UTF-8 already; untagged text is taken as it is.
+  if (!s || tag == kEncodingUTF8 || tag == kEncodingASCII || tag == kEncodingUnknown) return text;
   return text.GetUTF8String();
 }
 
-CharText::CharText(stringStorage* s) : utf8(Utf8Of(s)) {
-  bytes = reinterpret_cast<unsigned char const*>(utf8.CString());
-  uint32_t n = (uint32_t)utf8.Length();
-  offsets.reserve(n + 1);
-  for (uint32_t i = 0; i < n; i += (uint32_t)UTF8CharLength(bytes + i, bytes + n)) offsets.push_back(i);
-  offsets.push_back(n);
+TextUnits::TextUnits(stringStorage* s, bool chars, bool fold)
+    : mText(chars ? Utf8Of(s) : string(s)), mChars(chars), mFold(fold) {
+  mBytes = reinterpret_cast<unsigned char const*>(mText.CString());
+  mLength = (uint32_t)mText.Length();
+  mEncoding = chars || !s ? kEncodingUTF8 : s->encoding;
+}
+
+uint32_t TextUnits::Next() {
+  unsigned char const* p = mBytes + mPosition;
+  unsigned char const* end = mBytes + mLength;
+  ++mIndex;
+  if (!mChars) {
+    ++mPosition;
+    return *p;
+  }
+  uint32_t code = (uint32_t)UTF8Decode(p, end);
+  mPosition += (uint32_t)UTF8CharLength(p, end);
+  return mFold ? (uint32_t)UnicodeCharToUpper(code) : code;
+}
+
+void TextUnits::Skip(uint64_t n) {
+  if (!mChars) {
+    uint64_t step = n < (uint64_t)(mLength - mPosition) ? n : mLength - mPosition;
+    mPosition += (uint32_t)step;
+    mIndex += step;
+    return;
+  }
+  unsigned char const* end = mBytes + mLength;
+  for (; n > 0 && !AtEnd(); --n, ++mIndex) mPosition += (uint32_t)UTF8CharLength(mBytes + mPosition, end);
 }

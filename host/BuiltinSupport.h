@@ -1,9 +1,8 @@
 // What the built-in functions share: results made from bytes with the size
-// checked, and a text's characters as UTF-8 with their byte offsets.
+// checked, and a text walked by characters or bytes.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "Universal/ZORVstring.h"
 
@@ -18,16 +17,34 @@ stringStorage* NewText(char const* p, uint64_t n, unsigned long encoding);
 // Catches what the C++ library throws inside a built-in: raises nil object.
 stringStorage* RaiseForFailedText();
 
-// A text read as UTF-8: its bytes and the byte offset of every character
-// (one more entry for the end).
-struct CharText {
-  string utf8;
-  unsigned char const* bytes = nullptr;
-  std::vector<uint32_t> offsets;
+// A text walked unit by unit without copying: the characters of its UTF-8
+// form (code points, folded to upper case when asked; a stray byte is one
+// character) or its bytes as they are.
+class TextUnits {
+ public:
+  TextUnits(stringStorage* s, bool chars, bool fold = false);
+  bool AtEnd() const { return mPosition >= mLength; }
+  // The next unit; moves past it.
+  uint32_t Next();
+  // Moves past up to n units.
+  void Skip(uint64_t n);
+  // Byte offset of the next unit, and units passed so far.
+  uint32_t Position() const { return mPosition; }
+  uint64_t Index() const { return mIndex; }
+  char const* Bytes() const { return reinterpret_cast<char const*>(mBytes); }
+  uint32_t Length() const { return mLength; }
+  // kEncodingUTF8 for characters, the text's own tag for bytes.
+  unsigned long Encoding() const { return mEncoding; }
+  string const& Text() const { return mText; }
 
-  explicit CharText(stringStorage* s);
-  uint32_t Count() const { return (uint32_t)offsets.size() - 1; }
-  uint32_t ByteLength() const { return offsets.back(); }
+ private:
+  string mText;
+  unsigned char const* mBytes;
+  uint32_t mLength;
+  uint32_t mPosition = 0;
+  uint64_t mIndex = 0;
+  bool mChars, mFold;
+  unsigned long mEncoding;
 };
 
 // The UTF-8 text of a body (shared when it is UTF-8 already).

@@ -11,34 +11,22 @@ namespace {
 Text Slice(Text s, int64_t first, int64_t count, bool chars) {
   if (!s || count <= 0) return nullptr;
   try {
-    if (!chars) {
-      int64_t n = s->length;
-      first = std::clamp<int64_t>(first, 0, n);
-      count = std::min(count, n - first);
-      if (first == 0 && count == n) return string(s).ExtractStringStorage();
-      return NewText(s->CString() + first, (uint64_t)count, s->encoding);
-    }
-    CharText text(s);
-    int64_t n = text.Count();
-    first = std::clamp<int64_t>(first, 0, n);
-    count = std::min(count, n - first);
-    if (first == 0 && count == n) return text.utf8.ExtractStringStorage();
-    uint32_t from = text.offsets[first], to = text.offsets[first + count];
-    return NewText(reinterpret_cast<char const*>(text.bytes) + from, to - from, kEncodingUTF8);
+    TextUnits text(s, chars);
+    text.Skip((uint64_t)first);
+    uint32_t from = text.Position();
+    text.Skip((uint64_t)count);
+    uint32_t to = text.Position();
+    if (from == 0 && to == text.Length()) return text.Text().ExtractStringStorage();
+    return NewText(text.Bytes() + from, to - from, text.Encoding());
   } catch (...) {
     return RaiseForFailedText();
   }
 }
 
 int64_t Units(Text s, bool chars) {
-  if (!s) return 0;
-  if (!chars) return s->length;
-  string utf8 = Utf8Of(s);
-  unsigned char const* p = reinterpret_cast<unsigned char const*>(utf8.CString());
-  unsigned char const* end = p + utf8.Length();
-  int64_t n = 0;
-  for (; p < end; p += UTF8CharLength(p, end)) ++n;
-  return n;
+  TextUnits text(s, chars);
+  text.Skip(UINT64_MAX);
+  return (int64_t)text.Index();
 }
 
 Text Right(Text s, int32_t count, bool chars) {
