@@ -19,14 +19,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "support/ReadFile.h"
 
-std::string Slurp(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+namespace {
 
 void Replace(std::string& text, std::string const& from, std::string const& to) {
   for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
@@ -84,7 +79,7 @@ int main(int argc, char** argv) {
   std::string input, expectedErr;
   int expectedStatus = 0;
   bool viaStdin = false;
-  std::istringstream lines(Slurp(script));
+  std::istringstream lines(ReadFile(script));
   std::string line, tag = "' qxrun: ";
   while (std::getline(lines, line) && line.rfind("'", 0) == 0) {
     if (line.rfind(tag, 0) != 0) continue;
@@ -108,8 +103,8 @@ int main(int argc, char** argv) {
   }
   args.push_back(viaStdin ? "-" : script);
   args.insert(args.end(), extra.begin(), extra.end());
-  if (viaStdin) input = Slurp(script) + input;
-  std::string expectedOut = Slurp(base + ".out");
+  if (viaStdin) input = ReadFile(script) + input;
+  std::string expectedOut = ReadFile(base + ".out");
   Replace(expectedErr, "$FILE", viaStdin ? "-" : script);
   Replace(expectedOut, "$FILE", viaStdin ? "-" : script);
 

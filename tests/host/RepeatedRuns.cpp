@@ -13,6 +13,7 @@
 
 #include "host/HostObjects.h"
 #include "host/PluginSession.h"
+#include "support/ReadFile.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -31,9 +32,7 @@ int main(int argc, char** argv) {
     std::cerr << error << "\n";
     return 1;
   }
-  std::ifstream in(argv[2], std::ios::binary);
-  std::stringstream source;
-  source << in.rdbuf();
+  std::string source = ReadFile(argv[2]);
   int runs = atoi(argv[3]);
   constexpr int kWarmUp = 20;
   constexpr size_t kMargin = 64 * 1024;
@@ -57,7 +56,7 @@ int main(int argc, char** argv) {
     {
       // A new object and a new compile every time: the whole road is repeated.
       ScriptSession session(events);
-      session.SetSource(source.str());
+      session.SetSource(source);
       session.Run();
     }
     if (run == 1) first = output;
