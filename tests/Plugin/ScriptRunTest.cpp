@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "EngineTestSupport.h"
+#include "host/HostResolver.h"
+#include "host/StaticEngineRuntime.h"
 
 namespace {
 
@@ -25,6 +27,12 @@ struct ScriptCase {
 
 std::ostream& operator<<(std::ostream& out, ScriptCase const& c) { return out << c.name; }
 
+// A host function in the shape of the built-in Str.
+stringStorage* HostStr(double value) { return ultoa(long(value)).ExtractStringStorage(); }
+
+// A host function that fails with a script exception.
+void HostFail() { RaiseOutOfBoundsException(); }
+
 int sHostCalls = 0;
 void HostBeep(void const* context, int32_t times) {
   if (context == reinterpret_cast<void const*>(0xC0DE)) sHostCalls += times;
@@ -33,17 +41,23 @@ void HostBeep(void const* context, int32_t times) {
 class ScriptRun : public ::testing::TestWithParam<ScriptCase> {};
 
 constexpr char const* kNeedsStatements = "needs the statement and expression translators";
+constexpr char const* kNeedsNew = "needs the translation of New";
+constexpr char const* kNeedsClassTests = "needs the translation of a Catch clause's class test";
 
 }  // namespace
 
 TEST_P(ScriptRun, PrintsAsksAndReportsAsExpected) {
   ScriptCase const& c = GetParam();
   if (c.skipReason) GTEST_SKIP() << c.skipReason;
-  MapResolver resolver;
+  // The substitute host's runtime entries, bound to the runtime linked here.
+  BindStaticEngineRuntime();
+  SetResolver(&HostResolve);
   RecordingEngine engine;
   engine.SetContext(reinterpret_cast<void const*>(0xC0DE));
   engine.RegisterHostMethod(reinterpret_cast<void*>(&HostBeep), true,
                             "Sub Beep(self As Object, times As Integer)");
+  engine.RegisterHostMethod(reinterpret_cast<void*>(&HostStr), false, "Function Str(val As Double) As String");
+  engine.RegisterHostMethod(reinterpret_cast<void*>(&HostFail), false, "Sub Fail()");
   engine.SetSource(c.source, std::strlen(c.source));
   engine.answers = c.answers;
   sHostCalls = 0;
@@ -61,11 +75,12 @@ TEST_P(ScriptRun, PrintsAsksAndReportsAsExpected) {
     errors.insert(errors.end(), c.compileErrors.begin(), c.compileErrors.end());
   EXPECT_EQ(engine.compileErrors, errors);
   EXPECT_EQ(engine.runtimeErrors, c.runtimeErrors);
-  EXPECT_TRUE(engine.linkFailures.empty()) << engine.linkFailures[0];
+  EXPECT_TRUE(engine.linkFailures.empty()) << (engine.linkFailures.empty() ? "" : engine.linkFailures[0]);
   EXPECT_GE(engine.yields, c.minimumYields);
   if (std::string(c.name) == "host_method") {
     EXPECT_EQ(sHostCalls, 3);
   }
+  SetResolver(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,15 +91,21 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"print", "Print(\"Hello\")\n", {}, {"Hello"}, {}, {}, 1, 0, kNeedsStatements},
         ScriptCase{"input", "Dim s As String = Input(\"Name?\")\nPrint(\"Hi \" + s)\n",
                    {"Ada"}, {"Hi Ada"}, {}, {}, 1, 0, kNeedsStatements},
-        ScriptCase{"type_mismatch_line", "Dim i As Integer\n\ni = \"text\"\n", {}, {}, {{6, 2}}, {},
+        ScriptCase{"type_mismatch_line", "Dim i As Integer\n\ni = \"text\"\n", {}, {}, {{2, 2}}, {},
                    1, 0, kNeedsStatements},
-        ScriptCase{"unhandled_exception_once",
-                   "Dim o As Object\nRaise New NilObjectException\nPrint(\"on\")\n", {}, {"on"}, {},
-                   {{2, 0}}, 1, 0, kNeedsStatements},
+        // Reported once, and the run ends: nothing after the failing call runs.
+        ScriptCase{"unhandled_exception_once", "Fail\nPrint(\"on\")\n", {}, {}, {}, {{2, 0}}, 1, 0,
+                   kNeedsStatements},
+        ScriptCase{"raised_and_unhandled", "Raise New RuntimeException\nPrint(\"on\")\n", {}, {}, {},
+                   {{2, 0}}, 1, 0, kNeedsNew},
         ScriptCase{"stack_overflow_caught",
-                   "Sub Deep()\nDeep()\nEnd Sub\nTry\nDeep()\nCatch e As StackOverflowException\n"
-                   "Print(\"caught\")\nEnd Try\n",
-                   {}, {"caught"}, {}, {}, 1, 0, kNeedsStatements},
+                   "Sub Deep()\nDeep()\nEnd Sub\nSub Guarded()\nTry\nDeep()\nCatch\nPrint(\"caught\")\n"
+                   "End Try\nEnd Sub\nGuarded\nPrint(\"after\")\n",
+                   {}, {"caught", "after"}, {}, {}, 1, 0, kNeedsStatements},
+        ScriptCase{"stack_overflow_caught_by_class",
+                   "Sub Deep()\nDeep()\nEnd Sub\nSub Guarded()\nTry\nDeep()\n"
+                   "Catch e As StackOverflowException\nPrint(\"caught\")\nEnd Try\nEnd Sub\nGuarded\n",
+                   {}, {"caught"}, {}, {}, 1, 0, kNeedsClassTests},
         ScriptCase{"host_method", "Beep(3)\n", {}, {}, {}, {}, 1, 0, kNeedsStatements},
         ScriptCase{"same_globals_every_run",
                    "Dim n As Integer\nn = n + 1\nPrint(Str(n))\n", {}, {"1"}, {}, {}, 3, 0,
