@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal
-# build and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# build and an AddressSanitizer + UndefinedBehaviorSanitizer build. After
+# ctest (one process per test) every test binary runs once more as a whole,
+# twice over in shuffled order, so state one test leaves behind shows in the
+# next.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 qx_install_missing
 
 jobs=$(nproc)
+
+# Runs each test binary of a build with its tests repeated and shuffled, in
+# parallel; prints the log of every binary that fails.
+repeat_and_shuffle() {
+  local dir=$1
+  find "$PWD/$dir/tests" -type f -name '*_tests' -perm -u+x | sort |
+    xargs -P "$jobs" -I{} sh -c '
+      cd "$(dirname "$1")" &&
+      "$1" --gtest_repeat=2 --gtest_shuffle --gtest_brief=1 >"$1.repeat.log" 2>&1 ||
+      { echo "FAILED (repeat and shuffle): $1"; cat "$1.repeat.log"; exit 1; }' _ {}
+}
 for config in normal sanitize; do
   dir="build/$config"
   sanitize=OFF
@@ -15,4 +29,6 @@ for config in normal sanitize; do
   cmake --build "$dir" -j "$jobs"
   echo "== tests: $config build"
   (cd "$dir" && ASAN_OPTIONS=detect_leaks=1 ctest -j "$jobs" --output-on-failure)
+  echo "== tests repeated and shuffled: $config build"
+  ASAN_OPTIONS=detect_leaks=1 repeat_and_shuffle "$dir"
 done

@@ -76,6 +76,15 @@ Record* MakeArray(int32_t dimensions, RuntimeArrayTable const* table, int32_t el
   return out;
 }
 
+// A new array for the caller, unless a script handler took an exception
+// raised while it was made: then nothing would ever release it.
+template <typename Record>
+Record* HandOut(Record* array, void const* entryFrame) {
+  if (!array || !ReturnTakenByHandler(entryFrame)) return array;
+  RuntimeUnlockArray(reinterpret_cast<RuntimeArray*>(array));
+  return nullptr;
+}
+
 bool IsWrapper(RuntimeArray const* array) {
   return array->accessorTable == &ObjectArrayCastWrapper::Methods;
 }
@@ -125,22 +134,32 @@ RuntimeArrayTable const* ChooseAccessorTable(int32_t dimensions, int32_t element
   return nullptr;
 }
 
+int64_t BoundedElementCount(int32_t dimensions, int32_t const* upperBounds, int64_t limit) {
+  QX_ASSERT(limit >= 0 && limit < kLargestBuffer + 1);
+  for (int32_t d = 0; d < dimensions; ++d)
+    if (upperBounds[d] < -1) return -1;
+  for (int32_t d = 0; d < dimensions; ++d)
+    if (upperBounds[d] == -1) return 0;
+  int64_t count = 1;
+  for (int32_t d = 0; d < dimensions; ++d) {
+    count *= (int64_t)upperBounds[d] + 1;
+    if (count > limit) return limit + 1;
+  }
+  return count;
+}
+
 bool CreateArrayBuffer(void*& buffer, int32_t& bufferLength, int32_t dimensions,
                        int32_t* upperBounds, int32_t elementSize) {
   buffer = nullptr;
   bufferLength = 0;
   // A bound below -1 would let two negative factors multiply into a
-  // positive size that no index could ever address.
-  bool fits = true, empty = false;
-  for (int32_t d = 0; d < dimensions; ++d) {
-    if (upperBounds[d] < -1) fits = false;
-    if (upperBounds[d] == -1) empty = true;
-  }
-  int64_t bytes = elementSize;
-  for (int32_t d = 0; fits && !empty && d < dimensions; ++d) {
-    bytes *= (int64_t)upperBounds[d] + 1;
-    if (bytes > kLargestBuffer) fits = false;
-  }
+  // positive size that no index could ever address; elements without bytes
+  // fit in any number.
+  int64_t limit = elementSize > 0 ? kLargestBuffer / elementSize : kLargestBuffer;
+  int64_t count = BoundedElementCount(dimensions, upperBounds, limit);
+  bool fits = count >= 0 && (count <= limit || elementSize == 0);
+  bool empty = count == 0;
+  int64_t bytes = elementSize > 0 && fits ? count * elementSize : 0;
   if (fits && (empty || bytes == 0)) return true;
   if (fits) {
     buffer = AllocateArrayMemory((uint64_t)bytes);
@@ -169,7 +188,7 @@ RuntimeArrayObject* CreateArray(int32_t dimensions, int32_t elementCode, ...) {
   RuntimeArrayObject* out =
       MakeArray<RuntimeArrayObject>(dimensions, table, ElementSize(elementCode), bounds);
   va_end(bounds);
-  return out;
+  return HandOut(out, __builtin_frame_address(0));
 }
 
 RuntimeStructureArray* RuntimeCreateStructureArray(int32_t dimensions, int32_t elementSize, ...) {
@@ -179,7 +198,7 @@ RuntimeStructureArray* RuntimeCreateStructureArray(int32_t dimensions, int32_t e
   RuntimeStructureArray* out =
       MakeArray<RuntimeStructureArray>(dimensions, &ArrayOfStructure::Methods, elementSize, bounds);
   va_end(bounds);
-  return out;
+  return HandOut(out, __builtin_frame_address(0));
 }
 
 RuntimeArray* RuntimeCreateArrayCastWrapper(RuntimeArray* array, RuntimeClass* cls) {
@@ -265,21 +284,18 @@ void ArrayDestructor(RuntimeArray* array) {
   QX_ASSERT_AT(array != nullptr, ARRAY_FOUNDATION_SOURCE, 1354, "array");
   void* buffer = array->buffer;
   ArrayShape shape = ShapeOf(array);
-  // Whatever runs while the elements are released sees an empty array.
-  int64_t count = 1;
-  for (int32_t d = 0; d < shape.dimensions; ++d) {
-    count *= (int64_t)shape.upperBounds[d] + 1;
-    if (count < 0) count = 0;
-    shape.upperBounds[d] = -1;
-  }
   int32_t length = *shape.bufferLength;
+  // Only String and Object arrays release elements, one pointer each, and
+  // never more than the buffer holds, whatever the bounds say.
+  int64_t held = length / (int64_t)sizeof(void*);
+  int64_t count = BoundedElementCount(shape.dimensions, shape.upperBounds, held);
+  if (count < 0 || count > held) count = count < 0 ? 0 : held;
+  // Whatever runs while the elements are released sees an empty array.
+  for (int32_t d = 0; d < shape.dimensions; ++d) shape.upperBounds[d] = -1;
   array->buffer = nullptr;
   *shape.bufferLength = 0;
   auto unlock = ArraySlot<void (*)(void*)>(array, kArraySlotElementUnlock);
   if (buffer && unlock) {
-    // Only String and Object arrays release elements: one pointer each.
-    int64_t held = length / (int64_t)sizeof(void*);
-    if (count > held) count = held;
     void** elements = static_cast<void**>(buffer);
     for (int64_t k = 0; k < count; ++k) unlock(elements[k]);
   }

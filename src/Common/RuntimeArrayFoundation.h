@@ -132,6 +132,10 @@ void RuntimeLockUnlockArrays(RuntimeArray* newArray, RuntimeArray* oldArray);
 int32_t ElementSize(int32_t elementCode);
 // The table of a code by shape: one, two, or any other number of dimensions.
 RuntimeArrayTable const* ChooseAccessorTable(int32_t dimensions, int32_t elementCode);
+// Elements under the bounds, product(u + 1), counted without overflow: -1
+// when a bound is below -1, 0 when one is -1, limit + 1 for any product
+// beyond limit (0 <= limit < 2^31).
+int64_t BoundedElementCount(int32_t dimensions, int32_t const* upperBounds, int64_t limit);
 // Makes a zeroed buffer of elementSize x product(u + 1) bytes (none when the
 // product is 0). On a size that does not fit (or a bound below -1) raises out
 // of bounds, on a failed allocation nil object; then every bound becomes -1

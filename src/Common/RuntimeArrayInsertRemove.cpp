@@ -28,7 +28,9 @@ inline void ArrayInsertElementCopy(char* element, void const* value, int32_t s) 
 template <typename Record>
 bool ArrayInsert(Record* array, int32_t index, void const* value) {
   int32_t u = array->upperBounds[0];
-  if (index < 0 || index > (int64_t)u + 1) {
+  // At the largest bound (only elements without bytes get there) there is
+  // no next one.
+  if (index < 0 || index > (int64_t)u + 1 || u == INT32_MAX) {
     RaiseOutOfBoundsException();
     return false;
   }

@@ -38,12 +38,8 @@ inline ArrayElementUnlock ArrayElementRelease(A* array) {
 // never more than bufferLength holds.
 template <typename Record>
 inline int64_t ArrayElementCount(Record const* array, int32_t elementBytes) {
-  int64_t count = 1;
-  for (int32_t d = 0; d < array->dimensions; ++d) {
-    if (array->upperBounds[d] < 0) return 0;
-    count *= (int64_t)array->upperBounds[d] + 1;
-    if (count > kLargestArrayBuffer) return 0;
-  }
+  int64_t count = BoundedElementCount(array->dimensions, array->upperBounds, kLargestArrayBuffer);
+  if (count < 0 || count > kLargestArrayBuffer) return 0;
   if (elementBytes > 0 && count * elementBytes > array->bufferLength) {
     QX_ASSERT(!"bounds beyond the buffer");
     return 0;

@@ -81,23 +81,13 @@ template <typename Record>
 void ArrayRedim(Record* array, int32_t const* bounds) {
   int32_t d = array->dimensions;
   int32_t s = ArrayElementBytes(array);
-  bool empty = false;
-  for (int32_t k = 0; k < d; ++k) {
-    // A bound below -1 is no size: two of them would multiply into a
-    // buffer that no index reaches.
-    if (bounds[k] < -1) {
-      RaiseOutOfBoundsException();
-      return;
-    }
-    empty = empty || bounds[k] == -1;
-  }
-  int64_t count = empty ? 0 : 1;
-  for (int32_t k = 0; !empty && k < d; ++k) {
-    count *= (int64_t)bounds[k] + 1;
-    if (count > kLargestArrayBuffer || count * s > kLargestArrayBuffer) {
-      RaiseOutOfBoundsException();
-      return;
-    }
+  // A bound below -1 is no size: two of them would multiply into a buffer
+  // that no index reaches.
+  int64_t limit = s > 0 ? kLargestArrayBuffer / s : kLargestArrayBuffer;
+  int64_t count = BoundedElementCount(d, bounds, limit);
+  if (count < 0 || count > limit) {
+    RaiseOutOfBoundsException();
+    return;
   }
   int64_t bytes = count * s;
 

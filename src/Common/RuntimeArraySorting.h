@@ -1,6 +1,9 @@
 // The quicksort behind Sort and SortWith: iterative, median-of-three pivot,
 // three-way partition, ranges of at most 16 elements to an insertion sort
-// (which keeps equal elements in order). The same template orders elements
+// (which keeps equal elements in order). A range still unsorted after
+// 2 log2(n) partitions is finished by heap sort, so no input can make one
+// call quadratic (a whole sort runs inside one runtime call, out of reach
+// of the host's yield). The same template orders elements
 // in place (quicksort) and positions into a key buffer that stays put
 // (indirectQuicksort), making the same comparisons and exchanges, so both
 // leave the keys in the same order. a "orders after" b when compare(a, b) > 0,
@@ -43,15 +46,23 @@ class RangeSorter {
     // order in which disjoint ranges are finished does not change the result.
     struct Range {
       int32_t lo, hi;
+      int32_t partitions;  // that led to this range
     } pending[64];
+    if (first >= last) return;
+    int32_t partitionLimit = 0;
+    for (int64_t n = (int64_t)last - first + 1; n > 1; n >>= 1) partitionLimit += 2;
     int depth = 0;
-    pending[depth++] = {first, last};
+    pending[depth++] = {first, last, 0};
     while (depth > 0) {
       Range r = pending[--depth];
       int32_t lo = r.lo, hi = r.hi;
       if (lo >= hi) continue;
       if (hi - lo <= 15) {
         InsertionSort(lo, hi);
+        continue;
+      }
+      if (r.partitions >= partitionLimit) {
+        HeapSort(lo, hi);
         continue;
       }
       T pivot = Key(ChoosePivot(lo, hi));
@@ -69,7 +80,7 @@ class RangeSorter {
         }
       }
       // [lo, lt) orders before the pivot, (gt, hi] after it, the rest is done.
-      Range left{lo, lt - 1}, right{gt + 1, hi};
+      Range left{lo, lt - 1, r.partitions + 1}, right{gt + 1, hi, r.partitions + 1};
       bool leftSmaller = (int64_t)left.hi - left.lo <= (int64_t)right.hi - right.lo;
       QX_ASSERT(depth + 2 <= (int)(sizeof pending / sizeof pending[0]));
       pending[depth++] = leftSmaller ? right : left;
@@ -84,6 +95,27 @@ class RangeSorter {
     if (After(Key(lo), Key(hi))) std::swap(lo, hi);
     if (After(Key(mid), Key(hi))) std::swap(mid, hi);
     return mid;
+  }
+
+  void HeapSort(int32_t lo, int32_t hi) {
+    int64_t n = (int64_t)hi - lo + 1;
+    for (int64_t root = n / 2 - 1; root >= 0; --root) SiftDown(lo, root, n);
+    for (int64_t end = n - 1; end > 0; --end) {
+      std::swap(mSlots[lo], mSlots[lo + end]);
+      SiftDown(lo, 0, end);
+    }
+  }
+
+  // Restores the max-heap below root in the n slots from lo.
+  void SiftDown(int32_t lo, int64_t root, int64_t n) {
+    for (;;) {
+      int64_t child = 2 * root + 1;
+      if (child >= n) return;
+      if (child + 1 < n && After(Key((int32_t)(lo + child + 1)), Key((int32_t)(lo + child)))) ++child;
+      if (!After(Key((int32_t)(lo + child)), Key((int32_t)(lo + root)))) return;
+      std::swap(mSlots[lo + root], mSlots[lo + child]);
+      root = child;
+    }
   }
 
   void InsertionSort(int32_t lo, int32_t hi) {

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Universal/IntMap.h"
 #include "Universal/TextEncodingUtil.h"
 #include "Universal/assertToDebugStr.h"
@@ -23,13 +25,37 @@ int sLiveWStrings = 0;
 
 int WKey(uint32_t const* w) { return (int)(intptr_t)w; }
 
+// The string bodies one entry makes: when one cannot be had (the string
+// is then empty), the entry raises the nil-object exception, as a failed
+// object allocation does, and hands out 0.
+class StringAllocations {
+ public:
+  StringAllocations() : mBefore(CountFailedStringAllocations()) {}
+  // Raises when an allocation failed since construction.
+  bool Failed() const {
+    if (CountFailedStringAllocations() == mBefore) return false;
+    RaiseNilObjectException();
+    return true;
+  }
+  // body for the caller, or 0 (body released, exception raised) after a failure.
+  stringStorage* Checked(stringStorage* body) const {
+    if (!Failed()) return body;
+    stringStorage::RemoveReference(body);
+    return nullptr;
+  }
+
+ private:
+  unsigned long mBefore;
+};
+
 // A body for n bytes copied from p, tagged `tag`; 0 for n <= 0.
 stringStorage* BodyOf(char const* p, int32_t n, unsigned long tag) {
   if (n <= 0) return nullptr;
+  StringAllocations allocations;
   string s;
   s.ConstructFromBuffer(p, (unsigned int)n);
   s.SetEncoding(tag);
-  return s.ExtractStringStorage();
+  return allocations.Checked(s.ExtractStringStorage());
 }
 
 // Generated code never passes these; a failure here is a compiler fault.
@@ -58,7 +84,8 @@ void RuntimeLockUnlockStrings(stringStorage* newBody, stringStorage* oldBody) {
 }
 
 stringStorage* RuntimeAddString(stringStorage* a, stringStorage* b) {
-  return (string(a) + string(b)).ExtractStringStorage();
+  StringAllocations allocations;
+  return allocations.Checked((string(a) + string(b)).ExtractStringStorage());
 }
 
 stringStorage* RuntimeGetStructureString(char const* address, int32_t offset, int32_t length) {
@@ -92,7 +119,9 @@ void RuntimeSetStructureWString(char* address, int32_t offset, int32_t length, s
   if (length <= 0) return;
   CheckField(address, offset, 197);
   char* field = address + offset;
+  StringAllocations allocations;
   string text = string(s).GetUTF16String();
+  if (allocations.Failed()) return;  // the field keeps what it held
   int32_t n = (int32_t)text.Length();
   // Whole units only, so the zero unit after them starts on a unit boundary.
   int32_t room = length - 2 < 0 ? 0 : ((length - 2) & ~1);
@@ -106,13 +135,19 @@ unsigned char* StringToPString(stringStorage* s) { return stringStorage::PString
 char* StringToCString(stringStorage* s) { return stringStorage::CString(s); }
 
 stringStorage* StringFromPString(unsigned char const* p) {
-  return string(p).ExtractStringStorage();
+  StringAllocations allocations;
+  return allocations.Checked(string(p).ExtractStringStorage());
 }
 
-stringStorage* StringFromCString(char const* p) { return string(p).ExtractStringStorage(); }
+stringStorage* StringFromCString(char const* p) {
+  StringAllocations allocations;
+  return allocations.Checked(string(p).ExtractStringStorage());
+}
 
 uint32_t StringToOSType(stringStorage* s) {
+  StringAllocations allocations;
   string text = ConvertEncoding(string(s), kEncodingMacRoman);
+  if (allocations.Failed()) return 0;
   if (!text.Length()) return 0x3F3F3F3Fu;  // "????"
   unsigned char bytes[4] = {0, 0, 0, 0};
   std::memcpy(bytes, text.CString(), text.Length() < 4 ? (size_t)text.Length() : 4);
@@ -126,9 +161,15 @@ stringStorage* StringFromOSType(uint32_t code) {
 }
 
 uint32_t* StringToWString(stringStorage* s) {
+  StringAllocations allocations;
   string text = string(s).GetUTF16String();
+  if (allocations.Failed()) return nullptr;
   long n = text.WLength();
   uint32_t* w = (uint32_t*)std::malloc((size_t)(n + 1) * sizeof(uint32_t));
+  if (!w) {
+    RaiseNilObjectException();
+    return nullptr;
+  }
   unsigned char const* bytes = (unsigned char const*)text.CString();
   for (long i = 0; i < n; ++i) {
     unsigned short unit;
@@ -136,7 +177,13 @@ uint32_t* StringToWString(stringStorage* s) {
     w[i] = unit;
   }
   w[n] = 0;
-  WStringRefMap().AddEntry(WKey(w), 1);
+  try {
+    WStringRefMap().AddEntry(WKey(w), 1);
+  } catch (std::bad_alloc const&) {
+    std::free(w);
+    RaiseNilObjectException();
+    return nullptr;
+  }
   ++sLiveWStrings;
   return w;
 }
@@ -147,8 +194,10 @@ stringStorage* StringFromWString(uint32_t const* w) {
   while (w[n]) ++n;
   // The low 16 bits of each unit, written unit by unit into a fresh body
   // (its text starts at an odd address, so no 16-bit stores).
+  StringAllocations allocations;
   string s;
   s.ConstructFromUTF16String(nullptr, (long)n);
+  if (allocations.Failed()) return nullptr;
   char* text = s.CString();
   for (unsigned int i = 0; i < n; ++i) {
     unsigned short unit = (unsigned short)w[i];

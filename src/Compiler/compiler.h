@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "Compiler/BackEnds/IA-32/CGIA32.h"
 #include "Compiler/CompilerDelegate.h"
+#include "Compiler/GeneratorOptions.h"
 #include "Compiler/LanguageOptions.h"
 #include "Compiler/SmartRef.h"
 #include "Universal/SimpleVector.h"
@@ -21,12 +21,6 @@ class CodeModule;
 class GlobalSymbolTable;
 class SrcContext;
 class TacBlock;
-
-// Option bytes of the PowerPC generator (none of which this build reads).
-struct CGPPCOptions {
-  CGPPCOptions() : mOptions{} {}
-  uint8_t mOptions[8];
-};
 
 class Compiler;
 

@@ -2,11 +2,10 @@
 // text and the type-name look-up; IRValue and the literal texts of constants.
 #include "Compiler/datatypes.h"
 
-#include <clocale>
 #include <cstdio>
-#include <cstring>
 
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
+#include "Universal/CLocale.h"
 #include "Universal/assertToDebugStr.h"
 #include "Universal/stringmap.h"
 
@@ -295,22 +294,10 @@ string IRValue::ToString(IRDataType const& type) const {
 // ---- literal texts ----
 
 string FormatFloatLiteral(double value) {
-  char buf[64];
-  if (value == 0)
-    std::strcpy(buf, "0");  // negative zero too
-  else
-    snprintf(buf, sizeof buf, "%g", value);
   // The lexer reads a point, whatever decimal mark the process locale has.
-  char const* mark = std::localeconv()->decimal_point;
-  if (mark && mark[0] && std::strcmp(mark, ".") != 0) {
-    size_t markLen = std::strlen(mark);
-    if (char* at = std::strstr(buf, mark)) {
-      *at = '.';
-      std::memmove(at + 1, at + markLen, std::strlen(at + markLen) + 1);
-    }
-  }
-  string text(buf);
-  if (!std::strchr(buf, '.')) text += ".0";
+  std::string printed = value == 0 ? std::string("0") : PrintInCLocale("%g", value);  // -0 too
+  string text(printed.c_str());
+  if (printed.find('.') == std::string::npos) text += ".0";
   return text;
 }
 

@@ -6,10 +6,12 @@
 #include <sys/mman.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 constexpr size_t kHeader = 16;
 long sLiveMappings = 0;
+long sMappingLimit = -1;
 
 size_t MappingLength(unsigned char* p) { return *reinterpret_cast<size_t*>(p - kHeader); }
 }  // namespace
@@ -18,7 +20,15 @@ ExecutableDataBlock::~ExecutableDataBlock() { ReleaseBuffer(); }
 
 long ExecutableDataBlock::LiveMappings() { return sLiveMappings; }
 
+long ExecutableDataBlock::SetMappingLimit(long limit) {
+  long previous = sMappingLimit;
+  sMappingLimit = limit;
+  return previous;
+}
+
 unsigned char* ExecutableDataBlock::AllocMemory(unsigned int n) {
+  if (sMappingLimit >= 0 && sLiveMappings >= sMappingLimit) return nullptr;
+  if (n > SIZE_MAX - kHeader) return nullptr;
   size_t length = kHeader + n;
   void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return nullptr;

@@ -17,6 +17,9 @@ class ExecutableDataBlock : public DataBlock {
 
   // Mappings made by these blocks and not yet returned (for leak checks).
   static long LiveMappings();
+  // Refuses any mapping beyond `limit` live ones (-1: no limit), as when
+  // the system has no memory left. Returns the previous limit.
+  static long SetMappingLimit(long limit);
 
  protected:
   unsigned char* AllocMemory(unsigned int n) override;

@@ -30,8 +30,8 @@ void QXScriptLinkIA32::GenerateListCaller(string const& name, StringMap<string>&
   // push ebp; mov ebp, esp; sub esp, 8: a frame for the handler search's
   // walk, and ESP 16-byte aligned at each call.
   w.ia32_push(kEBP);
-  w.ia32_mov(3, kEBP, kESP);
-  w.ia32_sub_imm32(3, kESP, 8);
+  w.ia32_mov(kModRegister, kEBP, kESP);
+  w.ia32_sub_imm32(kModRegister, kESP, 8);
   StringMapIterator<string>* it = list.NewIterator();
   string function;
   while (it->Next(function)) {
@@ -40,7 +40,7 @@ void QXScriptLinkIA32::GenerateListCaller(string const& name, StringMap<string>&
   }
   delete it;
   // mov esp, ebp; pop ebp; ret
-  w.ia32_mov(3, kESP, kEBP);
+  w.ia32_mov(kModRegister, kESP, kEBP);
   w.ia32_pop(kEBP);
   w.ia32_ret_near();
   mSrc->AddFunction(block);

@@ -75,13 +75,17 @@ bool QXScriptLinker::CheckDefinitions() {
 Ref<DataBlock> QXScriptLinker::FormatLink() {
   if (!CheckDefinitions()) return Ref<DataBlock>();
   mCode.BindNewObject(new ExecutableDataBlock(mOneCode->IsBigEndian()));
-  if (mOneCode->Length()) mCode->resize(mOneCode->Length());
+  if (mOneCode->Length() && !mCode->TryResize(mOneCode->Length())) {
+    LinkError(kLinkErrorNoMemory, string("No memory could be had for the code."));
+    mCode = Ref<ExecutableDataBlock>();
+    return Ref<DataBlock>();
+  }
   mCode->DataBlock::Append((char const*)mOneCode->Buffer(), mOneCode->Length());
   mGlobalData = mSrc->MakeDataBlock();
   PreprocessCodeModule();
   ResolveJumps();
+  if (!LinkCancelled()) AllocateGlobalDataBlock();
   if (!LinkCancelled()) {
-    AllocateGlobalDataBlock();
     ResolveDataReferences();
     if (!LinkCancelled()) PostLink();
   }
@@ -135,6 +139,8 @@ void QXScriptLinker::AllocateGlobalDataBlock() {
     }
 
   // 2. Global variables in the order of first reference, each aligned to its size.
+  // Sizes come from the script: every step stays below kLargestGlobalData,
+  // so no sum or alignment can wrap.
   int end = (int)mGlobalData->Length();
   for (unsigned long i = 0; i < mOneCode->mImports.size(); ++i) {
     Import const& item = mOneCode->mImports[i];
@@ -146,17 +152,24 @@ void QXScriptLinker::AllocateGlobalDataBlock() {
       // The data pass reports it as a missing place.
       continue;
     }
+    if (globalSize > kLargestGlobalData) return GlobalDataTooLarge();
     int place = globalSize ? AlignBytes(end, (int)globalSize) : end;
+    if ((uint64_t)place + globalSize > kLargestGlobalData) return GlobalDataTooLarge();
     mGlobalMap.AddEntry(item.mName, (unsigned long)place);
     end = place + (int)globalSize;
   }
 
   // 3./4. The block: variables, cells, static data.
   int cellBase = AlignBytes(end, 4);
-  mStaticBase = (unsigned long)cellBase + 4 * cellOrder.size();
-  unsigned long total = mStaticBase + mStaticData->Length();
+  uint64_t staticBase = (uint64_t)cellBase + 4ull * cellOrder.size();
+  uint64_t total = staticBase + mStaticData->Length();
+  if (total > kLargestGlobalData) return GlobalDataTooLarge();
+  mStaticBase = (unsigned long)staticBase;
   Ref<DataBlock> block = mSrc->MakeDataBlock();
-  if (total) block->SetLength((unsigned int)total);
+  if (total && !block->TrySetLength((unsigned int)total)) {
+    LinkError(kLinkErrorNoMemory, string("No memory could be had for the global data."));
+    return;
+  }
   if (mGlobalData->Length()) std::memcpy(block->Buffer(), mGlobalData->Buffer(), mGlobalData->Length());
   if (mStaticData->Length())
     std::memcpy(block->Buffer() + mStaticBase, mStaticData->Buffer(), mStaticData->Length());
@@ -172,6 +185,10 @@ void QXScriptLinker::AllocateGlobalDataBlock() {
                  "mStaticDataMap.GetEntry( iter->Key(), dataOffset )");
     mGlobalData->Set32((unsigned int)cellOffset, (uint32_t)(start + mStaticBase + dataOffset));
   }
+}
+
+void QXScriptLinker::GlobalDataTooLarge() {
+  LinkError(kLinkErrorNoMemory, string("The global data is too large."));
 }
 
 string& QXScriptLinker::LiteralString(string const& text) {

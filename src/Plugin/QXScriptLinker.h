@@ -37,7 +37,12 @@ class QXScriptLinker : public Linker {
   // value, or the next multiple of alignment above it.
   static int AlignBytes(int value, int alignment);
 
-  // The steps of FormatLink.
+  // The global data block (variables, cells, static data) may not grow past
+  // this; a script that asks for more fails to link.
+  static constexpr uint64_t kLargestGlobalData = 0x3FFFFFFF;
+
+  // The steps of FormatLink; each fails the link (no memory for the code or
+  // the global data, a name without a definition) rather than end the process.
   void ResolveJumps();
   void AllocateGlobalDataBlock();
   void ResolveDataReferences();
@@ -73,6 +78,7 @@ class QXScriptLinker : public Linker {
   // Address of a data item; false (link failed) when it has no place.
   bool DataAddress(Import const& record, unsigned long* address);
   void ReleaseSiteReferences();
+  void GlobalDataTooLarge();
 
   StringMapCase<unsigned long> mLiteralIndex;  // text -> index in mLiteralStrings
   SimpleVector<unsigned long> mLiteralSiteCounts;  // site references per literal string

@@ -10,6 +10,7 @@ enum RuntimeErrorCode : int {
   kRuntimeErrorStackOverflow2 = 7,
   kRuntimeErrorOutOfBounds = 9,
   kRuntimeErrorExceptionClass = 10,
+  kRuntimeErrorNestedRun = 11,  // a program run again while it runs
 };
 
 class QxScriptCorrespondent {

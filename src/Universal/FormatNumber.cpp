@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 #include <string>
 
+#include "Universal/CLocale.h"
 #include "Universal/UnicodeUtil.h"
 #include "Universal/utility.h"
 
@@ -28,25 +28,6 @@ string MakeString(std::string const& bytes, unsigned long tag) {
   s.ConstructFromBuffer(bytes.data(), (unsigned int)bytes.size());
   s.SetEncoding(tag);
   return s;
-}
-
-// printf of one double in the C locale. Only this thread's locale is
-// switched, and only for the call: the host's locale stays as it is.
-std::string PrintInCLocale(char const* format, int precision, double value) {
-  static locale_t const sCLocale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
-  locale_t previous = sCLocale ? uselocale(sCLocale) : (locale_t)0;
-  char small[64];
-  int n = std::snprintf(small, sizeof small, format, precision, value);
-  std::string out;
-  if (n >= 0 && (size_t)n < sizeof small) {
-    out.assign(small, (size_t)n);
-  } else if (n > 0) {
-    out.resize((size_t)n + 1);
-    std::snprintf(&out[0], out.size(), format, precision, value);
-    out.resize((size_t)n);
-  }
-  if (previous) uselocale(previous);
-  return out;
 }
 
 // e+05 -> e+5, e+00 -> e+0: leading exponent zeros go, the last digit stays.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <new>
 #include <vector>
 
 #include "Universal/ZORVstring.h"
@@ -188,7 +189,15 @@ stringStorage* ConvertTextUnix(stringStorage* s, unsigned long from, unsigned lo
     return s;
   }
   std::vector<char> out;
-  bool ok = RunConverter(cd, toName, UnitSize(from), s->CString(), s->length, out);
+  bool ok = false;
+  // The text's callers are C entries of the runtime: no exception may leave.
+  try {
+    ok = RunConverter(cd, toName, UnitSize(from), s->CString(), s->length, out);
+  } catch (std::bad_alloc const&) {
+    iconv_close(cd);
+    NoteFailedStringAllocation();
+    return nullptr;
+  }
   iconv_close(cd);
   if (!ok) {
     s->AddReference();

@@ -1,21 +1,15 @@
 // The text-returning routines of the utility module: the one-character
 // string, one Unicode character in an encoding, number texts (always in the
 // C locale) and four-character codes and bit images.
-#include <clocale>
-#include <cstdio>
-#include <locale.h>
+#include <string>
 
+#include "Universal/CLocale.h"
 #include "Universal/TextEncodingUtil.h"
 #include "Universal/UnicodeUtil.h"
 #include "Universal/ZORVstring.h"
 #include "Universal/zorv_endian.h"
 
 namespace {
-
-locale_t CLocale() {
-  static locale_t sC = newlocale(LC_ALL_MASK, "C", (locale_t)0);
-  return sC;
-}
 
 string Ascii(char const* text, int n) {
   string r;
@@ -24,17 +18,10 @@ string Ascii(char const* text, int n) {
   return r;
 }
 
-// printf into a string in the C locale, whatever the host has set; only this
-// thread's locale changes, and only for the call.
 template <typename T>
 string Printed(char const* format, T value) {
-  char buf[64];
-  locale_t previous = uselocale(CLocale());
-  int n = std::snprintf(buf, sizeof buf, format, value);
-  uselocale(previous);
-  if (n < 0) n = 0;
-  if (n >= (int)sizeof buf) n = (int)sizeof buf - 1;
-  return Ascii(buf, n);
+  std::string text = PrintInCLocale(format, value);
+  return Ascii(text.data(), (int)text.size());
 }
 
 }  // namespace

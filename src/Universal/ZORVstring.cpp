@@ -26,13 +26,27 @@ char sMutableByte = 0;
 // A body for `length` text bytes in a buffer of `capacity` bytes; everything
 // after the length byte is zeroed, so the text is terminated whatever the
 // caller writes into it.
-stringStorage* NewBody(uint32_t length, uint32_t capacity, unsigned long tag) {
+StringBodyAllocator sBodyAllocator = nullptr;
+unsigned long sFailedAllocations = 0;
+
+stringStorage* NewBody(uint64_t length, uint64_t capacity, unsigned long tag) {
+  uint64_t bytes = sizeof(stringStorage) + capacity;
+  if (length > UINT32_MAX || capacity > UINT32_MAX || bytes > SIZE_MAX) {
+    NoteFailedStringAllocation();
+    return nullptr;
+  }
   EnterStringCriticalSection();
-  stringStorage* s = (stringStorage*)std::malloc(sizeof(stringStorage) + capacity);
+  stringStorage* s = (stringStorage*)(sBodyAllocator ? sBodyAllocator((size_t)bytes)
+                                                     : std::malloc((size_t)bytes));
+  if (!s) {
+    LeaveStringCriticalSection();
+    NoteFailedStringAllocation();
+    return nullptr;
+  }
   s->refCount = 1;
   s->buffer = (unsigned char*)(s + 1);
-  s->capacity = capacity;
-  s->length = length;
+  s->capacity = (uint32_t)capacity;
+  s->length = (uint32_t)length;
   s->encoding = (uint32_t)tag;
   s->buffer[0] = (unsigned char)(length > 255 ? 255 : length);
   std::memset(s->buffer + 1, 0, capacity - 1);
@@ -40,13 +54,14 @@ stringStorage* NewBody(uint32_t length, uint32_t capacity, unsigned long tag) {
   return s;
 }
 
-stringStorage* NewBodyFor(uint32_t length, unsigned long tag) {
+stringStorage* NewBodyFor(uint64_t length, unsigned long tag) {
   return NewBody(length, length + 5, tag);
 }
 
-// A fresh body of a's bytes followed by b's.
+// A fresh body of a's bytes followed by b's (empty when there is no memory).
 string Joined(char const* a, uint32_t lenA, char const* b, uint32_t lenB, unsigned long tag) {
-  stringStorage* s = NewBodyFor(lenA + lenB, tag);
+  stringStorage* s = NewBodyFor((uint64_t)lenA + lenB, tag);
+  if (!s) return string();
   std::memcpy(s->buffer + 1, a, lenA);
   std::memcpy(s->buffer + 1 + lenA, b, lenB);
   string r;
@@ -64,6 +79,16 @@ string Slice(string const& s, long start, long count) {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
+
+unsigned long CountFailedStringAllocations() { return sFailedAllocations; }
+
+void NoteFailedStringAllocation() { ++sFailedAllocations; }
+
+StringBodyAllocator SetStringBodyAllocator(StringBodyAllocator allocator) {
+  StringBodyAllocator previous = sBodyAllocator;
+  sBodyAllocator = allocator;
+  return previous;
+}
 
 // --- stringStorage ---
 
@@ -99,14 +124,14 @@ unsigned char* stringStorage::PString(stringStorage const* s) {
 string::string(char const* p) : mStorage(nullptr) {
   if (p && *p) {
     ConstructFromBuffer(p, (unsigned int)std::strlen(p));
-    mStorage->encoding = (uint32_t)kEncodingASCII;
+    SetEncoding(kEncodingASCII);
   }
 }
 
 string::string(unsigned char const* p) : mStorage(nullptr) {
   if (p && p[0]) {
     ConstructFromBuffer((char const*)p + 1, p[0]);
-    mStorage->encoding = (uint32_t)kEncodingASCII;
+    SetEncoding(kEncodingASCII);
   }
 }
 
@@ -163,7 +188,11 @@ void string::ConstructFromWString(wchar_t const* p, unsigned int n) {
   for (unsigned int i = 0; i < n; ++i)
     units += ((uint32_t)p[i] >= 0x10000 && (uint32_t)p[i] <= 0x10FFFF) ? 2 : 1;
   // Room for UTF-32 text, as the body has always been made.
-  stringStorage* s = NewBody(2 * units, 4 * n + 5, kEncodingUTF16);
+  stringStorage* s = NewBody(2ull * units, 4ull * n + 5, kEncodingUTF16);
+  if (!s) {
+    AllocateBuffer(0);
+    return;
+  }
   UTF16Unit* out = (UTF16Unit*)(s->buffer + 1);
   for (unsigned int i = 0; i < n; ++i) {
     uint32_t c = (uint32_t)p[i];
@@ -183,8 +212,13 @@ void string::ConstructFromUTF16String(unsigned short const* p, long n) {
     AllocateBuffer(0);
     return;
   }
+  if ((unsigned long)n > UINT32_MAX / 2) {
+    NoteFailedStringAllocation();
+    AllocateBuffer(0);
+    return;
+  }
   ConstructFromBuffer((char const*)p, (unsigned int)(2 * n));
-  mStorage->encoding = (uint32_t)kEncodingUTF16;
+  SetEncoding(kEncodingUTF16);
 }
 
 void string::AdoptReference(stringStorage* s) {
@@ -250,7 +284,8 @@ char& string::MutableChar(int pos) {
   if (mStorage->refCount != 1) {
     uint32_t tag = mStorage->encoding;
     ConstructFromBuffer(mStorage);
-    mStorage->encoding = tag;
+    SetEncoding(tag);
+    if (!mStorage) return sMutableByte;  // no memory for the private copy
   }
   return (char&)mStorage->buffer[1 + pos];
 }

@@ -5,6 +5,7 @@
 // The body layout is shared with generated code and the runtime: keep it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Universal/TextEncodingUtil.h"
@@ -44,6 +45,18 @@ static_assert(sizeof(stringStorage) == 20, "string body header is shared with ge
 extern unsigned char const kNullPString[256];
 // UTF-16 view of the empty string (one 32-bit zero).
 extern unsigned short const kNullWString[2];
+
+// A body that cannot be had (no memory, or a length beyond 32 bits) leaves
+// the string empty and is counted here, so the runtime's entries can tell
+// an empty result from a failed one.
+unsigned long CountFailedStringAllocations();
+// Replaces the allocator of string bodies (tests ration memory; it must
+// return memory that free releases); nullptr restores malloc. Returns the
+// previous one.
+using StringBodyAllocator = void* (*)(size_t bytes);
+StringBodyAllocator SetStringBodyAllocator(StringBodyAllocator allocator);
+// Counts a failed allocation made for a string elsewhere (the converters).
+void NoteFailedStringAllocation();
 
 class string {
  public:

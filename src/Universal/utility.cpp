@@ -1,11 +1,11 @@
 // Low-level byte-string, memory, number and sorting routines (see header).
 #include "utility.h"
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <strings.h>
+
+#include "Universal/CLocale.h"
 
 namespace {
 
@@ -47,11 +47,6 @@ int CompareCounted(char const* a, unsigned int lenA, char const* b, unsigned int
   }
   if (lenA == lenB) return 0;
   return lenA > lenB ? 1 : -1;
-}
-
-locale_t CLocale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", (locale_t)0);
-  return loc;
 }
 
 // One pending range of a sorter.
@@ -168,7 +163,7 @@ long uatol(char const* p, int length) {
   return (long)value;
 }
 
-double uatod(char const* p) { return strtod_l(p, nullptr, CLocale()); }
+double uatod(char const* p) { return StrtodInCLocale(p); }
 
 bool InRect(QX::Rect const& a, QX::Rect const& b) {
   return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom;

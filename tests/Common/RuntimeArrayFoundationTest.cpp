@@ -166,6 +166,25 @@ TEST_F(ArrayObjects, SizesThatDoNotFitLeaveAnEmptyArray) {
   Release(e);
 }
 
+// Empty arrays whose other bounds multiply far past 64 bits: made, measured
+// and released without an element or an overflow.
+TEST_F(ArrayObjects, EmptyArraysWithHugeBoundsRelease) {
+  std::vector<int32_t> const shapes[] = {
+      {INT32_MAX - 1, INT32_MAX - 1, INT32_MAX - 1, -1},
+      {-1, INT32_MAX, INT32_MAX, INT32_MAX},
+      {INT32_MAX, INT32_MAX, -1, INT32_MAX, INT32_MAX},
+  };
+  for (int32_t code : {0, 3, 4}) {  // numbers, strings, objects
+    for (auto const& bounds : shapes) {
+      SCOPED_TRACE(testing::Message() << "code " << code << ", rank " << bounds.size());
+      RuntimeArrayObject* a = Make(code, bounds);
+      EXPECT_TRUE(NothingRaised());
+      EXPECT_EQ(a->buffer, nullptr);
+      Release(a);
+    }
+  }
+}
+
 int gAllocationsAllowed = 0;
 void* Rationed(size_t bytes) { return gAllocationsAllowed-- > 0 ? std::malloc(bytes) : nullptr; }
 

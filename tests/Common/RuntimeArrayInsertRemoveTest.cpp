@@ -212,6 +212,28 @@ TEST_F(ArrayInsertRemove, StructuresMoveByteForByte) {
   Release(planar);
 }
 
+TEST_F(ArrayInsertRemove, StructuresWithoutBytesStopAtTheLargestBound) {
+  struct Case {
+    int32_t bound;
+    int32_t index;
+    int32_t after;
+    int raised;
+  } const cases[] = {
+      {INT32_MAX - 1, INT32_MAX, INT32_MAX, 0},  // the last bound there is
+      {INT32_MAX, INT32_MAX, INT32_MAX, 1},      // append past it
+      {INT32_MAX, 0, INT32_MAX, 1},              // insert in front of it
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bound " << c.bound << ", index " << c.index);
+    RuntimeStructureArray* s = MakeStructures(0, {c.bound});
+    ASSERT_TRUE(NothingRaised());
+    Insert(s, c.index, {W(&c)});
+    EXPECT_EQ(RaisedOutOfBounds(), c.raised);
+    EXPECT_EQ(s->upperBounds[0], c.after);
+    Release(s);
+  }
+}
+
 TEST_F(ArrayInsertRemove, FailedAllocations) {
   stringStorage* text = string("t").ExtractStringStorage();
   RuntimeArrayObject* a = Make(3, {-1});

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Common/RuntimeArraySorting.h"
 #include "Common/RuntimeArrayTestSupport.h"
 
 using namespace array_test;
@@ -124,6 +125,62 @@ TEST_F(ArraySort, MatchesTheStandardSortForManySizes) {
   EXPECT_EQ(Sorted<int64_t>(11, up), up);
   EXPECT_EQ(Sorted<int64_t>(11, down), sortedDown);
   EXPECT_EQ(Sorted<int64_t>(11, same), same);
+}
+
+// The adversary that drives any quicksort with a few pivot candidates
+// quadratic: items have no value ("gas", above every value) until a
+// comparison of two gas items freezes one, preferring the item last seen as
+// the likely pivot. Items are their own keys, so the comparator sees which
+// item is which; the frozen values are then an input crafted for the sort.
+struct Adversary {
+  std::vector<int32_t> value;
+  int32_t gas;
+  int32_t frozen = 0;
+  int32_t candidate = 0;
+  int64_t comparisons = 0;
+  explicit Adversary(int32_t n) : value(n, n), gas(n) {}
+};
+Adversary* gAdversary = nullptr;
+
+int32_t AdversaryCompare(int32_t x, int32_t y) {
+  Adversary& a = *gAdversary;
+  ++a.comparisons;
+  if (a.value[x] == a.gas && a.value[y] == a.gas) a.value[x == a.candidate ? x : y] = a.frozen++;
+  if (a.value[x] == a.gas)
+    a.candidate = x;
+  else if (a.value[y] == a.gas)
+    a.candidate = y;
+  return a.value[x] > a.value[y] ? 1 : a.value[x] < a.value[y] ? -1 : 0;
+}
+
+TEST_F(ArraySort, NoInputMakesTheSortQuadratic) {
+  int32_t const n = 20000;
+  Adversary adversary(n);
+  gAdversary = &adversary;
+  std::vector<int32_t> keys(n), index(n);
+  for (int32_t k = 0; k < n; ++k) keys[k] = index[k] = k;
+  indirectQuicksort<int32_t>(keys.data(), index.data(), 0, n - 1, &AdversaryCompare);
+  gAdversary = nullptr;
+  // n log2 n is about 286000; a quadratic run takes some 10^8.
+  EXPECT_LT(adversary.comparisons, 8 * 286000);
+  for (int32_t k = 1; k < n; ++k)
+    ASSERT_LE(adversary.value[index[k - 1]], adversary.value[index[k]]) << k;
+
+  // The crafted input through the slots: Sort orders it, SortWith gives its
+  // rows the same order.
+  std::vector<int32_t> crafted = adversary.value;
+  std::vector<int32_t> expected = crafted;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Sorted<int32_t>(0, crafted), expected);
+  RuntimeArrayObject* key = Filled<int32_t>(0, crafted);
+  RuntimeArrayObject* rows = Filled<int32_t>(0, keys);
+  CallWords(SlotOf(key, kArraySlotSortWith), {W(key), W(rows), 0});
+  for (int32_t k = 0; k < n; ++k) {
+    ASSERT_EQ(Elements<int32_t>(key)[k], expected[k]) << k;
+    ASSERT_EQ(crafted[Elements<int32_t>(rows)[k]], expected[k]) << k;
+  }
+  Release(key);
+  Release(rows);
 }
 
 // String sorting, on bodies the test owns.

@@ -7,7 +7,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 
 #include "support/AssertCapture.h"
 #include "CdeclCall.h"
+#include "Common/ObjectModel/ObjectModelFixture.h"
 #include "Universal/TextEncodingUtil.h"
 
 using namespace cdecl_call;
@@ -400,6 +403,83 @@ TEST_F(RuntimeString, CoreFoundationFormsAreAbsent) {
   UnlockCFString((void*)s);
   SwapCFStringLocks((void*)s, nullptr);
   EXPECT_EQ(s->refCount, 1u);
+}
+
+// String bodies that cannot be had: each entry raises the nil-object
+// exception and hands out 0, as a failed object allocation does.
+size_t gLargestBody = SIZE_MAX;  // bodies of more bytes fail
+void* RationedBody(size_t bytes) { return bytes > gLargestBody ? nullptr : std::malloc(bytes); }
+
+class StringMemory : public object_model_test::ObjectModelTest {
+ protected:
+  void SetUp() override {
+    ObjectModelTest::SetUp();
+    gLargestBody = SIZE_MAX;
+    mPrevious = SetStringBodyAllocator(RationedBody);
+  }
+  void TearDown() override {
+    SetStringBodyAllocator(mPrevious);
+    ObjectModelTest::TearDown();
+  }
+  static int NilObjectsRaised() {
+    int n = 0;
+    for (auto const& u : object_model_test::UnhandledLog()) n += u.cls == &object_model_test::NilObjectClass();
+    object_model_test::UnhandledLog().clear();
+    return n;
+  }
+  StringBodyAllocator mPrevious = nullptr;
+};
+
+TEST_F(StringMemory, DoublingAStringEndsInAnExceptionWhenMemoryRunsOut) {
+  gLargestBody = 1 << 16;  // a body is its text + 25 bytes
+  stringStorage* s = string("ab").ExtractStringStorage();
+  int doublings = 0;
+  while (stringStorage* t = RuntimeAddString(s, s)) {
+    RuntimeUnlockString(s);
+    s = t;
+    ++doublings;
+  }
+  EXPECT_EQ(doublings, 14);
+  EXPECT_EQ(stringStorage::Length(s), 1 << 15);
+  EXPECT_EQ(NilObjectsRaised(), 1);
+  RuntimeUnlockString(s);
+}
+
+TEST_F(StringMemory, EveryEntryThatMakesABodyRaisesAndYieldsZero) {
+  stringStorage* text = string("abc").ExtractStringStorage();
+  char bytes[8] = {'x', 'y', 'z', 0, 0, 0, 0, 0};
+  unsigned char pascal[4] = {3, 'p', 'q', 'r'};
+  uint32_t wide[3] = {'h', 'i', 0};
+  char field[8];
+  std::memset(field, 0x55, sizeof field);
+  int wideStrings = LiveWStringCount();
+  struct Case {
+    char const* entry;
+    std::function<uintptr_t()> call;
+  } const cases[] = {
+      {"RuntimeAddString", [&] { return (uintptr_t)RuntimeAddString(text, text); }},
+      {"RuntimeGetStructureString", [&] { return (uintptr_t)RuntimeGetStructureString(bytes, 0, 8); }},
+      {"RuntimeGetStructureContents", [&] { return (uintptr_t)RuntimeGetStructureContents(bytes, 3); }},
+      {"StringFromCString", [&] { return (uintptr_t)StringFromCString("text"); }},
+      {"StringFromPString", [&] { return (uintptr_t)StringFromPString(pascal); }},
+      {"StringFromOSType", [&] { return (uintptr_t)StringFromOSType(0x61626364u); }},
+      {"StringFromWString", [&] { return (uintptr_t)StringFromWString(wide); }},
+      {"StringToWString", [&] { return (uintptr_t)StringToWString(text); }},
+      {"StringToOSType", [&] { return (uintptr_t)StringToOSType(text); }},
+      {"RuntimeSetStructureWString", [&] {
+         RuntimeSetStructureWString(field, 0, 8, text);
+         return (uintptr_t)(field[0] != 0x55);  // the field keeps what it held
+       }},
+  };
+  gLargestBody = 0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(c.call(), 0u);
+    EXPECT_EQ(NilObjectsRaised(), 1);
+  }
+  gLargestBody = SIZE_MAX;
+  EXPECT_EQ(LiveWStringCount(), wideStrings);
+  RuntimeUnlockString(text);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "CdeclCall.h"
 #include "Universal/TextEncodingUtil.h"
+#include "support/DecimalCommaLocale.h"
 
 using namespace cdecl_call;
 
@@ -63,14 +64,9 @@ TEST(RuntimeVariant, DuplicateVal) {
 }
 
 TEST(RuntimeVariant, NumbersAreReadInTheCLocaleWhateverTheProcessLocale) {
-  char const* previous = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = previous ? previous : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.utf8")) GTEST_SKIP() << "no German locale";
-  double v = DuplicateVal(string("1.5"));
-  double w = DuplicateVal(string("1,5"));
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(v, 1.5);
-  EXPECT_EQ(w, 1.0);
+  QX_DECIMAL_COMMA_LOCALE(host, LC_NUMERIC);
+  EXPECT_EQ(DuplicateVal(string("1.5")), 1.5);
+  EXPECT_EQ(DuplicateVal(string("1,5")), 1.0);
 }
 
 TEST(RuntimeVariant, NumericGetters) {

@@ -8,6 +8,7 @@
 
 #include "support/AssertCapture.h"
 #include "Compiler/InterRep.h"
+#include "support/DecimalCommaLocale.h"
 
 namespace {
 
@@ -252,20 +253,10 @@ TEST(ConstantText, FloatLiterals) {
 }
 
 TEST(ConstantText, FloatLiteralsUseAPointInAnyLocale) {
-  const char* old = setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  bool switched = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-    if (setlocale(LC_NUMERIC, name)) {
-      switched = true;
-      break;
-    }
-  if (!switched) GTEST_SKIP() << "no locale with a decimal comma installed";
-  std::string half = Text(FormatFloatLiteral(2.5));
-  std::string three = Text(FormatFloatLiteral(3.0));
-  setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(half, "2.5");
-  EXPECT_EQ(three, "3.0");
+  QX_DECIMAL_COMMA_LOCALE(host, LC_NUMERIC);
+  EXPECT_EQ(Text(FormatFloatLiteral(2.5)), "2.5");
+  EXPECT_EQ(Text(FormatFloatLiteral(3.0)), "3.0");
+  EXPECT_EQ(Text(FormatFloatLiteral(-1.5e-7)), "-1.5e-07");
 }
 
 TEST(ConstantText, StringLiterals) {

@@ -16,7 +16,7 @@ TEST(CompileErrorTableTest, NumbersAndNames) {
   EXPECT_EQ(22, kDuplicateLocalName);
   EXPECT_EQ(104, kNoMatchingBlockForJump);
   EXPECT_STREQ("kUnknownPragma", CompileErrorName(static_cast<CompileErrorCode>(87)));
-  EXPECT_STREQ("kCompileError137", CompileErrorName(static_cast<CompileErrorCode>(137)));
+  EXPECT_STREQ("kStackOffsetOutOfRange", CompileErrorName(static_cast<CompileErrorCode>(137)));
   EXPECT_STREQ("?", CompileErrorName(static_cast<CompileErrorCode>(0)));
   EXPECT_STREQ("?", CompileErrorName(static_cast<CompileErrorCode>(138)));
 }

@@ -226,11 +226,26 @@ TEST_F(EngineRun, YieldKeepsTheRunsStateAcrossAnotherRunInsideIt) {
   Ref<CodeModule> otherModule = otherCode.Generate();
   ASSERT_TRUE(otherModule);
   ASSERT_TRUE(other.LinkProgram(otherModule, mTable.get()));
-  RunScopedRuntimeState before{}, after{};
+  struct Seen {
+    QxScriptCorrespondent* correspondent;
+    RuntimeClass* classes;
+    RuntimeClass* outOfBounds;
+    RuntimeExceptionFunction hook;
+    uintptr_t stackBound;
+    bool operator==(Seen const& o) const {
+      return correspondent == o.correspondent && classes == o.classes && outOfBounds == o.outOfBounds &&
+             hook == o.hook && stackBound == o.stackBound;
+    }
+  };
+  auto seen = [] {
+    return Seen{GetRuntimeCorrespondent(), GetClassListHead(), GetOutOfBoundsExceptionClass(),
+                GetUnhandledExceptionHook(), GetScriptStackBound()};
+  };
+  Seen before{}, after{};
   mEngine.onYield = [&] {
-    before = SaveRunScopedRuntimeState();
+    before = seen();
     other.Run();
-    after = SaveRunScopedRuntimeState();
+    after = seen();
   };
   mEngine.Run();
   EXPECT_EQ(mEngine.yields, 1);
@@ -238,8 +253,9 @@ TEST_F(EngineRun, YieldKeepsTheRunsStateAcrossAnotherRunInsideIt) {
   // The outer run's own out-of-bounds class and hook were back for its raise.
   EXPECT_EQ(mEngine.runtimeErrors, (std::vector<RecordingEngine::Report>{{2, 0}}));
   EXPECT_EQ(before.correspondent, static_cast<QxScriptCorrespondent*>(&mEngine));
-  EXPECT_NE(before.classList, nullptr);
+  EXPECT_NE(before.classes, nullptr);
   EXPECT_NE(before.stackBound, 0u);
+  EXPECT_TRUE(before == after) << "the other run left this run's state as it found it";
   EXPECT_EQ(CountAllocatedObjects(), 0);
   // A yield outside any run is not passed on.
   RuntimeYield();
@@ -291,7 +307,7 @@ std::vector<std::string> ClassNames() {
 
 TEST(EngineRuntime, StartUpMakesTheFourClassesOnceAndShutdownFreesThem) {
   InitQxScriptRuntime();
-  RuntimeExceptionSettings saved = GetExceptionSettings();
+  SavedRunState saved;
   RuntimeInit();
   RuntimeInit();
   EXPECT_EQ(ClassNames(), (std::vector<std::string>{"OutOfBoundsException", "IllegalCastException",
@@ -301,18 +317,14 @@ TEST(EngineRuntime, StartUpMakesTheFourClassesOnceAndShutdownFreesThem) {
   EXPECT_EQ(StackOverflowExceptionLookup()->base, RuntimeExceptionLookup());
   EXPECT_EQ(StackOverflowExceptionLookup()->instanceSize, 24);
   EXPECT_EQ(ClassNames().size(), 5u);
-  int hookRuns = 0;
-  SetRuntimeShutdownHook([](void* count) { ++*static_cast<int*>(count); }, &hookRuns);
   ExitQxScriptRuntime();
-  ExitQxScriptRuntime();
-  EXPECT_EQ(hookRuns, 1);
   EXPECT_EQ(GetClassListHead(), nullptr);
-  SetExceptionSettings(saved);
+  EXPECT_EQ(GetNilObjectExceptionClass(), nullptr) << "no class setting outlives its record";
 }
 
 TEST(EngineRuntime, StackCheckYieldsEvery65536CallsAndRaisesOnlyBelowTheBound) {
   InitQxScriptRuntime();
-  RuntimeExceptionSettings saved = GetExceptionSettings();
+  SavedRunState saved;
   CountingCorrespondent correspondent;
   SetRuntimeCorrespondent(&correspondent);
   RuntimeInit();
@@ -326,7 +338,6 @@ TEST(EngineRuntime, StackCheckYieldsEvery65536CallsAndRaisesOnlyBelowTheBound) {
   EXPECT_EQ(CountAllocatedObjects(), 0);
   ExitQxScriptRuntime();
   InitQxScriptRuntime();
-  SetExceptionSettings(saved);
 }
 
 TEST(EngineRuntime, BridgesWithoutCorrespondentAndYieldWithoutOne) {

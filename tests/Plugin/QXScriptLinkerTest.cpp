@@ -259,3 +259,48 @@ TEST(QXScriptLinkIA32, CodePagesAreExecutableAndNotWritable) {
   }
   EXPECT_EQ(ExecutableDataBlock::LiveMappings(), before);
 }
+
+// Memory a link cannot have, for the code or for globals a script sizes,
+// fails the link with a report; nothing is left mapped.
+TEST(QXScriptLinkIA32, MemoryThatCannotBeHadFailsTheLink) {
+  struct Case {
+    char const* what;
+    std::vector<unsigned int> globals;  // sizes of the globals main reads
+    bool refuseMapping;
+    char const* failure;  // null: the link goes ahead
+  } const cases[] = {
+      {"no pages for the code", {4}, true, "Linker failed with error #6 No memory could be had for the code."},
+      {"a global beyond the largest block", {0xF0000000u}, false,
+       "Linker failed with error #6 The global data is too large."},
+      {"globals whose sum wraps 32 bits", {0x90000000u, 0x90000000u}, false,
+       "Linker failed with error #6 The global data is too large."},
+      {"globals of a megabyte", {1u << 20, 4}, false, nullptr},
+  };
+  long before = ExecutableDataBlock::LiveMappings();
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref<CodeModule> m = NewIA32Module();
+    {
+      FunctionWriter f(m, "% main");
+      for (size_t k = 0; k < c.globals.size(); ++k) {
+        std::string name = "G" + std::to_string(k);
+        f.LoadGlobal(name.c_str());
+        m->mGlobals.AddEntry(string(name.c_str()), c.globals[k]);
+      }
+      f.Ret();
+    }
+    long limit = ExecutableDataBlock::SetMappingLimit(c.refuseMapping ? before : -1);
+    {
+      Linked l;
+      bool linked = l.Link(m);
+      ExecutableDataBlock::SetMappingLimit(limit);
+      EXPECT_EQ(linked, c.failure == nullptr);
+      if (c.failure) {
+        EXPECT_EQ(l.delegate.mFailures, std::vector<std::string>{c.failure});
+        EXPECT_FALSE(l.linker.GetCode());
+        EXPECT_FALSE(l.linker.GetGlobalData());
+      }
+    }
+    EXPECT_EQ(ExecutableDataBlock::LiveMappings(), before);
+  }
+}

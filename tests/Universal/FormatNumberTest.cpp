@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "support/DecimalCommaLocale.h"
+
 namespace {
 
 std::string Std(string const& s) { return std::string(s.CString(), (size_t)s.Length()); }
@@ -171,17 +173,8 @@ TEST(GetDigitSeparators, CLocaleSeparatorsTaggedUtf8) {
 // A host that has set a decimal-comma locale sees the same texts, and its
 // locale is left as it was.
 TEST(FormatNumber, HostLocaleChangesNothing) {
-  std::string previous = std::setlocale(LC_ALL, nullptr);
-  char const* chosen = nullptr;
-  for (char const* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
-                           "nl_NL.UTF-8", "ru_RU.UTF-8", "es_ES.UTF-8", "it_IT.UTF-8"})
-    if (std::setlocale(LC_ALL, name)) {
-      chosen = name;
-      break;
-    }
-  if (!chosen) GTEST_SKIP() << "no decimal-comma locale installed";
+  QX_DECIMAL_COMMA_LOCALE(host, LC_ALL);
   std::string active = std::setlocale(LC_ALL, nullptr);
-  EXPECT_STREQ(",", std::localeconv()->decimal_point);
 
   for (MaskCase const& c : kMaskCases) {
     SCOPED_TRACE(c.mask);
@@ -190,8 +183,6 @@ TEST(FormatNumber, HostLocaleChangesNothing) {
   EXPECT_EQ("1234.5", Std(doubleStr(1234.5, -1, 7)));
   EXPECT_EQ("1.50e+0", Std(StandardNumToStr(1.5, 0, 3)));
   EXPECT_EQ(active, std::setlocale(LC_ALL, nullptr));
-
-  std::setlocale(LC_ALL, previous.c_str());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Universal/TextEncodingUtil.h"
 #include "Universal/ZORVstring.h"
 #include "support/StringProbe.h"
+#include "support/DecimalCommaLocale.h"
 
 namespace {
 
@@ -388,17 +389,8 @@ TEST(String, FourCharCodesAndBits) {
 
 // A host locale with a decimal comma changes no text and no comparison.
 TEST(String, HostLocaleChangesNothing) {
-  char const* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "tr_TR.UTF-8"};
-  std::string previous = std::setlocale(LC_ALL, nullptr);
-  char const* found = nullptr;
-  for (char const* n : names)
-    if (std::setlocale(LC_ALL, n)) {
-      found = n;
-      break;
-    }
-  if (!found) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  QX_DECIMAL_COMMA_LOCALE(host, LC_ALL);
   std::string during = std::setlocale(LC_ALL, nullptr);
-  EXPECT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(Bytes(udtoa(1.5, 0)), "1.5");
   EXPECT_EQ(Bytes(udtoa(1234.5, 1)), "1.234500e+03");
   EXPECT_EQ(Bytes(ultoa(-1234567)), "-1234567");
@@ -408,5 +400,4 @@ TEST(String, HostLocaleChangesNothing) {
             "\xC3\xA4");
   // Nothing here touched the process locale.
   EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), during);
-  std::setlocale(LC_ALL, previous.c_str());
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Universal/utility.h"
+#include "support/DecimalCommaLocale.h"
 
 namespace {
 
@@ -109,13 +110,10 @@ TEST(Utility, TextToInteger) {
 
 TEST(Utility, TextToDoubleIgnoresTheHostLocale) {
   EXPECT_DOUBLE_EQ(uatod("3.25"), 3.25);
-  char const* previous = std::setlocale(LC_ALL, nullptr);
-  std::string saved = previous ? previous : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-    EXPECT_DOUBLE_EQ(uatod("3.25"), 3.25);
-    EXPECT_STRNE(std::setlocale(LC_NUMERIC, nullptr), "C");  // left as the host set it
-  }
-  std::setlocale(LC_ALL, saved.c_str());
+  QX_DECIMAL_COMMA_LOCALE(host, LC_NUMERIC);
+  EXPECT_DOUBLE_EQ(uatod("3.25"), 3.25);
+  EXPECT_DOUBLE_EQ(uatod("3,25"), 3.0);  // a comma ends the number
+  EXPECT_STRNE(std::setlocale(LC_NUMERIC, nullptr), "C");  // left as the host set it
 }
 
 TEST(Utility, Rectangles) {

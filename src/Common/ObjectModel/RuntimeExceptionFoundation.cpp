@@ -62,6 +62,22 @@ ScriptCodeMark const* FindHandlerMark(void const* returnAddress, ScriptFunctionR
   return nullptr;
 }
 
+// The handler whose entry is exactly this address: a return address the
+// search already redirected.
+ScriptCodeMark const* HandlerEnteredAt(void const* address, ScriptFunctionRecord const** in) {
+  ScriptFunctionRecord const* f = FindScriptFunction(address);
+  if (!f) return nullptr;
+  uint32_t at = (uint32_t)(static_cast<uint8_t const*>(address) - f->start);
+  for (int32_t k = 0; k < f->markCount; ++k) {
+    ScriptCodeMark const& m = f->marks[k];
+    if (m.kind == kHandlerMark && m.offset + kHandlerEntryOffset == at) {
+      *in = f;
+      return &m;
+    }
+  }
+  return nullptr;
+}
+
 // Makes the frame's function return to `to`. An exported function that
 // realigns its stack on entry keeps only a copy of its return address at
 // frame + 4 and returns through the original, which lies 4 to 16 bytes
@@ -110,21 +126,19 @@ RuntimeClass* GetIllegalCastExceptionClass() { return sIllegalCastExceptionClass
 RuntimeClass* GetOutOfBoundsExceptionClass() { return sOutOfBoundsExceptionClass; }
 RuntimeClass* GetFunctionNotFoundClass() { return sFunctionNotFoundClass; }
 
-RuntimeExceptionSettings GetExceptionSettings() {
-  return RuntimeExceptionSettings{sExceptionMonitor,          sUnhandledExceptionHook,
-                                  sNilObjectExceptionClass,   sIllegalCastExceptionClass,
-                                  sOutOfBoundsExceptionClass, sFunctionNotFoundClass,
-                                  sScriptStackTop};
+RuntimeExceptionFunction GetExceptionMonitor() { return sExceptionMonitor; }
+RuntimeExceptionFunction GetUnhandledExceptionHook() { return sUnhandledExceptionHook; }
+
+RuntimeExceptionClasses GetRuntimeExceptionClasses() {
+  return {sNilObjectExceptionClass, sIllegalCastExceptionClass, sOutOfBoundsExceptionClass,
+          sFunctionNotFoundClass};
 }
 
-void SetExceptionSettings(RuntimeExceptionSettings const& settings) {
-  sExceptionMonitor = settings.monitor;
-  sUnhandledExceptionHook = settings.unhandledHook;
-  sNilObjectExceptionClass = settings.nilObjectClass;
-  sIllegalCastExceptionClass = settings.illegalCastClass;
-  sOutOfBoundsExceptionClass = settings.outOfBoundsClass;
-  sFunctionNotFoundClass = settings.functionNotFoundClass;
-  sScriptStackTop = settings.stackTop;
+void RestoreRuntimeExceptionClasses(RuntimeExceptionClasses const& classes) {
+  sNilObjectExceptionClass = classes.nilObject;
+  sIllegalCastExceptionClass = classes.illegalCast;
+  sOutOfBoundsExceptionClass = classes.outOfBounds;
+  sFunctionNotFoundClass = classes.functionNotFound;
 }
 
 uintptr_t SetScriptStackTop(uintptr_t top) {
@@ -152,6 +166,21 @@ QX_NOINLINE void ActivateNextExceptionHandler(RuntimeObject* exc) {
     if ((uintptr_t)next <= (uintptr_t)frame || (uintptr_t)next > top - 8) break;
     void const* ret = reinterpret_cast<void const*>(frame[1]);
     ScriptFunctionRecord const* f = nullptr;
+    // A second exception of one runtime call: its return already leads into
+    // a handler, which gets the newer exception in place of the older one.
+    // Scanning on from the handler entry would pass that handler's region.
+    ScriptCodeMark const* taken = ret ? HandlerEnteredAt(ret, &f) : nullptr;
+    if (taken) {
+      if (taken->frameOffset != 0) {
+        RuntimeObject*& slot =
+            *reinterpret_cast<RuntimeObject**>(reinterpret_cast<char*>(next) + taken->frameOffset);
+        RuntimeObject* older = slot;
+        slot = exc;
+        RuntimeLockObject(exc);
+        RuntimeUnlockObject(older);
+      }
+      return;
+    }
     ScriptCodeMark const* m = ret ? FindHandlerMark(ret, &f) : nullptr;
     if (m) {
       if (m->frameOffset != 0) {
@@ -164,6 +193,12 @@ QX_NOINLINE void ActivateNextExceptionHandler(RuntimeObject* exc) {
     frame = next;
   }
   RuntimeUnhandledException(exc);
+}
+
+bool ReturnTakenByHandler(void const* frame) {
+  void const* ret = reinterpret_cast<void const*>(static_cast<uintptr_t const*>(frame)[1]);
+  ScriptFunctionRecord const* f = nullptr;
+  return ret && HandlerEnteredAt(ret, &f) != nullptr;
 }
 
 void CrawlStack(void* start, void* end, CrawlStackCallback callback, void* refcon) {

@@ -46,19 +46,19 @@ RuntimeClass* GetIllegalCastExceptionClass();
 RuntimeClass* GetOutOfBoundsExceptionClass();
 RuntimeClass* GetFunctionNotFoundClass();
 
-// All of the above and the stack bound of the frame walk at once, for a
-// caller that must put them back as they were (nil classes included).
-struct RuntimeExceptionSettings {
-  RuntimeExceptionFunction monitor;
-  RuntimeExceptionFunction unhandledHook;
-  RuntimeClass* nilObjectClass;
-  RuntimeClass* illegalCastClass;
-  RuntimeClass* outOfBoundsClass;
-  RuntimeClass* functionNotFoundClass;
-  uintptr_t stackTop;
+// The four class settings together, nil allowed: saved and restored around
+// a nested run; shutdown clears those naming the records it frees.
+struct RuntimeExceptionClasses {
+  RuntimeClass* nilObject;
+  RuntimeClass* illegalCast;
+  RuntimeClass* outOfBounds;
+  RuntimeClass* functionNotFound;
 };
-RuntimeExceptionSettings GetExceptionSettings();
-void SetExceptionSettings(RuntimeExceptionSettings const& settings);
+RuntimeExceptionClasses GetRuntimeExceptionClasses();
+void RestoreRuntimeExceptionClasses(RuntimeExceptionClasses const& classes);
+// The current monitor and hook (0 for none).
+RuntimeExceptionFunction GetExceptionMonitor();
+RuntimeExceptionFunction GetUnhandledExceptionHook();
 
 // Upper bound of the frame walk: the run wrapper records an address above
 // every script frame (e.g. its own frame). 0 = no bound: every exception is
@@ -84,6 +84,12 @@ uint8_t const* FindHandlerSwitchBlock(void const* returnAddress);
 // The search proper: stores exc in the handler's frame and redirects the
 // return address of the frame below it, or calls RuntimeUnhandledException.
 void ActivateNextExceptionHandler(RuntimeObject* exc);
+
+// Whether the return address saved in an entry's frame (pass
+// __builtin_frame_address(0) of the entry generated code called) now leads
+// into a script handler: an exception raised during the entry was taken, so
+// whatever the entry returns is never stored and it must hand out no reference.
+bool ReturnTakenByHandler(void const* frame);
 
 // Walks the frame chain from start while frames lie within [start, end],
 // calling callback(frame, refcon) until it returns true; the outermost

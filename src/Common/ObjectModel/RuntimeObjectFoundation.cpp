@@ -78,6 +78,29 @@ void CheckInherited(bool ok, int line, char const* text) {
 
 RuntimeClass sArrayClass;
 
+// Every table RuntimeNewVtable hands out is linked through a hidden word
+// in front of it, so shutdown can free them all: class records cannot,
+// because a derived class copies its base's interface entries.
+struct VtableLink {
+  VtableLink* next;
+  uint32_t unused;  // keeps the entries 8-byte aligned
+};
+VtableLink* sVtables = nullptr;
+
+// Teardown of an object at count 0 through the single destroyer.
+void TearDown(RuntimeObject* obj) {
+  if (sDestroyerBusy) {
+    if (Condemn(obj)) return;
+    // No room to wait: tear it down now, nested, rather than leak it.
+    Destroy1Instance(obj);
+    return;
+  }
+  sDestroyerBusy = true;
+  Destroy1Instance(obj);
+  while (sCondemnedCount > 0) Destroy1Instance(sCondemned[--sCondemnedCount]);
+  sDestroyerBusy = false;
+}
+
 }  // namespace
 
 void CallObjectFunction(RuntimeObjectFunction fn, RuntimeObject* obj) {
@@ -136,10 +159,15 @@ void RuntimeRegisterClass(RuntimeClass* record) {
 
 RuntimeMethodEntry* RuntimeNewVtable(int32_t count) {
   if (count < 1) return nullptr;
-  uint64_t size = 8ull * (uint64_t)count;
-  void* table = size <= 0x7FFFFFFFu ? std::malloc((size_t)size) : nullptr;
-  if (!table) RaiseForFailedAllocation();
-  return static_cast<RuntimeMethodEntry*>(table);
+  uint64_t size = sizeof(VtableLink) + 8ull * (uint64_t)count;
+  VtableLink* link = size <= 0x7FFFFFFFu ? static_cast<VtableLink*>(std::malloc((size_t)size)) : nullptr;
+  if (!link) {
+    RaiseForFailedAllocation();
+    return nullptr;
+  }
+  link->next = sVtables;
+  sVtables = link;
+  return reinterpret_cast<RuntimeMethodEntry*>(link + 1);
 }
 
 RuntimeObject* RuntimeNewObject(RuntimeClass* cls) {
@@ -161,6 +189,13 @@ RuntimeObject* RuntimeNewObject(RuntimeClass* cls) {
   obj->refCount = 1;
   RegisterNewArrayInstance(obj);
   InitNewObject(obj);
+  // An initializer raised and a script handler took it: nothing would store
+  // or release the object, which was never finished; no destructor runs.
+  if (ReturnTakenByHandler(__builtin_frame_address(0))) {
+    obj->refCount = 0;
+    TearDown(obj);
+    return nullptr;
+  }
   return obj;
 }
 
@@ -276,6 +311,66 @@ void FreeClassList() {
   }
 }
 
+void* GetVtableListHead() { return sVtables; }
+void SetVtableListHead(void* head) { sVtables = static_cast<VtableLink*>(head); }
+
+void FreeRuntimeVtables() {
+  while (VtableLink* link = sVtables) {
+    sVtables = link->next;
+    std::free(link);
+  }
+}
+
+int32_t CountRuntimeVtables() {
+  int32_t n = 0;
+  for (VtableLink* link = sVtables; link; link = link->next) ++n;
+  return n;
+}
+
+namespace {
+
+bool ClassIsOnClassList(RuntimeClass* cls) {
+  for (RuntimeClass* c = sActiveClassList; c; c = c->nextClass)
+    if (c == cls) return true;
+  return false;
+}
+
+bool UsesListedClass(RuntimeObject* obj) {
+  for (RuntimeClass* c = obj->objectClass; c; c = c->base)
+    if (ClassIsOnClassList(c)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool IsOnClassList(RuntimeClass* cls) { return cls && ClassIsOnClassList(cls); }
+
+void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length, RunGlobalReference const* references,
+                         uint32_t count) {
+  for (uint32_t i = 0; globals && i < count; ++i) {
+    RunGlobalReference const& r = references[i];
+    if (r.offset > length || length - r.offset < 4) continue;
+    uint32_t value = 0;
+    std::memcpy(&value, globals + r.offset, 4);
+    if (!value) continue;
+    std::memset(globals + r.offset, 0, 4);
+    if (r.isString)
+      stringStorage::RemoveReference((stringStorage*)(uintptr_t)value);
+    else
+      RuntimeUnlockObject((RuntimeObject*)(uintptr_t)value);
+  }
+  // What is left (a cycle, a leak) is torn down without its destructors.
+  for (RuntimeObject* o = sActiveObjectList; o;) {
+    if (o->refCount > 0 && UsesListedClass(o)) {
+      o->refCount = 0;
+      TearDown(o);
+      o = sActiveObjectList;  // the teardown may have released others
+      continue;
+    }
+    o = o->nextObject;
+  }
+}
+
 RuntimeObject* GetActiveObjectListHead() { return sActiveObjectList; }
 int32_t CountAllocatedObjects() { return sCurrentObjectCount; }
 
@@ -323,16 +418,7 @@ void DestroyInstance(RuntimeObject* obj) {
     }
   }
   obj->refCount = 0;
-  if (sDestroyerBusy) {
-    if (Condemn(obj)) return;
-    // No room to wait: tear it down now, nested, rather than leak it.
-    Destroy1Instance(obj);
-    return;
-  }
-  sDestroyerBusy = true;
-  Destroy1Instance(obj);
-  while (sCondemnedCount > 0) Destroy1Instance(sCondemned[--sCondemnedCount]);
-  sDestroyerBusy = false;
+  TearDown(obj);
 }
 
 void Destroy1Instance(RuntimeObject* obj) {

@@ -102,7 +102,8 @@ RuntimeClass* RuntimeNewClass(RuntimeClass* base, int32_t methodCount, int32_t i
                               int32_t eventCount, int32_t sharedMethodCount, int32_t propertyCount);
 // Links a record built elsewhere at the head of the class list.
 void RuntimeRegisterClass(RuntimeClass* record);
-// An uncleared table of count 8-byte entries (malloc'd); 0 for a count below 1.
+// An uncleared table of count 8-byte entries, owned by the runtime until
+// FreeRuntimeVtables; 0 for a count below 1.
 RuntimeMethodEntry* RuntimeNewVtable(int32_t count);
 // A cleared instance with one reference, initializers run from the root down.
 RuntimeObject* RuntimeNewObject(RuntimeClass* cls);
@@ -136,6 +137,27 @@ void SetClassListHead(RuntimeClass* head);
 // Takes every record off the class list, releases its name and frees it
 // (records from RuntimeNewClass only).
 void FreeClassList();
+// Whether a record is on the class list.
+bool IsOnClassList(RuntimeClass* cls);
+// The tables RuntimeNewVtable made since the list was last emptied: freed
+// at shutdown; the head is saved and restored around a nested run.
+void FreeRuntimeVtables();
+int32_t CountRuntimeVtables();
+void* GetVtableListHead();
+void SetVtableListHead(void* head);
+// A global of a run that holds a reference: its offset in the global data
+// and its kind (a string body, or an object, array or Variant).
+struct RunGlobalReference {
+  uint32_t offset;
+  uint32_t isString;
+};
+// At shutdown, before the class records go: each listed global that holds
+// a reference is cleared and the reference released by its kind (a word
+// that merely looks like an object is never touched); then every object
+// left whose class (or a base) is on the class list, a cycle or a leak, is
+// torn down without its destructors.
+void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length, RunGlobalReference const* references,
+                         uint32_t count);
 RuntimeObject* GetActiveObjectListHead();
 // Objects alive (made and not yet torn down), of every kind.
 int32_t CountAllocatedObjects();

@@ -4,6 +4,7 @@
 #include "Compiler/BackEnds/DataBlock.h"
 
 #include <cstring>
+#include <new>
 
 #include "Compiler/BackEnds/FunctionBlock.h"
 #include "Universal/assertToDebugStr.h"
@@ -46,14 +47,19 @@ void DataBlock::ReleaseBuffer() {
   mCodeLen = 0;
 }
 
-unsigned char* DataBlock::AllocMemory(unsigned int n) { return new unsigned char[n]; }
+unsigned char* DataBlock::AllocMemory(unsigned int n) { return new (std::nothrow) unsigned char[n]; }
 
 void DataBlock::FreeMemory(unsigned char* p) { delete[] p; }
 
 void DataBlock::resize(unsigned int n) {
-  if (n == mAllocated) return;
+  bool done = TryResize(n);
+  QX_ASSERT(done);
+}
+
+bool DataBlock::TryResize(unsigned int n) {
+  if (n == mAllocated) return true;
   unsigned char* newBuffer = AllocMemory(n);
-  QX_ASSERT(newBuffer);
+  if (!newBuffer) return false;
   if (mCodeLen > n) {
     mCodeLen = n;
     mGrowthStep = kMinGrowthStep;
@@ -64,6 +70,7 @@ void DataBlock::resize(unsigned int n) {
   if (mBuffer) FreeMemory(mBuffer);
   mBuffer = newBuffer;
   mAllocated = n;
+  return true;
 }
 
 void DataBlock::growby(unsigned int n) {
@@ -79,12 +86,18 @@ void DataBlock::growby(unsigned int n) {
 }
 
 void DataBlock::SetLength(unsigned int n) {
+  bool done = TrySetLength(n);
+  QX_ASSERT(done);
+}
+
+bool DataBlock::TrySetLength(unsigned int n) {
   unsigned int old = mCodeLen;
-  resize(n);
+  if (!TryResize(n)) return false;
   // Stores past the length (element stores check the allocation) must not
   // reappear as content.
   if (n > old) memset(mBuffer + old, 0, n - old);
   mCodeLen = n;
+  return true;
 }
 
 void DataBlock::Set8(unsigned int offset, uint32_t value) {

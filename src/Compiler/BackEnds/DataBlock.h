@@ -53,6 +53,10 @@ class DataBlock {
   void SetLength(unsigned int n);
   // Allocation becomes exactly n, keeping the first min(length, n) bytes.
   void resize(unsigned int n);
+  // resize and SetLength for sizes a script decides: false, the block as it
+  // was, when the memory cannot be had (the plain forms assert).
+  bool TryResize(unsigned int n);
+  bool TrySetLength(unsigned int n);
   void ResizeBuffer(unsigned int n) { resize(n); }
   // Room for n more bytes past the length (growth rule in the .cpp).
   void growby(unsigned int n);
@@ -63,7 +67,7 @@ class DataBlock {
   void Set(unsigned int offset, unsigned int length, Ref<DataBlock> value);
 
  protected:
-  // The only places block memory is obtained and released. A subclass that
+  // The only places block memory is obtained (0 when it cannot be) and released. A subclass that
   // overrides them must call ReleaseBuffer() in its own destructor, because
   // the base destructor can only reach the base FreeMemory.
   virtual unsigned char* AllocMemory(unsigned int n);

@@ -117,7 +117,7 @@ void CodeGenerator::FinishFunction() {
 
 void CodeGenerator::MarkImport(Import::Type type, string name, string library, int delta) {
   if (mPendingImportCount >= kMaxPendingImports) {
-    Error(kCompileError135);
+    Error(kTooManyFixups);
     return;
   }
   Import& record = mPendingImports[mPendingImportCount++];

@@ -6,6 +6,7 @@
 #include "Compiler/compiler.h"
 
 #include "Compiler/BackEnds/CodeModule.h"
+#include "Compiler/BackEnds/IA-32/CGIA32.h"
 #include "Compiler/DebuggerSymbolFactory.h"
 #include "Compiler/DebuggerSymbols.h"
 #include "Compiler/Frontend/Lexer.h"

@@ -16,11 +16,11 @@ namespace {
 bool CheckIfCondition(SemBase* exp) {
   bool ok = true;
   if (!exp || !exp->IsConstant()) {
-    Error(kCompileError46);
+    Error(kConditionalConditionNotConstant);
     ok = false;
   }
   if (!exp || exp->GetType().GetMainType() == kNoType) {
-    Error(kCompileError45);
+    Error(kConditionalConditionNotBoolean);
     ok = false;
   }
   return ok;
@@ -57,7 +57,7 @@ SemBase* CompileConditionalIf(SemBase* exp, SemBase* statement) {
   QX_ASSERT(gContext);
   if (!exp) return statement ? statement : NewEmptyCode();
   if (statement) {
-    Error(kCompileError86);
+    Error(kMissingThen);
     return NewEmptyCode();
   }
   ++gContext->mIfDepth;
@@ -75,15 +75,15 @@ void CompileConditionalElseIf(SemBase* exp) {
   QX_ASSERT(exp);
   SimpleVector<bool>& states = gContext->mIfStates;
   if (gContext->mIfDepth == 0 || states.size() == 0) {
-    Error(kCompileError43);
+    Error(kConditionalElseWithoutIf);
     return;
   }
   if (!exp->IsConstant()) {
-    Error(kCompileError46);
+    Error(kConditionalConditionNotConstant);
     return;
   }
   if (exp->GetType().GetMainType() != kBooleanType) {
-    Error(kCompileError45);
+    Error(kConditionalConditionNotBoolean);
     return;
   }
   bool& taken = states[states.size() - 1];
@@ -101,7 +101,7 @@ void CompileConditionalElseIf(SemBase* exp) {
 void CompileConditionalElse() {
   QX_ASSERT(gContext);
   if (gContext->mIfDepth == 0) {
-    Error(kCompileError43);
+    Error(kConditionalElseWithoutIf);
     return;
   }
   Skip(false);
@@ -113,5 +113,5 @@ void CompileConditionalEndIf() {
   SimpleVector<bool>& states = gContext->mIfStates;
   if (states.size() > 0) states.pop_back();
   if (gContext->mIfDepth > 0) --gContext->mIfDepth;
-  else Error(kCompileError44);
+  else Error(kConditionalEndIfWithoutIf);
 }

@@ -57,7 +57,7 @@ SemBase* CompileType(SemBase* name) {
   QX_ASSERT(gContext);
   QX_ASSERT(name);
   if (name->IsIdentifier()) name->SetType(ResolveType(name->toString()));
-  if (Unusable(name->GetType())) Error(kCompileError63, name->Location());
+  if (Unusable(name->GetType())) Error(kUnknownType, name->Location());
   return name;
 }
 
@@ -69,19 +69,19 @@ SemBase* CompileType(SemBase* typeNamespace, SemBase* name) {
   SemBase* part = typeNamespace->IsList() ? typeNamespace->GetContents() : typeNamespace;
   for (; part && module; part = part->GetNext()) {
     module = module->LookupModule(part->toString());
-    if (!module) Error(kCompileError11, part->Location());
-    else if (module->GetScope() == MemberSymbol::kPrivate) Error(kCompileError127, part->Location());
+    if (!module) Error(kNameNotFound, part->Location());
+    else if (module->GetScope() == MemberSymbol::kPrivate) Error(kPrivateModule, part->Location());
     if (!typeNamespace->IsList()) break;
   }
   // No global table (a bare parse): the first part names no module either.
-  if (!gContext->blocks.Root()) Error(kCompileError11, typeNamespace->Location());
+  if (!gContext->blocks.Root()) Error(kNameNotFound, typeNamespace->Location());
   if (module) {
     TypeSymbol* type = module->LookupType(name->toString());
     if (type) {
-      if (type->GetScope() == MemberSymbol::kPrivate) Error(kCompileError121, name->Location());
+      if (type->GetScope() == MemberSymbol::kPrivate) Error(kPrivateType, name->Location());
       name->SetType(type->InstanceType());
     } else {
-      Error(kCompileError63, name->Location());
+      Error(kUnknownType, name->Location());
     }
   }
   if (Unusable(name->GetType())) name->SetType(IRDataType(kSInt32Type));
@@ -111,7 +111,7 @@ SemBase* ArrayType(SemBase* element, SemBase* rank) {
   if (dimensions < 1 || dimensions > kMaxArrayDimensions || type.IsArray() ||
       type.GetMainType() == kReferenceType) {
     // Not an array type that can be formed: the element type stands in.
-    Error(kCompileError63, element->Location());
+    Error(kUnknownType, element->Location());
     node->SetType(type);
     return node;
   }

@@ -45,13 +45,13 @@ SemBase* CompileScope(int token) {
   if (token == kTok_Private || token == kTok_Protected) return nullptr;
   bool inClass = gContext->blocks.CurrentClass() != nullptr;
   if (token == kTok_Global) {
-    if (inClass) Error(kScopeNotAllowed122);
-    else if (!ModuleInGlobalTable()) Error(kScopeNotAllowed124);
+    if (inClass) Error(kGlobalOnClassMember);
+    else if (!ModuleInGlobalTable()) Error(kScopeInNestedModule);
     return nullptr;
   }
   // Public: only a module member nested below the global table's own modules.
   Symbol* module = gContext->blocks.CurrentModule();
-  if (!inClass && module && !ModuleInGlobalTable()) Error(kScopeNotAllowed124);
+  if (!inClass && module && !ModuleInGlobalTable()) Error(kScopeInNestedModule);
   return nullptr;
 }
 
@@ -74,11 +74,11 @@ SemBase* CompileConst(SemBase* name, SemBase* value) {
       zero.uSInt32 = 0;
       constant->SetType(IRDataType(kSInt32Type));
       constant->SetValue(zero);
-      Error(kCompileError115, value->Location());
+      Error(kConstantMisuse, value->Location());
     }
     gContext->mSymbols->AddConstant(constant);
   } else if (!value) {
-    Error(kCompileError11);
+    Error(kNameNotFound);
   }
   return nullptr;
 }
@@ -88,12 +88,12 @@ SemBase* DeclareOneVar(SemBase* name, SimpleVector<SemBase*>& bounds, SemBase* v
   QX_ASSERT(name && vartype);
   IRDataType type = vartype->GetType();
   // A failed type name was reported where it was written; a missing one here.
-  if (type.Null()) Error(kCompileError63, name->Location());
+  if (type.Null()) Error(kUnknownType, name->Location());
   if (type.Null() || !type.IsResolved()) type = IRDataType(kSInt32Type);
   bool array = bounds.size() > 0;
   if (array && (bounds.size() > kMaxArrayDimensions || type.IsArray() ||
                 type.GetMainType() == kReferenceType)) {
-    Error(kCompileError63, name->Location());
+    Error(kUnknownType, name->Location());
     array = false;
   }
   name->SetType(array ? type.AsArray(static_cast<unsigned int>(bounds.size())) : type);
@@ -101,7 +101,7 @@ SemBase* DeclareOneVar(SemBase* name, SimpleVector<SemBase*>& bounds, SemBase* v
   // scope is reported as 62 only, not as a duplicate of the first.
   if (IsPlaceholder(name)) AddSymbol(name);
   else AddDeclaredName(name);
-  SemBase* reference = CompileLookup(name, nullptr, nullptr, kAllowFunctionResult, kCompileError11, false);
+  SemBase* reference = CompileLookup(name, nullptr, nullptr, kAllowFunctionResult, kNameNotFound, false);
   if (!array && !init) return reference;
   SemCode* store = SemCode::NewValueWrapper(reference, &name->Location());
   SemBase* value = init ? init : AllocateNewArray(bounds, store);
@@ -148,7 +148,7 @@ SemBase* CompileNewObjectDeclaration(SemBase* declnames, SemBase* vartype, SemBa
       if (++names == 2) extra = member->Location();
       else if (names > 2) extra = extra + member->Location();
     }
-    if (names > 1) Error(kCompileError125, extra);
+    if (names > 1) Error(kNewDeclaresSeveralNames, extra);
   }
   return CompileDeclaration(declnames, vartype, CompileNew(vartype, args, true));
 }

@@ -870,7 +870,7 @@ expression
 
 reference
   : IDENTIFIER opt_paren_list
-      { $$ = CompileLookup($1, $2, nullptr, kRequireFunctionResult, kCompileError11, false); }  /* 256 */
+      { $$ = CompileLookup($1, $2, nullptr, kRequireFunctionResult, kNameNotFound, false); }  /* 256 */
   | reference '.' IDENTIFIER opt_paren_list
       { $$ = CompileScopeLookup($1, $3, $4, nullptr, kRequireFunctionResult); }  /* 257 */
   | Self
@@ -921,7 +921,7 @@ addressof_expression
 
 assignment
   : IDENTIFIER opt_paren_list ASSIGN expression
-      { $$ = CompileLookup($1, $2, $4, kProhibitFunctionResult, kCompileError11, false); }  /* 273 */
+      { $$ = CompileLookup($1, $2, $4, kProhibitFunctionResult, kNameNotFound, false); }  /* 273 */
   | reference '.' IDENTIFIER opt_paren_list ASSIGN expression
       { $$ = CompileScopeLookup($1, $3, $4, $6, kProhibitFunctionResult); }  /* 274 */
   ;
@@ -1337,7 +1337,7 @@ redim_statement
 
 call_statement
   : IDENTIFIER opt_expression_list
-      { $$ = CompileLookup($1, $2, nullptr, kProhibitFunctionResult, kCompileError11, false); }  /* 394 */
+      { $$ = CompileLookup($1, $2, nullptr, kProhibitFunctionResult, kNameNotFound, false); }  /* 394 */
   | reference '.' IDENTIFIER opt_expression_list
       { $$ = CompileScopeLookup($1, $3, $4, nullptr, kProhibitFunctionResult); }  /* 395 */
   ;

@@ -194,7 +194,7 @@ SemBase* CompleteExternDeclaration(SemBase* name, SemBase* library, SemBase* ali
 
 // external_return_type = (empty)
 SemBase* ReportMissingReturnType() {
-  Error(kCompileError65);
+  Error(kDeclareFunctionWithoutType);
   return nullptr;
 }
 
@@ -248,7 +248,7 @@ SemBase* CompleteEnum(SemBase* name) {
 
 // expression = UNTERMINATED_STRING
 SemBase* ReportUnterminatedString(SemBase* literal) {
-  Error(kCompileError68, LocationOf(literal));
+  Error(kUnterminatedString, LocationOf(literal));
   return literal;
 }
 
@@ -261,7 +261,7 @@ SemBase* CompleteCountingLoop(SemBase* variable, SemBase* code, bool downTo, Sem
                               SemBase* step, SemBase* body, SemBase* nextName,
                               SemBase* terminator) {
   SemBase* result = CompileNext(variable, code, downTo, limit, step, body, nextName);
-  if (!terminator) Error(kCompileError97, LocationOf(code));
+  if (!terminator) Error(kUnterminatedFor, LocationOf(code));
   return result;
 }
 
@@ -272,7 +272,7 @@ SemBase* CompleteCountingLoop(SemBase* variable, SemBase* code, bool downTo, Sem
 SemBase* CompleteEachLoop(SemBase* variable, SemBase* collection, SemBase* code, SemBase* body,
                           SemBase* nextName, SemBase* terminator) {
   SemBase* result = CompileNextEachLoop(variable, collection, code, body, nextName);
-  if (!terminator) Error(kCompileError97, LocationOf(code));
+  if (!terminator) Error(kUnterminatedFor, LocationOf(code));
   return result;
 }
 
@@ -280,7 +280,7 @@ SemBase* CompleteEachLoop(SemBase* variable, SemBase* collection, SemBase* code,
 SemBase* CompleteWhileLoop(SemBase* condition, SemBase* code, SemBase* body,
                            SemBase* terminator) {
   SemBase* result = CompileWend(condition, code, body);
-  if (!terminator) Error(kCompileError98, LocationOf(code));
+  if (!terminator) Error(kUnterminatedWhile, LocationOf(code));
   return result;
 }
 
@@ -288,7 +288,7 @@ SemBase* CompleteWhileLoop(SemBase* condition, SemBase* code, SemBase* body,
 SemBase* CompleteDoLoop(SemBase* topCondition, SemBase* code, SemBase* body,
                         SemBase* bottomCondition, SemBase* terminator) {
   SemBase* result = CompileLoopUntil(topCondition, code, body, bottomCondition);
-  if (!terminator) Error(kCompileError100, LocationOf(code));
+  if (!terminator) Error(kUnterminatedDo, LocationOf(code));
   return result;
 }
 
@@ -297,20 +297,20 @@ SemBase* CompleteDoLoop(SemBase* topCondition, SemBase* code, SemBase* body,
 SemBase* CompleteBlockIf(SemBase* condition, SemBase* code, SemBase* thenBlock,
                          SemBase* elseIfs, SemBase* elseBlock, SemBase* terminator) {
   SemBase* result = CompileEndIf(condition, code, thenBlock, elseIfs, elseBlock);
-  if (!terminator) Error(kCompileError95, LocationOf(code));
+  if (!terminator) Error(kUnterminatedIf, LocationOf(code));
   return result;
 }
 
 // opt_then = (empty)
 SemBase* ReportMissingThen() {
-  Error(kCompileError86);
+  Error(kMissingThen);
   return nullptr;
 }
 
 // select_statement = select_head opt_case_blocks end_select_terminator EOL
 SemBase* CompleteSelect(SemBase* head, SemBase* cases, SemBase* terminator) {
   SemBase* result = CompileEndSelect(head, cases);
-  if (!terminator) Error(kCompileError96, LocationOf(head));
+  if (!terminator) Error(kUnterminatedSelect, LocationOf(head));
   return result;
 }
 
@@ -340,14 +340,14 @@ SemBase* CompleteTry(SemBase* code, SemBase* block, SemBase* catches, SemBase* f
                      SemBase* terminator) {
   SemBase* handlers = ConcatCode(catches, finallyBlock);
   SemBase* result = CompileEndTry(code, ConcatCode(block, handlers));
-  if (!terminator) Error(kCompileError99, LocationOf(code));
+  if (!terminator) Error(kUnterminatedTry, LocationOf(code));
   return result;
 }
 
 // redim_statement = "Redim" IDENTIFIER paren_list
 SemBase* CompileRedimOfName(SemBase* name, SemBase* bounds) {
   SemBase* target =
-      CompileLookup(name, nullptr, nullptr, kRequireFunctionResult, kCompileError11, false);
+      CompileLookup(name, nullptr, nullptr, kRequireFunctionResult, kNameNotFound, false);
   return CompileRedim(target, bounds);
 }
 

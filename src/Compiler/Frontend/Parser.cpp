@@ -13,6 +13,8 @@
 
 int yyparse() {
   QX_ASSERT(gContext);
+  // The count is per parse; the engine itself never clears it.
+  yynerrs = 0;
   BeginGrammarParse();
   int result = RunGrammarTables();
   // An abandoned parse leaves the scopes of its open constructs behind.

@@ -30,18 +30,23 @@ Ref<DataBlock> Linker::Link(Ref<CodeModule> source, Ref<DebuggerSymbols> debug,
 }
 
 bool Linker::CheckReservedNames() {
-  // The list callers are the linker's to make, and the main body is unique;
-  // a module that defines them itself would have its calls go astray.
-  bool mainSeen = false;
+  // The list callers are the linker's to make; a module that defines them
+  // itself would have its calls go astray. A name defined twice would leave
+  // one of the two unreachable, and callers of the other silently elsewhere.
+  StringMapCase<unsigned long> seen;
   for (unsigned long i = 0; i < mSrc->mFunctions.size(); ++i) {
     string const& name = mSrc->mFunctions[i]->mName;
-    bool isMain = name.CompareWithCase(kMainName) == 0;
     if (name.CompareWithCase(kInitializerCallerName) == 0 ||
-        name.CompareWithCase(kFinalizerCallerName) == 0 || (isMain && mainSeen)) {
+        name.CompareWithCase(kFinalizerCallerName) == 0) {
       LinkError(kLinkErrorReservedName, string("The name ") + name + string(" is reserved."));
       return false;
     }
-    mainSeen = mainSeen || isMain;
+    if (seen.HasEntry(name)) {
+      LinkError(kLinkErrorDuplicateName,
+                string("The function ") + name + string(" is defined more than once."));
+      return false;
+    }
+    seen.AddEntry(name, i);
   }
   return true;
 }

@@ -23,7 +23,8 @@ enum LinkErrorCode : int {
   kLinkErrorMissingFunction = 3,  // a code pointer to a function nobody defines
   kLinkErrorOtherLibrary = 4,     // a code pointer into another library
   kLinkErrorMissingData = 5,      // a data reference without a place
-  kLinkErrorNoMemory = 6,         // executable memory could not be had
+  kLinkErrorNoMemory = 6,         // memory for the code or data could not be had
+  kLinkErrorDuplicateName = 7,    // two functions of one link name
 };
 
 // Where one function of the module ended up in the merged code, with the

@@ -41,6 +41,212 @@ void AddToOwner(MethodSymbol* accessor, ClassSymbol* ownerClass, ModuleSymbol* o
     ownerModule->AddMethod(accessor);
 }
 
+// What sets the member lines of one container kind apart; the rest of
+// ReadMembers is the same for modules and classes.
+struct MemberRules {
+  int endWord;                 // "End" and this word close the block
+  int foreignEnds[4];          // "End" and one of these close it with an error
+  char const* foreignEndError;
+  char const* endOfInputError;
+  bool globalIsPublic;         // "Global" is a scope keyword (else an unknown line)
+  bool typeMembers;            // Class, Interface, Structure, Enum, Delegate, Module lines
+  bool classMembers;           // Inherits, Implements, Event, Shared members, Vtable dispatch
+  bool softKeepsScope;         // "Soft" leaves the pending scope (else back to Public)
+  bool softLastsUntilDeclare;  // only Declare or an unknown line clears the soft flag
+  bool dimTakesAnyName;        // any token after "Dim" but a line end names the property
+};
+
+constexpr MemberRules kModuleMembers = {
+    kTok_Module, {kTok_Class, kTok_Interface, kTok_Sub, kTok_Function},
+    "bad block ender in module", "end of input in module",
+    /*globalIsPublic*/ true, /*typeMembers*/ true, /*classMembers*/ false,
+    /*softKeepsScope*/ false, /*softLastsUntilDeclare*/ true, /*dimTakesAnyName*/ true};
+
+constexpr MemberRules kClassMembers = {
+    kTok_Class, {kTok_Interface, kTok_Module, kTok_Sub, kTok_Function},
+    "bad block end in class", "end of input in class",
+    /*globalIsPublic*/ false, /*typeMembers*/ false, /*classMembers*/ true,
+    /*softKeepsScope*/ true, /*softLastsUntilDeclare*/ false, /*dimTakesAnyName*/ false};
+
+// A type declared inside a module, after its keyword.
+TypeSymbol* ParseTypeDeclaration(int keyword) {
+  switch (keyword) {
+    case kTok_Class: return ParseClassDeclaration();
+    case kTok_Interface: return ParseInterfaceDeclaration();
+    case kTok_Structure: return ParseStructureDeclaration();
+    case kTok_Enum: return ParseEnumDeclaration();
+    default: return ParseDelegateDeclaration();
+  }
+}
+
+// The module or the class whose members are read; exactly one is set.
+struct Container {
+  ModuleSymbol* module;
+  ClassSymbol* theClass;
+
+  MethodDeclarationListOwner* Methods() const {
+    return theClass ? static_cast<MethodDeclarationListOwner*>(theClass) : module;
+  }
+  void AddProperty(PropertySymbol* property) const {
+    theClass ? theClass->AddProperty(property) : module->AddProperty(property);
+  }
+  void AddConstant(ConstantSymbol* constant) const {
+    theClass ? theClass->AddConstant(constant) : module->AddConstant(constant);
+  }
+};
+
+// Reads member lines through the container's End line (or an error end).
+// Scope keywords and modifiers in front of a member stay pending for it.
+void ReadMembers(MemberRules const& rules, Container const& c, unsigned int depth) {
+  MemberSymbol::Scope scope = MemberSymbol::kPublic;
+  bool shared = false;
+  bool soft = false;
+  for (;;) {
+    int token = GetToken();
+    bool modifier = false;
+    bool unknown = false;
+    switch (token) {
+      case kTok_Global:
+        if (!rules.globalIsPublic) {
+          unknown = true;
+          break;
+        }
+        [[fallthrough]];
+      case kTok_Public:
+        scope = MemberSymbol::kPublic;
+        modifier = true;
+        break;
+      case kTok_Private:
+        scope = MemberSymbol::kPrivate;
+        modifier = true;
+        break;
+      case kTok_Protected:
+        scope = MemberSymbol::kProtected;
+        modifier = true;
+        break;
+      case kTok_Shared:
+        if (rules.classMembers) shared = true;
+        modifier = true;
+        break;
+      case kTok_Soft:
+        soft = true;
+        modifier = rules.softKeepsScope;
+        break;
+      case kTok_Inherits:
+        if (!rules.classMembers) {
+          unknown = true;
+        } else if (c.theClass->GetSuperclassType().Null()) {
+          int after = 0;
+          c.theClass->SetSuperclassType(ParseDataType(after));
+        }
+        break;
+      case kTok_Implements:
+        if (!rules.classMembers) {
+          unknown = true;
+        } else {
+          int after = 0;
+          c.theClass->AddImplementedInterface(ParseDataType(after));
+        }
+        break;
+      case kTok_Dim:
+        token = GetToken();
+        // A bare "Dim" declares nothing; its line end is not a name.
+        if (rules.dimTakesAnyName ? token == kTok_EOL || token == kTok_EndOfInput
+                                  : token != kTok_IDENTIFIER)
+          break;
+        [[fallthrough]];  // the token names a stored property
+      case kTok_IDENTIFIER: {
+        PropertySymbol* property = ParsePropertyDeclaration();
+        property->mShared = shared;
+        property->SetScope(scope);
+        c.AddProperty(property);
+        break;
+      }
+      case kTok_Property: {
+        PropertySymbol* property = ParsePropertyBlockDeclaration(c.theClass, c.module, shared);
+        property->SetScope(scope);
+        c.AddProperty(property);
+        break;
+      }
+      case kTok_Event:
+        if (!rules.classMembers) {
+          unknown = true;
+        } else {
+          MethodSymbol* event = ParseEventDeclaration(c.theClass);
+          event->SetScope(MemberSymbol::kPrivate);
+          c.theClass->AddEvent(event);
+        }
+        break;
+      case kTok_Const: {
+        ConstantSymbol* constant = ParseConstantDeclaration();
+        constant->SetScope(scope);
+        c.AddConstant(constant);
+        break;
+      }
+      case kTok_Declare: {
+        MethodSymbol* method = ParseExternalDeclaration(soft, c.theClass);
+        method->SetScope(scope);
+        c.Methods()->AddMethod(method);
+        soft = false;
+        break;
+      }
+      case kTok_Sub:
+      case kTok_Function: {
+        MethodSymbol* method = token == kTok_Sub ? ParseSubDeclaration(c.theClass, shared)
+                                                 : ParseFunctionDeclaration(c.theClass, shared);
+        method->SetScope(scope);
+        c.Methods()->AddMethod(method);
+        if (c.theClass && scope != MemberSymbol::kPrivate && method->IsInstanceMethod())
+          method->SetDispatchMethod(MethodSymbol::Vtable);
+        break;
+      }
+      case kTok_Class:
+      case kTok_Interface:
+      case kTok_Structure:
+      case kTok_Enum:
+      case kTok_Delegate:
+      case kTok_Module:
+        if (!rules.typeMembers) {
+          unknown = true;
+        } else if (token == kTok_Module) {
+          std::unique_ptr<ModuleSymbol> inner(ParseModuleDeclaration(depth + 1));
+          inner->SetScope(scope);
+          if (!c.module->LookupModule(inner->Name())) c.module->AddModule(inner.release());
+        } else {
+          AddTypeUnlessPresent(c.module, ParseTypeDeclaration(token), scope);
+        }
+        break;
+      case kTok_End:
+        token = GetToken();
+        if (token == rules.endWord) return;
+        for (int foreign : rules.foreignEnds) {
+          if (token != foreign) continue;
+          FlagError(rules.foreignEndError);
+          return;
+        }
+        DropRestOfLine(token);
+        break;
+      case kTok_EOL:
+        break;
+      case kTok_EndOfInput:
+        FlagError(rules.endOfInputError);
+        return;
+      default:
+        unknown = true;
+        break;
+    }
+    if (unknown) {
+      soft = false;
+      DropRestOfLine(token);
+    }
+    if (!modifier) {
+      scope = MemberSymbol::kPublic;
+      shared = false;
+      if (!rules.softLastsUntilDeclare) soft = false;
+    }
+  }
+}
+
 }  // namespace
 
 ModuleSymbol* ParseModuleDeclaration(unsigned int depth) {
@@ -50,228 +256,13 @@ ModuleSymbol* ParseModuleDeclaration(unsigned int depth) {
     FlagError("modules nested too deeply");
     return module.release();
   }
-  MemberSymbol::Scope scope = MemberSymbol::kPublic;
-  bool soft = false;
-  for (;;) {
-    int token = GetToken();
-    bool keepScope = false;
-    switch (token) {
-      case kTok_Public:
-      case kTok_Global:
-        break;
-      case kTok_Private:
-        scope = MemberSymbol::kPrivate;
-        keepScope = true;
-        break;
-      case kTok_Protected:
-        scope = MemberSymbol::kProtected;
-        keepScope = true;
-        break;
-      case kTok_Shared:
-        keepScope = true;
-        break;
-      case kTok_Soft:
-        soft = true;
-        break;
-      case kTok_Dim:
-        token = GetToken();
-        // "Dim" alone on its line declares nothing; the line end is not a name.
-        if (token == kTok_EOL || token == kTok_EndOfInput) break;
-        [[fallthrough]];  // the token is the property's name
-      case kTok_IDENTIFIER: {
-        PropertySymbol* property = ParsePropertyDeclaration();
-        property->SetScope(scope);
-        module->AddProperty(property);
-        break;
-      }
-      case kTok_Property: {
-        PropertySymbol* property = ParsePropertyBlockDeclaration(nullptr, module.get(), false);
-        property->SetScope(scope);
-        module->AddProperty(property);
-        break;
-      }
-      case kTok_Const: {
-        ConstantSymbol* constant = ParseConstantDeclaration();
-        constant->SetScope(scope);
-        module->AddConstant(constant);
-        break;
-      }
-      case kTok_Declare: {
-        MethodSymbol* method = ParseExternalDeclaration(soft, nullptr);
-        method->SetScope(scope);
-        module->AddMethod(method);
-        soft = false;
-        break;
-      }
-      case kTok_Sub:
-      case kTok_Function: {
-        MethodSymbol* method = token == kTok_Sub ? ParseSubDeclaration(nullptr, false)
-                                                 : ParseFunctionDeclaration(nullptr, false);
-        method->SetScope(scope);
-        module->AddMethod(method);
-        break;
-      }
-      case kTok_Class:
-        AddTypeUnlessPresent(module.get(), ParseClassDeclaration(), scope);
-        break;
-      case kTok_Interface:
-        AddTypeUnlessPresent(module.get(), ParseInterfaceDeclaration(), scope);
-        break;
-      case kTok_Structure:
-        AddTypeUnlessPresent(module.get(), ParseStructureDeclaration(), scope);
-        break;
-      case kTok_Enum:
-        AddTypeUnlessPresent(module.get(), ParseEnumDeclaration(), scope);
-        break;
-      case kTok_Delegate:
-        AddTypeUnlessPresent(module.get(), ParseDelegateDeclaration(), scope);
-        break;
-      case kTok_Module: {
-        std::unique_ptr<ModuleSymbol> inner(ParseModuleDeclaration(depth + 1));
-        inner->SetScope(scope);
-        if (!module->LookupModule(inner->Name())) module->AddModule(inner.release());
-        break;
-      }
-      case kTok_End:
-        token = GetToken();
-        if (token == kTok_Module) return module.release();
-        if (token == kTok_Class || token == kTok_Interface || token == kTok_Sub ||
-            token == kTok_Function) {
-          FlagError("bad block ender in module");
-          return module.release();
-        }
-        DropRestOfLine(token);
-        break;
-      case kTok_EOL:
-        break;
-      case kTok_EndOfInput:
-        FlagError("end of input in module");
-        return module.release();
-      default:
-        soft = false;
-        DropRestOfLine(token);
-        break;
-    }
-    if (!keepScope) scope = MemberSymbol::kPublic;
-  }
+  ReadMembers(kModuleMembers, Container{module.get(), nullptr}, depth);
+  return module.release();
 }
 
 ClassSymbol* ParseClassDeclaration() {
   std::unique_ptr<ClassSymbol> theClass(new ClassSymbol(ParseDeclarationName()));
-  MemberSymbol::Scope scope = MemberSymbol::kPublic;
-  bool shared = false;
-  bool soft = false;
-  for (;;) {
-    int token = GetToken();
-    bool keepModifiers = false;
-    bool done = false;
-    switch (token) {
-      case kTok_Inherits:
-        if (theClass->GetSuperclassType().Null()) {
-          int after = 0;
-          theClass->SetSuperclassType(ParseDataType(after));
-        }
-        break;
-      case kTok_Implements: {
-        int after = 0;
-        theClass->AddImplementedInterface(ParseDataType(after));
-        break;
-      }
-      case kTok_Public:
-        scope = MemberSymbol::kPublic;
-        keepModifiers = true;
-        break;
-      case kTok_Private:
-        scope = MemberSymbol::kPrivate;
-        keepModifiers = true;
-        break;
-      case kTok_Protected:
-        scope = MemberSymbol::kProtected;
-        keepModifiers = true;
-        break;
-      case kTok_Shared:
-        shared = true;
-        keepModifiers = true;
-        break;
-      case kTok_Soft:
-        soft = true;
-        keepModifiers = true;
-        break;
-      case kTok_Property: {
-        PropertySymbol* property = ParsePropertyBlockDeclaration(theClass.get(), nullptr, shared);
-        property->SetScope(scope);
-        theClass->AddProperty(property);
-        break;
-      }
-      case kTok_Dim:
-        token = GetToken();
-        // Without a name nothing is declared; the end of input comes back next.
-        if (token != kTok_IDENTIFIER) break;
-        [[fallthrough]];  // a stored property named by the identifier
-      case kTok_IDENTIFIER: {
-        PropertySymbol* property = ParsePropertyDeclaration();
-        property->mShared = shared;
-        property->SetScope(scope);
-        theClass->AddProperty(property);
-        break;
-      }
-      case kTok_Event: {
-        MethodSymbol* event = ParseEventDeclaration(theClass.get());
-        event->SetScope(MemberSymbol::kPrivate);
-        theClass->AddEvent(event);
-        break;
-      }
-      case kTok_Const: {
-        ConstantSymbol* constant = ParseConstantDeclaration();
-        constant->SetScope(scope);
-        theClass->AddConstant(constant);
-        break;
-      }
-      case kTok_Declare: {
-        MethodSymbol* method = ParseExternalDeclaration(soft, theClass.get());
-        method->SetScope(scope);
-        theClass->AddMethod(method);
-        break;
-      }
-      case kTok_Sub:
-      case kTok_Function: {
-        MethodSymbol* method = token == kTok_Sub ? ParseSubDeclaration(theClass.get(), shared)
-                                                 : ParseFunctionDeclaration(theClass.get(), shared);
-        method->SetScope(scope);
-        theClass->AddMethod(method);
-        if (scope != MemberSymbol::kPrivate && method->IsInstanceMethod())
-          method->SetDispatchMethod(MethodSymbol::Vtable);
-        break;
-      }
-      case kTok_End:
-        token = GetToken();
-        if (token == kTok_Class) {
-          done = true;
-        } else if (token == kTok_Interface || token == kTok_Module || token == kTok_Sub ||
-                   token == kTok_Function) {
-          FlagError("bad block end in class");
-          done = true;
-        } else {
-          DropRestOfLine(token);
-        }
-        break;
-      case kTok_EOL:
-        break;
-      case kTok_EndOfInput:
-        FlagError("end of input in class");
-        done = true;
-        break;
-      default:
-        DropRestOfLine(token);
-        break;
-    }
-    if (done) break;
-    if (!keepModifiers) {
-      scope = MemberSymbol::kPublic;
-      shared = false;
-      soft = false;
-    }
-  }
+  ReadMembers(kClassMembers, Container{nullptr, theClass.get()}, 0);
   theClass->AddMethod(MakeClassLookupFunction());
   return theClass.release();
 }

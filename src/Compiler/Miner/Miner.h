@@ -3,8 +3,9 @@
 // binds every type name to the declaration it denotes, gives scopes and
 // members their link names, numbers methods and events for dispatch and lays
 // out instance and structure storage. Type resolution is in MinerTypes.cpp,
-// link names in MinerLinkNames.cpp, dispatch numbers and storage in
-// MinerLayout.cpp. Relies on the symbol tables and the name mangler.
+// link names in MinerLinkNames.cpp, class parents and dispatch numbers in
+// MinerClasses.cpp, the rest of pass 5 and storage in MinerLayout.cpp.
+// Relies on the symbol tables and the name mangler.
 #pragma once
 
 #include "Compiler/SmartRef.h"
@@ -15,10 +16,9 @@
 
 class CompilerDelegate;
 
-// Resolves everything decls holds (not null), in five passes. Broken
-// declarations (an inheritance cycle, a structure holding itself) report
-// compile error 69: through Error during a compile, else to delegate (may be
-// null, then they are only refused).
+// Resolves everything decls holds (not null), in five passes. An inheritance
+// cycle reports compile error 69: through Error during a compile, else to
+// delegate (may be null, then it is only refused).
 void ResolveDeclarations(GlobalSymbolTable* decls, CompilerDelegate* delegate = nullptr);
 
 // type with its named part resolved as seen from module, or type unchanged.
@@ -78,6 +78,7 @@ void ComputeInterfaceVtable(InterfaceSymbol* i);
 // Offset and size of a stored instance property; others take nothing.
 void ComputePropertyStorage(ClassSymbol* c, PropertySymbol* property);
 // Packed field offsets and the size; nested structures first, iteratively.
+// A structure nested in itself counts with 0 bytes there (nothing reported).
 void ComputeStructureStorage(StructureSymbol* s);
 
 // Same return presence, parameter count, parameter types and roles (the

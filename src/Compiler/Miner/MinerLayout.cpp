@@ -1,10 +1,10 @@
-// Pass 5 of the resolver: class parents, dispatch numbers (an override keeps
-// the slot of the method it overrides, so slots never move down a chain),
-// interface method numbers, stored-property offsets and packed structure
-// layout. Inheritance chains and structure nesting are walked with explicit
-// lists, and cycles in either are refused and reported, never followed.
-#include <algorithm>
+// Pass 5 of the resolver: its driver, signature matching, interface method
+// numbers, stored-property offsets and packed structure layout; the classes'
+// parents and dispatch numbers are in MinerClasses.cpp. Structure nesting is
+// walked with an explicit list, and a structure that holds itself gets 0
+// bytes for the inner occurrence.
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "Compiler/Miner/Miner.h"
@@ -14,71 +14,6 @@
 namespace {
 
 char const kOperatorConvertName[] = "Operator_Convert";
-char const kExtraBytesName[] = "_compiler_extrabytes";
-
-// The structures being laid out, innermost last; empty between calls.
-SimpleVector<StructureSymbol*>& ComputationList() {
-  static SimpleVector<StructureSymbol*> computationList;
-  return computationList;
-}
-
-bool OnComputationList(StructureSymbol* s) {
-  SimpleVector<StructureSymbol*>& list = ComputationList();
-  for (unsigned long i = 0; i < list.size(); ++i)
-    if (list[i] == s) return true;
-  return false;
-}
-
-uint32_t Saturated(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
-
-// The class a superclass type names, or null (none, unresolved, an interface).
-ClassSymbol* DeclaredParent(ClassSymbol* c) {
-  IRDataType const& t = c->GetSuperclassType();
-  TypeSymbol* decl = t.Declaration();
-  if (t.GetMainType() != kObjectType || !decl || !decl->IsA(Symbol::kClass)) return nullptr;
-  return static_cast<ClassSymbol*>(decl);
-}
-
-bool CountersComputed(ClassSymbol const* c) {
-  return c->mVtableCount || c->mNormalCount || c->mPropertyCount || c->mEventCount ||
-         c->mInstanceSize;
-}
-
-void AddExtraBytes(ClassSymbol* c) {
-  ConstantSymbol* extra = c->LookupConstant(string(kExtraBytesName));
-  if (!extra) return;
-  int32_t bytes = extra->GetValue().uSInt32;
-  // A negative count would wrap the instance size.
-  if (bytes > 0) c->mInstanceSize = Saturated(uint64_t(c->mInstanceSize) + uint64_t(bytes));
-}
-
-void NumberProperties(ClassSymbol* c) {
-  PropertySymbolIterator it = c->IterateProperties();
-  while (it.Next()) {
-    ComputePropertyStorage(c, it.Value());
-    it.Value()->mPropertyIndex = static_cast<int32_t>(c->mPropertyCount++);
-  }
-}
-
-// Steps 3 on of linking child to its computed parent.
-void LinkToParent(ClassSymbol* child, ClassSymbol* parent) {
-  child->SetParent(parent);
-  child->mInstanceSize = parent->mInstanceSize;
-  child->mPropertyCount = parent->mPropertyCount;
-  NumberProperties(child);
-  AddExtraBytes(child);
-
-  // Events never take over an ancestor's number, even under the same name.
-  uint32_t events = parent->mEventCount;
-  EventSymbolIterator it = child->IterateEvents();
-  while (it.Next()) it.Value()->SetDispatchID(events++);
-  child->mEventCount = events;
-
-  for (unsigned int i = 0; i < parent->CountImplementedInterfaces(); ++i)
-    child->InsertImplementedInterface(i, parent->GetImplementedInterface(i));
-
-  InheritMethods(child, parent);
-}
 
 // The size of one field's own bytes; nested structures must be laid out.
 uint32_t BytesOfType(IRDataType const& t) {
@@ -99,7 +34,7 @@ uint32_t FieldSize(StructureFieldSymbol* f) {
       if (count <= 0) return 0;
       IRDataType element = t.AsElement();
       uint64_t each = element.GetMainType() == kStringType ? f->mStringSize : BytesOfType(element);
-      return Saturated(uint64_t(count) * each);
+      return miner::Saturated(uint64_t(count) * each);
     }
     case kStringType:
       return f->mStringSize;
@@ -154,94 +89,6 @@ MethodSymbol* LocateOverriddenMethod(MethodSymbol* method,
   return nullptr;
 }
 
-void InheritMethods(ClassSymbol* child, ClassSymbol* parent) {
-  QX_ASSERT(child);
-  QX_ASSERT(parent);
-  uint32_t vtable = parent->mVtableCount;
-  uint32_t normal = parent->mNormalCount;
-  MethodSymbolIterator it = child->IterateMethods();
-  while (it.Next()) {
-    MethodSymbol* method = it.Value();
-    if (method->GetScope() == MemberSymbol::kPrivate) continue;
-    MethodSymbol* overridden =
-        LocateOverriddenMethod(method, parent->LookupMethods(method->Name(), kAllMethods));
-    if (overridden) {
-      method->SetDispatchMethod(overridden->GetDispatchMethod());
-      method->SetDispatchID(overridden->GetDispatchID());
-    } else if (method->GetDispatchMethod() == MethodSymbol::Vtable) {
-      method->SetDispatchID(vtable++);
-    } else if (method->GetDispatchMethod() == MethodSymbol::Normal) {
-      method->SetDispatchID(normal++);
-    }
-  }
-  child->mVtableCount = vtable;
-  child->mNormalCount = normal;
-}
-
-void ComputeBaseClass(ClassSymbol* c, ModuleSymbol* module) {
-  (void)module;
-  QX_ASSERT(c);
-  if (CountersComputed(c) || c->GetParent()) return;
-  {
-    MethodSymbolIterator it = c->IterateMethods();
-    while (it.Next()) {
-      MethodSymbol* method = it.Value();
-      if (method->GetDispatchMethod() == MethodSymbol::Vtable)
-        method->SetDispatchID(c->mVtableCount++);
-      else if (method->GetDispatchMethod() == MethodSymbol::Normal)
-        method->SetDispatchID(c->mNormalCount++);
-    }
-  }
-  {
-    EventSymbolIterator it = c->IterateEvents();
-    while (it.Next()) it.Value()->SetDispatchID(c->mEventCount++);
-  }
-  NumberProperties(c);
-  AddExtraBytes(c);
-}
-
-void ComputeInheritance(ClassSymbol* child, ClassSymbol* parent, ModuleSymbol* module) {
-  QX_ASSERT(child);
-  if (!parent || child->GetParent()) return;
-
-  // chain[i + 1] is the parent chain[i] is to get. It ends at a class already
-  // linked (computed with its ancestors) or one with no class to inherit.
-  std::vector<ClassSymbol*> chain{child};
-  size_t cycleStart = SIZE_MAX;
-  for (ClassSymbol* next = parent; next;) {
-    auto seen = std::find(chain.begin(), chain.end(), next);
-    if (seen != chain.end()) {
-      cycleStart = static_cast<size_t>(seen - chain.begin());
-      break;
-    }
-    if (next->GetParent()) {
-      // Linked ancestors never cycle among themselves, but may lead back here.
-      for (ClassSymbol* up = next; up && cycleStart == SIZE_MAX; up = up->GetParent()) {
-        auto back = std::find(chain.begin(), chain.end(), up);
-        if (back != chain.end()) cycleStart = static_cast<size_t>(back - chain.begin());
-      }
-      if (cycleStart != SIZE_MAX) break;
-      chain.push_back(next);
-      break;
-    }
-    chain.push_back(next);
-    next = DeclaredParent(next);
-  }
-
-  // The classes of a cycle inherit nothing: each is numbered on its own.
-  size_t linked = chain.size();
-  if (cycleStart != SIZE_MAX) {
-    for (size_t i = cycleStart; i < chain.size(); ++i) {
-      if (miner::FirstReport(chain[i])) miner::ReportDeclarationError(kCompileError69, chain[i]);
-      ComputeBaseClass(chain[i], module);
-    }
-    linked = cycleStart + 1;
-  } else if (!chain.back()->GetParent()) {
-    ComputeBaseClass(chain.back(), module);
-  }
-  for (size_t i = linked - 1; i-- > 0;) LinkToParent(chain[i], chain[i + 1]);
-}
-
 void ComputeInterfaceVtable(InterfaceSymbol* i) {
   QX_ASSERT(i);
   i->mMethodCount = 0;
@@ -263,28 +110,28 @@ void ComputePropertyStorage(ClassSymbol* c, PropertySymbol* property) {
     ComputeStructureStorage(static_cast<StructureSymbol*>(decl));
   }
   property->mStorageOffset = t.StorageAlign(c->mInstanceSize);
-  c->mInstanceSize = Saturated(uint64_t(property->mStorageOffset) + t.StorageSize());
+  c->mInstanceSize = miner::Saturated(uint64_t(property->mStorageOffset) + t.StorageSize());
 }
 
 void ComputeStructureStorage(StructureSymbol* s) {
   QX_ASSERT(s);
-  if (s->mStorageSize != 0 || OnComputationList(s)) return;
+  if (s->LaidOut()) return;
 
-  // One frame per structure on the computation list, innermost last.
+  // One frame per structure being laid out, innermost last.
   struct Frame {
     StructureSymbol* structure;
     std::vector<StructureFieldSymbol*> fields;
     size_t next;
     uint64_t offset;
   };
-  SimpleVector<StructureSymbol*>& list = ComputationList();
   std::vector<Frame> frames;
+  std::unordered_set<StructureSymbol const*> open;
   auto push = [&](StructureSymbol* item) {
     Frame frame{item, {}, 0, 0};
     FieldSymbolIterator it = item->IterateFields();
     while (it.Next()) frame.fields.push_back(it.Value());
     frames.push_back(std::move(frame));
-    list.push_back(item);
+    open.insert(item);
   };
   push(s);
   while (!frames.empty()) {
@@ -293,38 +140,32 @@ void ComputeStructureStorage(StructureSymbol* s) {
       StructureFieldSymbol* field = top.fields[top.next];
       QX_ASSERT(field);
       StructureSymbol* inner = NestedStructure(field);
-      if (inner && inner->mStorageSize == 0) {
-        if (!OnComputationList(inner)) {
-          push(inner);  // invalidates top; laid out before this field
-          continue;
-        }
-        // It holds itself: the inner occurrence counts with 0 bytes.
-        if (miner::FirstReport(field)) miner::ReportDeclarationError(kCompileError69, field);
+      // One that holds itself counts with 0 bytes inside; the translator reports it.
+      if (inner && !inner->LaidOut() && !open.count(inner)) {
+        push(inner);  // invalidates top; laid out before this field
+        continue;
       }
-      field->mOffset = Saturated(top.offset);
+      field->mOffset = miner::Saturated(top.offset);
       top.offset += FieldSize(field);
       ++top.next;
       continue;
     }
-    top.structure->mStorageSize = Saturated(top.offset);
-    StructureSymbol* done = list.pop_back();
-    QX_ASSERT(done == top.structure);
+    top.structure->mStorageSize = miner::Saturated(top.offset);
+    top.structure->mLaidOut = true;
+    open.erase(top.structure);
     frames.pop_back();
   }
 }
 
 void ComputeTypeMetadata(ModuleSymbol* root) {
   QX_ASSERT(root);
+  std::vector<ClassSymbol*> classes;
   for (ModuleSymbol* module : miner::ModulesDepthFirst(root)) {
     TypeSymbolIterator it = module->IterateTypes();
     while (it.Next()) {
       TypeSymbol* type = it.Value();
       if (type->IsA(Symbol::kClass)) {
-        ClassSymbol* c = static_cast<ClassSymbol*>(type);
-        if (ClassSymbol* parent = DeclaredParent(c))
-          ComputeInheritance(c, parent, module);
-        else
-          ComputeBaseClass(c, module);
+        classes.push_back(static_cast<ClassSymbol*>(type));
       } else if (type->IsA(Symbol::kInterface)) {
         ComputeInterfaceVtable(static_cast<InterfaceSymbol*>(type));
       } else if (type->IsA(Symbol::kStructure)) {
@@ -334,4 +175,7 @@ void ComputeTypeMetadata(ModuleSymbol* root) {
       }
     }
   }
+  // Each class only needs its ancestors done first, so module order is kept
+  // for the reports alone.
+  miner::ComputeClassMetadata(classes, root, nullptr);
 }

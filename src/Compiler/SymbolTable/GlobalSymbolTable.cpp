@@ -1,7 +1,10 @@
 // The global table of one compile: the global look-up rule over its own
-// members and its top-level modules, the merge of a unit's declarations as
-// clones bound to the unit's dependency link, and the export of used units.
+// members and its top-level modules (only those its index names for the
+// name), the merge of a unit's declarations as clones bound to the unit's
+// dependency link, and the export of used units.
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
+
+#include <algorithm>
 
 #include "Compiler/SymbolTable/SymbolCloning.h"
 #include "Universal/assertToDebugStr.h"
@@ -17,15 +20,45 @@ GlobalSymbolTable::~GlobalSymbolTable() {
   mModules.deleteAll();
 }
 
+TopLevelMemberIndex::~TopLevelMemberIndex() {
+  for (ModuleSymbol* m : mWatched) m->mMembers.Watch(nullptr);
+}
+
+void TopLevelMemberIndex::AddModule(ModuleSymbol* module, uint32_t position) {
+  QX_ASSERT(module);
+  QX_ASSERT(mWatched.empty() || mPositions.at(&mWatched.back()->mMembers) < position);
+  mPositions[&module->mMembers] = position;
+  mWatched.push_back(module);
+  module->mMembers.Watch(this);
+}
+
+std::vector<uint32_t> const& TopLevelMemberIndex::ModulesHolding(string const& name) const {
+  static std::vector<uint32_t> const kNone;
+  auto found = mByHash.find(Symbol::Hash(name));
+  return found == mByHash.end() ? kNone : found->second;
+}
+
+void TopLevelMemberIndex::SymbolAdded(SymbolTable const* table, Symbol const* item) {
+  uint32_t position = mPositions.at(table);
+  std::vector<uint32_t>& modules = mByHash[Symbol::Hash(item->Name())];
+  if (modules.empty() || modules.back() < position) {
+    modules.push_back(position);
+    return;
+  }
+  auto at = std::lower_bound(modules.begin(), modules.end(), position);
+  if (*at != position) modules.insert(at, position);
+}
+
 void GlobalSymbolTable::AddModule(ModuleSymbol* module) {
   QX_ASSERT(module);
   mModules.push_back(module);
   ModuleSymbol::AddModule(module);
+  mModuleIndex.AddModule(module, static_cast<uint32_t>(mModules.size() - 1));
 }
 
 Symbol* GlobalSymbolTable::LookupGlobal(string const& name, int kind) const {
   if (Symbol* own = LookupOwn(name, kind)) return own;
-  for (unsigned long i = 0; i < mModules.size(); ++i) {
+  for (uint32_t i : mModuleIndex.ModulesHolding(name)) {
     LookupSet set = mModules[i]->mMembers.Lookup(name);
     while (set.Next()) {
       Symbol* s = set.Value();
@@ -51,7 +84,7 @@ MethodList GlobalSymbolTable::LookupMethodsRecursive(string const& name,
                                                      MethodFilter filter) const {
   MethodList result = LookupMethods(name, filter);
   if (!result) result.BindNewObject(new SimpleVector<MethodSymbol*>);
-  for (unsigned long i = 0; i < mModules.size(); ++i) {
+  for (uint32_t i : mModuleIndex.ModulesHolding(name)) {
     MethodList found = mModules[i]->LookupMethods(name, filter);
     if (!found) continue;
     for (unsigned long j = 0; j < found->size(); ++j)

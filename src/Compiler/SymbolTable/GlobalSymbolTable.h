@@ -4,6 +4,9 @@
 // The symbol classes themselves are in MemberSymbols.h and TypeSymbols.h.
 #pragma once
 
+#include <unordered_map>
+#include <vector>
+
 #include "Compiler/SymbolTable/MemberSymbols.h"
 #include "Compiler/SymbolTable/TypeSymbols.h"
 #include "Universal/stringmap.h"
@@ -18,6 +21,31 @@ class UnitSymbolTable : public ModuleSymbol {
   string MakePrototype() const;
   // A unit is never printed as a member: always a broken invariant.
   string MakePrototype(GlobalSymbol* container) const override;
+};
+
+// For each name hash, the positions (ascending) of the top-level modules
+// whose member tables hold a symbol whose name has that hash. A scan over the
+// modules meets nothing of a name in any other module, so the global look-ups
+// visit only these, in the same order, and find and touch the same symbols.
+class TopLevelMemberIndex : public SymbolTableWatcher {
+ public:
+  TopLevelMemberIndex() = default;
+  TopLevelMemberIndex(TopLevelMemberIndex const&) = delete;
+  TopLevelMemberIndex& operator=(TopLevelMemberIndex const&) = delete;
+  // Stops watching the modules' tables.
+  ~TopLevelMemberIndex();
+
+  // Indexes module's members, now and as they are added, under position.
+  void AddModule(ModuleSymbol* module, uint32_t position);
+  // Positions of the modules that may hold name; empty when none.
+  std::vector<uint32_t> const& ModulesHolding(string const& name) const;
+
+  void SymbolAdded(SymbolTable const* table, Symbol const* item) override;
+
+ private:
+  std::unordered_map<uint32_t, std::vector<uint32_t>> mByHash;
+  std::unordered_map<SymbolTable const*, uint32_t> mPositions;
+  std::vector<ModuleSymbol*> mWatched;
 };
 
 // The unnamed root module of one compile.
@@ -51,7 +79,8 @@ class GlobalSymbolTable : public ModuleSymbol {
   void CopyDependencyList(StringMap<string>* target);
 
   SourceUnitDependencyLink* mDependencies;  // newest first; owned
-  SimpleVector<ModuleSymbol*> mModules;     // owned by the member table
+  SimpleVector<ModuleSymbol*> mModules;     // owned by the member table; only AddModule grows it
+  TopLevelMemberIndex mModuleIndex;         // positions in mModules
 
  private:
   Symbol* LookupGlobal(string const& name, int kind) const;

@@ -77,7 +77,8 @@ SymbolTable::SymbolTable()
       mSymbolCount(0),
       mFirstSymbol(nullptr),
       mLastSymbol(nullptr),
-      mIteratorLocks(0) {}
+      mIteratorLocks(0),
+      mWatcher(nullptr) {}
 
 SymbolTable::~SymbolTable() {
   QX_ASSERT(0 == mIteratorLocks);
@@ -114,6 +115,14 @@ void SymbolTable::Add(Symbol* item) {
   while (mIndex[slot] && !(mIndex[slot]->mName == item->mName)) slot = (slot + 1) % mIndexSize;
   item->mNextSameName = mIndex[slot];
   mIndex[slot] = item;
+  if (mWatcher) mWatcher->SymbolAdded(this, item);
+}
+
+void SymbolTable::Watch(SymbolTableWatcher* watcher) {
+  QX_ASSERT(!watcher || !mWatcher);
+  mWatcher = watcher;
+  if (!watcher) return;
+  for (Symbol* sym = mFirstSymbol; sym; sym = sym->mNextInTable) watcher->SymbolAdded(this, sym);
 }
 
 void SymbolTable::EnlargeIndex() {

@@ -100,6 +100,15 @@ class LookupSet {
   bool mStarted;
 };
 
+// Told of the symbols of the tables it watches, as they are added.
+class SymbolTableWatcher {
+ public:
+  virtual void SymbolAdded(SymbolTable const* table, Symbol const* item) = 0;
+
+ protected:
+  ~SymbolTableWatcher() = default;
+};
+
 class SymbolTable {
  public:
   SymbolTable();
@@ -116,6 +125,10 @@ class SymbolTable {
   // a source unit matches any unit. Null when none.
   Symbol* LookupDeclaration(string const& name, string const& unitID, unsigned int line) const;
 
+  // The watcher (one at most, null for none) is told of the symbols already
+  // there in insertion order, then of each one added; telling touches no unit.
+  void Watch(SymbolTableWatcher* watcher);
+
   unsigned int Count() const { return mSymbolCount; }
   unsigned int IndexSize() const { return mIndexSize; }
 
@@ -129,6 +142,7 @@ class SymbolTable {
   Symbol* mFirstSymbol;
   Symbol* mLastSymbol;
   mutable uint32_t mIteratorLocks;
+  SymbolTableWatcher* mWatcher;
 };
 
 // Walks a table in insertion order; holds an iterator lock on it while it

@@ -7,15 +7,6 @@
 
 namespace {
 
-// Removes the elements that drop() selects, last first; empties become null.
-template <class Pred>
-void RemoveFrom(MethodList& list, Pred drop) {
-  if (!list) return;
-  for (unsigned long i = list->size(); i-- > 0;)
-    if (drop((*list)[i])) list->deleteIdx(i);
-  if (list->size() == 0) list = MethodList();
-}
-
 Symbol* NewestOfKind(SymbolTable const& table, string const& name, int kind) {
   LookupSet set = table.Lookup(name);
   while (set.Next())
@@ -23,7 +14,37 @@ Symbol* NewestOfKind(SymbolTable const& table, string const& name, int kind) {
   return nullptr;
 }
 
+// The nearest class's member; an ancestor's private one hides those above it.
+Symbol* LookupUpChain(ClassSymbol const* start, string const& name, int kind) {
+  for (ClassSymbol const* c = start; c; c = c->GetParent()) {
+    Symbol* s = c->LookupOwn(name, kind);
+    if (!s) continue;
+    bool hidden = c != start && static_cast<MemberSymbol*>(s)->GetScope() == MemberSymbol::kPrivate;
+    return hidden ? nullptr : s;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+// ---- InheritedMethodOrder ----
+
+void InheritedMethodOrder::AddClass(MethodList const& own, bool asked,
+                                    SimpleVector<MethodSymbol*>* taken) {
+  QX_ASSERT(taken);
+  if (!own || own->size() == 0) return;
+  bool first = !mStarted;
+  mStarted = true;
+  for (unsigned long i = 0; i < own->size(); ++i) {
+    MethodSymbol* m = (*own)[i];
+    bool isPrivate = m->GetScope() == MemberSymbol::kPrivate;
+    if (isPrivate && !(first && asked)) continue;
+    std::pair<uint32_t, uint32_t> slot(m->GetDispatchMethod(), m->GetDispatchID());
+    if (!first && mTakenSlots.count(slot)) continue;  // overridden nearer
+    taken->push_back(m);
+    if (!isPrivate) mTakenSlots.insert(slot);
+  }
+}
 
 // ---- ObjectTypeSymbol ----
 
@@ -36,9 +57,15 @@ void ObjectTypeSymbol::SetParent(ClassSymbol* parent) {
     QX_ASSERT(nullptr == mSuperclass);
     if (!mSuperclassType.Null())
       QX_ASSERT(mSuperclassType.Declaration() == static_cast<TypeSymbol*>(parent));
-    // The resolver refuses cycles first; this only guards that.
-    for (ClassSymbol* c = parent; c; c = c->GetParent())
-      QX_ASSERT(static_cast<ObjectTypeSymbol*>(c) != this);
+    // The resolver refuses cycles first; this only guards that. Only a class
+    // with subclasses linked can be found above parent.
+    QX_ASSERT(static_cast<ObjectTypeSymbol*>(parent) != this);
+    if (mLinkedSubclasses)
+      for (ClassSymbol* c = parent; c; c = c->GetParent())
+        QX_ASSERT(static_cast<ObjectTypeSymbol*>(c) != this);
+    ++parent->mLinkedSubclasses;
+  } else if (mSuperclass) {
+    --mSuperclass->mLinkedSubclasses;
   }
   mSuperclass = parent;
 }
@@ -68,20 +95,16 @@ void ClassSymbol::AddConstant(ConstantSymbol* constant) {
   mMembers.Add(constant);
 }
 
+Symbol* ClassSymbol::LookupOwn(string const& name, int kind) const {
+  return NewestOfKind(mMembers, name, kind);
+}
+
 PropertySymbol* ClassSymbol::LookupProperty(string const& name) const {
-  if (Symbol* own = NewestOfKind(mMembers, name, kProperty))
-    return static_cast<PropertySymbol*>(own);
-  if (!mSuperclass) return nullptr;
-  PropertySymbol* up = mSuperclass->LookupProperty(name);
-  return (up && up->GetScope() != kPrivate) ? up : nullptr;
+  return static_cast<PropertySymbol*>(LookupUpChain(this, name, kProperty));
 }
 
 ConstantSymbol* ClassSymbol::LookupConstant(string const& name) const {
-  if (Symbol* own = NewestOfKind(mMembers, name, kConstant))
-    return static_cast<ConstantSymbol*>(own);
-  if (!mSuperclass) return nullptr;
-  ConstantSymbol* up = mSuperclass->LookupConstant(name);
-  return (up && up->GetScope() != kPrivate) ? up : nullptr;
+  return static_cast<ConstantSymbol*>(LookupUpChain(this, name, kConstant));
 }
 
 MethodSymbol* ClassSymbol::LookupEvent(string const& name) const {
@@ -101,27 +124,21 @@ HandledEvent* ClassSymbol::LookupHandledEvent(string const& name) const {
   return nullptr;
 }
 
-MethodList ClassSymbol::LookupMethods(string const& name, MethodFilter filter) const {
+MethodList ClassSymbol::LookupOwnMethods(string const& name, MethodFilter filter) const {
   MethodList own = MethodDeclarationListOwner::LookupMethods(name, filter);
-  RemoveFrom(own, [](MethodSymbol* m) { return m->GetDispatchMethod() == MethodSymbol::Event; });
-  if (!mSuperclass) return own;
+  if (!own) return own;
+  for (unsigned long i = own->size(); i-- > 0;)
+    if ((*own)[i]->GetDispatchMethod() == MethodSymbol::Event) own->deleteIdx(i);
+  return own->size() == 0 ? MethodList() : own;
+}
 
-  MethodList inherited = mSuperclass->LookupMethods(name, filter);
-  RemoveFrom(inherited, [](MethodSymbol* m) { return m->GetScope() == kPrivate; });
-  if (!own) return inherited;
-  if (!inherited) return own;
-
-  for (unsigned long i = 0; i < inherited->size(); ++i) {
-    MethodSymbol* up = (*inherited)[i];
-    bool overridden = false;
-    for (unsigned long j = 0; j < own->size() && !overridden; ++j) {
-      MethodSymbol* m = (*own)[j];
-      overridden = m->GetScope() != kPrivate && m->GetDispatchMethod() == up->GetDispatchMethod() &&
-                   m->GetDispatchID() == up->GetDispatchID();
-    }
-    if (!overridden) own->push_back(up);
-  }
-  return own;
+MethodList ClassSymbol::LookupMethods(string const& name, MethodFilter filter) const {
+  MethodList result;
+  result.BindNewObject(new SimpleVector<MethodSymbol*>);
+  InheritedMethodOrder order;
+  for (ClassSymbol const* c = this; c; c = c->mSuperclass)
+    order.AddClass(c->LookupOwnMethods(name, filter), c == this, &*result);
+  return result->size() == 0 ? MethodList() : result;
 }
 
 bool ClassSymbol::ImplementsInterface(TypeSymbol* type) const {
@@ -248,36 +265,44 @@ Symbol* ModuleSymbol::LookupOwn(string const& name, int kind) const {
   return NewestOfKind(mMembers, name, kind);
 }
 
+template <class T>
+T* ModuleSymbol::LookupOutward(string const& name, int kind,
+                               T* (ModuleSymbol::*rule)(string const&) const) const {
+  ModuleSymbol const* m = this;
+  for (; m->mParent; m = m->mParent)
+    if (Symbol* s = m->LookupOwn(name, kind)) return static_cast<T*>(s);
+  if (m != this) return (m->*rule)(name);
+  return static_cast<T*>(LookupOwn(name, kind));
+}
+
 PropertySymbol* ModuleSymbol::LookupProperty(string const& name) const {
-  if (Symbol* s = LookupOwn(name, kProperty)) return static_cast<PropertySymbol*>(s);
-  return mParent ? mParent->LookupProperty(name) : nullptr;
+  return LookupOutward(name, kProperty, &ModuleSymbol::LookupProperty);
 }
 
 ConstantSymbol* ModuleSymbol::LookupConstant(string const& name) const {
-  if (Symbol* s = LookupOwn(name, kConstant)) return static_cast<ConstantSymbol*>(s);
-  return mParent ? mParent->LookupConstant(name) : nullptr;
+  return LookupOutward(name, kConstant, &ModuleSymbol::LookupConstant);
 }
 
 TypeSymbol* ModuleSymbol::LookupType(string const& name) const {
-  if (Symbol* s = LookupOwn(name, kTypeSymbol)) return static_cast<TypeSymbol*>(s);
-  return mParent ? mParent->LookupType(name) : nullptr;
+  return LookupOutward(name, kTypeSymbol, &ModuleSymbol::LookupType);
 }
 
 ModuleSymbol* ModuleSymbol::LookupModule(string const& name) const {
-  if (Symbol* s = LookupOwn(name, kModule)) return static_cast<ModuleSymbol*>(s);
-  return mParent ? mParent->LookupModule(name) : nullptr;
+  for (ModuleSymbol const* m = this; m; m = m->mParent)
+    if (Symbol* s = m->LookupOwn(name, kModule)) return static_cast<ModuleSymbol*>(s);
+  return nullptr;
 }
 
 MethodList ModuleSymbol::LookupMethodsRecursive(string const& name, MethodFilter filter) const {
-  MethodList result = LookupMethods(name, filter);
-  if (mParent) {
-    MethodList outer = mParent->LookupMethodsRecursive(name, filter);
-    if (outer) {
-      if (!result) result.BindNewObject(new SimpleVector<MethodSymbol*>);
-      for (unsigned long i = 0; i < outer->size(); ++i) result->push_back((*outer)[i]);
-    }
-  }
-  return result;
+  MethodList result;
+  result.BindNewObject(new SimpleVector<MethodSymbol*>);
+  auto append = [&result](MethodList const& found) {
+    for (unsigned long i = 0; found && i < found->size(); ++i) result->push_back((*found)[i]);
+  };
+  ModuleSymbol const* m = this;
+  for (; m->mParent; m = m->mParent) append(m->LookupMethods(name, filter));
+  append(m != this ? m->LookupMethodsRecursive(name, filter) : LookupMethods(name, filter));
+  return result->size() == 0 ? MethodList() : result;
 }
 
 void ModuleSymbol::SetContainer(ModuleSymbol* container) {

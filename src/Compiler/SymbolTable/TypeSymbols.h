@@ -4,9 +4,28 @@
 // containing modules for modules. Relies on MemberSymbols.h.
 #pragma once
 
+#include <set>
+#include <utility>
+
 #include "Compiler/SymbolTable/MemberSymbols.h"
 
 class ClassSymbol;
+
+// The order in which a class sees the methods of one name along its chain,
+// fed one class at a time from the nearest that has any: that class gives
+// all of them (its private ones only when it is the class asked), each one
+// after it its non-private methods that no method taken before overrides
+// (the same dispatch method and number).
+class InheritedMethodOrder {
+ public:
+  // Appends to taken the methods of own (one class's, no events) the order
+  // keeps; null or empty adds nothing and counts as no class.
+  void AddClass(MethodList const& own, bool asked, SimpleVector<MethodSymbol*>* taken);
+
+ private:
+  bool mStarted = false;
+  std::set<std::pair<uint32_t, uint32_t> > mTakenSlots;  // of the non-private ones
+};
 
 // A type declaration; its link name is set by the resolver.
 class TypeSymbol : public MemberSymbol {
@@ -37,6 +56,9 @@ class ObjectTypeSymbol : public TypeSymbol {
 
   IRDataType mSuperclassType;
   ClassSymbol* mSuperclass = nullptr;
+  // Classes linked to this one as their parent: without any, no link from
+  // here can close a cycle, and SetParent need not walk the chain above.
+  uint32_t mLinkedSubclasses = 0;
 
  protected:
   explicit ObjectTypeSymbol(string const& name) : TypeSymbol(name) {}
@@ -65,15 +87,20 @@ class ClassSymbol : public ObjectTypeSymbol, public MethodDeclarationListOwner {
   PropertySymbolIterator IterateProperties() const { return PropertySymbolIterator(&mMembers); }
   ConstantSymbolIterator IterateConstants() const { return ConstantSymbolIterator(&mMembers); }
 
-  // Own member first, else the parent's unless it is private there.
+  // Own member first, else the parent's unless it is private there. Chains
+  // are walked in a loop: their length comes from script text.
   PropertySymbol* LookupProperty(string const& name) const;
   ConstantSymbol* LookupConstant(string const& name) const;
+  // Newest own member of name whose IsA(kind) holds; ancestors are not searched.
+  Symbol* LookupOwn(string const& name, int kind) const;
   // Own events only.
   MethodSymbol* LookupEvent(string const& name) const;
   HandledEvent* LookupHandledEvent(string const& name) const;
   // Own methods (no events) newest first, then the parent's non-private ones
   // that no method before them overrides; null when none.
   MethodList LookupMethods(string const& name, MethodFilter filter) const override;
+  // Own methods only (no events), newest first; null when none.
+  MethodList LookupOwnMethods(string const& name, MethodFilter filter) const;
   Symbol* LookupDeclaration(string const& name, string const& unitID, unsigned int line) const {
     return mMembers.LookupDeclaration(name, unitID, line);
   }
@@ -191,14 +218,21 @@ class StructureSymbol : public TypeSymbol {
   FieldSymbolIterator IterateFields() const { return FieldSymbolIterator(&mFields); }
   // 0 until the resolver lays the structure out.
   unsigned int GetStorageSize() const { return mStorageSize; }
-  void SetStorageSize(unsigned int size) { mStorageSize = size; }
+  // A size given from outside counts as laid out.
+  void SetStorageSize(unsigned int size) {
+    mStorageSize = size;
+    mLaidOut = true;
+  }
+  // A laid-out structure may still have 0 bytes, so the size alone cannot tell.
+  bool LaidOut() const { return mLaidOut || mStorageSize != 0; }
 
   uint32_t mStorageSize = 0;
+  bool mLaidOut = false;
   SymbolTable mFields;
 
  private:
   StructureSymbol(StructureSymbol const& other, SourceUnitDependencyLink* link)
-      : TypeSymbol(other, link), mStorageSize(other.mStorageSize) {}
+      : TypeSymbol(other, link), mStorageSize(other.mStorageSize), mLaidOut(other.mLaidOut) {}
 };
 
 class EnumSymbol : public TypeSymbol {
@@ -250,7 +284,9 @@ class ModuleSymbol : public MemberSymbol, public MethodDeclarationListOwner {
   TypeSymbolIterator IterateTypes() const { return TypeSymbolIterator(&mMembers); }
   ModuleSymbolIterator IterateModules() const { return ModuleSymbolIterator(&mMembers); }
 
-  // Own member, else the container's look-up (scopes untested on the way out).
+  // Own member, else the container's look-up (scopes untested on the way
+  // out). The containers are walked in a loop up to the outermost, whose own
+  // rule then applies: nesting depth comes from script text.
   virtual PropertySymbol* LookupProperty(string const& name) const;
   virtual ConstantSymbol* LookupConstant(string const& name) const;
   virtual TypeSymbol* LookupType(string const& name) const;
@@ -274,6 +310,12 @@ class ModuleSymbol : public MemberSymbol, public MethodDeclarationListOwner {
   Symbol* LookupOwn(string const& name, int kind) const;
 
  private:
+  // The own members of kind here and in the containers, then rule (a virtual
+  // look-up) of the outermost container.
+  template <class T>
+  T* LookupOutward(string const& name, int kind,
+                   T* (ModuleSymbol::*rule)(string const&) const) const;
+
   ModuleSymbol(ModuleSymbol const& other, SourceUnitDependencyLink* link)
       : MemberSymbol(other, link), MethodDeclarationListOwner(mMembers) {}
 };

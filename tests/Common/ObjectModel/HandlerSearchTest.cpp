@@ -12,6 +12,7 @@
 #include "Common/ObjectModel/ObjectModelFixture.h"
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/ObjectModel/ScriptCodeRegistry.h"
+#include "Common/RuntimeArrayFoundation.h"
 
 using namespace object_model_test;
 
@@ -36,6 +37,11 @@ extern "C" void RecordCatch(int id, RuntimeObject* exc) {
   gCaught.push_back({id, exc, exc ? exc->objectClass : nullptr, exc ? exc->refCount : 0});
 }
 extern "C" __attribute__((noinline)) void RaiseHelper() { RuntimeRaiseException(gToRaise); }
+// Destructors and initializers that raise an exception of gRaisedClass.
+RuntimeClass* gRaisedClass = nullptr;
+int gDestructorsRun = 0;
+void RaiseInstead(RuntimeObject*) { RaiseExceptionClass(gRaisedClass); }
+void CountDestructor(RuntimeObject*) { ++gDestructorsRun; }
 
 // Machine code written byte by byte, with the marks recorded as it goes.
 class ScriptFunction {
@@ -320,6 +326,94 @@ TEST_F(HandlerSearchTest, HandlerWithoutVariableGetsNoReference) {
   ASSERT_EQ(gCaught.size(), 1u);
   EXPECT_EQ(gCaught[0].exc, nullptr);
   EXPECT_EQ(gToRaise->refCount, 1);
+}
+
+// One runtime call that raises twice: releasing an array drops two objects
+// whose destructors both raise. The second exception goes to the handler
+// the first one took, in its place, however the regions around it lie.
+TEST_F(HandlerSearchTest, SecondExceptionOfOneCallReachesTheSameHandler) {
+  RuntimeClass* dying = MakeClass(nullptr, 0);
+  dying->destructorFunction = RaiseInstead;
+  gRaisedClass = mExcClass;
+  enum Shape { kOneClause, kTwoClauses, kInsideAnotherTry };
+  for (Shape shape : {kOneClause, kTwoClauses, kInsideAnotherTry}) {
+    SCOPED_TRACE(shape);
+    gCaught.clear();
+    UnhandledLog().clear();
+    RuntimeArrayObject* array = CreateArray(1, kArrayElement_ArrayOfObject, 1);
+    for (int k = 0; k < 2; ++k)
+      static_cast<RuntimeObject**>(array->buffer)[k] = RuntimeNewObject(dying);
+    ScriptFunction f;
+    if (shape == kInsideAnotherTry) f.BeginTry();
+    f.BeginTry();
+    f.PushImm((uint32_t)(uintptr_t)array);
+    f.Call(reinterpret_cast<void const*>(&RuntimeUnlockArray));
+    f.IncCounter();
+    size_t h1 = f.Handler(kExcVar);
+    f.CatchCode(1, false);
+    size_t h2 = 0;
+    if (shape == kTwoClauses) {
+      h2 = f.Handler(kExcVar);
+      f.CatchCode(2, false);
+    }
+    f.EndTry();
+    if (shape == kInsideAnotherTry) {
+      h2 = f.Handler(kExcVar);
+      f.CatchCode(3, false);
+      f.EndTry();
+    }
+    f.PlaceLabel(h1);
+    if (h2) f.PlaceLabel(h2);
+    f.Epilogue();
+    EXPECT_EQ(RunScript(f.Install()), 0u);
+    EXPECT_EQ(CaughtIds(), std::vector<int>{1});
+    ASSERT_EQ(gCaught.size(), 1u);
+    EXPECT_EQ(gCaught[0].cls, mExcClass);
+    EXPECT_EQ(gCaught[0].refCount, 1) << "the older exception was released";
+    EXPECT_TRUE(UnhandledLog().empty());
+  }
+}
+
+// An entry that made something and raised: when a handler takes the
+// exception, the return value is never stored, so the entry keeps nothing
+// alive. A destructor never runs on an object whose initializer failed.
+TEST_F(HandlerSearchTest, EntryWhoseExceptionWasTakenHandsOutNothing) {
+  RuntimeClass* failing = MakeClass(nullptr, 0);
+  failing->initFunction = RaiseInstead;
+  failing->destructorFunction = CountDestructor;
+  gRaisedClass = mExcClass;
+  gDestructorsRun = 0;
+  struct Case {
+    char const* what;
+    void const* entry;
+    std::vector<uint32_t> arguments;  // first to last
+    RuntimeClass* raised;
+  } const cases[] = {
+      {"Dim a(-5) As Integer", reinterpret_cast<void const*>(&CreateArray),
+       {1, kArrayElement_ArrayOfSInt32, (uint32_t)-5}, &OutOfBoundsClass()},
+      {"a structure array of bound -5", reinterpret_cast<void const*>(&RuntimeCreateStructureArray),
+       {2, 4, 3, (uint32_t)-5}, &OutOfBoundsClass()},
+      {"an initializer that raises", reinterpret_cast<void const*>(&RuntimeNewObject),
+       {(uint32_t)(uintptr_t)failing}, mExcClass},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    gCaught.clear();
+    int32_t before = CountAllocatedObjects();
+    ScriptFunction f;
+    f.BeginTry();
+    for (size_t k = c.arguments.size(); k-- > 0;) f.PushImm(c.arguments[k]);
+    f.Call(c.entry);
+    f.IncCounter();
+    f.CatchAndReturn(1, false);
+    void const* code = f.Install();
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(RunScript(code), 0u);
+    ASSERT_EQ(gCaught.size(), 3u);
+    EXPECT_EQ(gCaught[0].cls, c.raised);
+    EXPECT_EQ(CountAllocatedObjects(), before);
+    EXPECT_TRUE(UnhandledLog().empty());
+  }
+  EXPECT_EQ(gDestructorsRun, 0);
 }
 
 TEST_F(HandlerSearchTest, WithoutAStackBoundEveryExceptionIsUnhandled) {

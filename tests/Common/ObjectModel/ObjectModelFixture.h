@@ -80,6 +80,7 @@ class ObjectModelTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(CountAllocatedObjects(), mStartCount) << "objects outlived the test";
     FreeClassList();
+    FreeRuntimeVtables();
     SetClassListHead(mSavedClasses);
     SetFunctionNotFoundClass(mSavedFunctionNotFound);
     SetUnhandledExceptionHook(mSavedHook);

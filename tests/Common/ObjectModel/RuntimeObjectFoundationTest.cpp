@@ -154,7 +154,10 @@ TEST_F(ObjectTest, NewVtableSizesByCount) {
   RuntimeMethodEntry* t = RuntimeNewVtable(4);
   ASSERT_NE(t, nullptr);
   t[3].code = nullptr;  // the whole table is writable
-  std::free(t);
+  ASSERT_NE(RuntimeNewVtable(1), nullptr);
+  EXPECT_EQ(CountRuntimeVtables(), 2);
+  FreeRuntimeVtables();  // the runtime owns them
+  EXPECT_EQ(CountRuntimeVtables(), 0);
   EXPECT_TRUE(UnhandledLog().empty());
 }
 

@@ -41,7 +41,7 @@ class RecordingGenerator : public CodeGenerator {
     for (long id : waiting) {
       bool found = false;
       for (long p : placed) found = found || p == id;
-      if (!found) Error(kCompileError136);
+      if (!found) Error(kUnresolvedLabel);
     }
     FinishFunction();
   }

@@ -23,6 +23,7 @@
 #include "Compiler/SemBase.h"
 #include "Standin.h"
 #include "support/AssertCapture.h"
+#include "support/BoundedThread.h"
 
 namespace {
 
@@ -237,6 +238,16 @@ char const* const kRegressions[] = {
     // which the generator's Store asserts against.
     "Dim a As Integer = 1\n",
     "Sub S()\n  Static s As String = \"x\"\nEnd Sub\n",
+    // Structures of 0 bytes looked not laid out, and the layout never ended.
+    "Module M\nStructure E\nEnd Structure\nStructure A\n  e As E\nEnd Structure\nEnd Module\n",
+    "Module M\nStructure Z\n  a() As Int32\n  s As String * 0\nEnd Structure\n"
+    "Structure A\n  z As Z\nEnd Structure\nEnd Module\n",
+    "Module M\nStructure Z\n  u As Nowhere\nEnd Structure\nStructure A\n  z As Z\nEnd Structure\n"
+    "End Module\n",
+    "Module M\nStructure Z\n  x As\nEnd Structure\nStructure A\n  z As Z\nEnd Structure\n"
+    "End Module\n",
+    "Module M\nStructure A\n  b As B\nEnd Structure\nStructure B\n  a As A\nEnd Structure\n"
+    "End Module\n",
 };
 
 // Words, literals and single characters, with the whitespace before each.
@@ -571,6 +582,21 @@ TEST(CompileRoadRobustness, HostileTexts) { Survive(HostileTexts()); }
 
 TEST(CompileRoadRobustness, FoundFaults) {
   Survive(std::vector<std::string>(std::begin(kRegressions), std::end(kRegressions)));
+}
+
+// Hosts may compile on small threads; chain length comes from the script.
+TEST(CompileRoadRobustness, ALongInheritanceChainOnASmallThread) {
+  std::string text = "Module M\n";
+  for (int i = 0; i < 5000; ++i) {
+    text += "Class C" + std::to_string(i) + "\n";
+    if (i > 0) text += "  Inherits C" + std::to_string(i - 1) + "\n";
+    text += "  Sub F()\n  End Sub\n  Dim n" + std::to_string(i) + " As Integer\nEnd Class\n";
+  }
+  text += "End Module\n";
+  RoadResult result;
+  RunBounded("the chain's compile", 256 * 1024, 120, [&] { result = RunRoad(text); });
+  EXPECT_TRUE(result.errors.empty()) << QxcOutput(result, false).substr(0, 2000);
+  EXPECT_TRUE(result.compiled);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,13 +12,16 @@
 #include "Compiler/SourceLinePosition.h"
 #include "Universal/TextEncodingUtil.h"
 #include "LexerTokenList.h"
+#include "support/DecimalCommaLocale.h"
 
 namespace {
 
-// Runs first in the binary (and alone under ctest): nothing has been lexed.
+// Nothing has been lexed at process start. Checked in a fresh process (the
+// threadsafe style re-runs the binary), whatever ran before in this one.
 TEST(SourceLinePositionTest, ZeroBeforeAnyText) {
-  EXPECT_EQ(0, current_line());
-  EXPECT_EQ(0u, total_lines());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(current_line() == 0 && total_lines() == 0u ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LexerTokenNumbers, FixedNumbersOfTheKeywordTable) {
@@ -176,14 +180,11 @@ TEST(LexerNumbers, WhereLiteralsStop) {
 }
 
 TEST(LexerNumbers, FloatsIgnoreTheProcessLocale) {
-  char const* previous = setlocale(LC_ALL, nullptr);
-  std::string saved = previous ? previous : "C";
-  if (!setlocale(LC_ALL, "de_DE.utf8")) GTEST_SKIP() << "no locale with a decimal comma";
+  QX_DECIMAL_COMMA_LOCALE(host, LC_ALL);
   auto toks = LexAll("1.5e3 .25");
   EXPECT_DOUBLE_EQ(1500.0, toks[0].value.uFloat64);
   EXPECT_DOUBLE_EQ(0.25, toks[1].value.uFloat64);
   EXPECT_STREQ(",", localeconv()->decimal_point);  // left as it was
-  setlocale(LC_ALL, saved.c_str());
 }
 
 struct StringCase {

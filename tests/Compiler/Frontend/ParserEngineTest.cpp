@@ -79,6 +79,13 @@ TEST_F(ParserEngineTest, RecoveryInsideAStatementList) {
   EXPECT_TRUE(Called("CompileEndFunction(S"));
 }
 
+TEST_F(ParserEngineTest, EachParseCountsItsOwnSyntaxErrors) {
+  EXPECT_EQ(Parse("Sub S()\n  x = 1\n  y = ) ) 2\nEnd Sub"), 0);
+  EXPECT_EQ(yynerrs, 1);
+  EXPECT_EQ(Parse("Sub S()\n  y = 2\nEnd Sub"), 0);
+  EXPECT_EQ(yynerrs, 0);
+}
+
 TEST_F(ParserEngineTest, WithoutDelegateTheFirstCheckAfterAnErrorStops) {
   std::string const source =
       "Sub S()\n"

@@ -178,12 +178,33 @@ TEST(Linker, ModuleDefiningALinkerNameFailsWithTheName) {
     ASSERT_EQ(delegate.mMessages.size(), 1u);
     EXPECT_NE(delegate.mMessages[0].find(name), std::string::npos);
   }
-  Ref<CodeModule> twice = NewIA32Module();
-  { FunctionWriter f(twice, "% main"); f.Ret(); }
-  { FunctionWriter f(twice, "% main"); f.Ret(); }
-  ByteLinker l;
-  l.Link(twice, Ref<DebuggerSymbols>(), nullptr);
-  EXPECT_TRUE(l.LinkCancelled());
+}
+
+TEST(Linker, NameDefinedTwiceFailsWithTheName) {
+  struct Case {
+    std::vector<char const*> functions;
+    char const* twice;  // null: the link goes ahead
+  } const cases[] = {
+      {{"% main", "% main"}, "% main"},
+      {{"% main", "Helper", "Other", "Helper"}, "Helper"},
+      {{"% main", "Helper", "helper"}, nullptr},  // link names are compared exactly
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.functions.back());
+    Ref<CodeModule> m = NewIA32Module();
+    for (char const* name : c.functions) {
+      FunctionWriter f(m, name);
+      f.Ret();
+    }
+    RecordingLinkerDelegate delegate;
+    ByteLinker l;
+    l.Link(m, Ref<DebuggerSymbols>(), &delegate);
+    EXPECT_EQ(l.LinkCancelled(), c.twice != nullptr);
+    if (!c.twice) continue;
+    ASSERT_EQ(delegate.mMessages.size(), 1u);
+    EXPECT_EQ(delegate.mMessages[0], std::string("Linker failed with error #7 The function ") +
+                                         c.twice + " is defined more than once.");
+  }
 }
 
 TEST(Linker, StubNamesAndTheStringPool) {

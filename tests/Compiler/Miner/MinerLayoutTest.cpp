@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 
 #include "../CompileTestSupport.h"
 #include "Compiler/Miner/Miner.h"
@@ -75,6 +77,57 @@ TEST(MinerDispatch, OverridesKeepTheirSlotAndNewMethodsAppend) {
   EXPECT_EQ(3u, rc->mNormalCount);
   EXPECT_EQ(ra, rb->GetParent());
   EXPECT_EQ(rb, rc->GetParent());
+}
+
+// Random class forests, declared children before parents as often as not:
+// each method takes the slot the parent's own look-up offers it to override,
+// else a new one after the parent's.
+TEST(MinerDispatch, OverridesAreTheOnesTheParentsLookUpOffers) {
+  std::mt19937 random(2027);
+  char const* const names[] = {"F", "f", "G", "AO", "B0"};  // AO and B0 share a hash
+  IRDataType const params[] = {IRDataType(), Ty(kSInt32Type), Ty(kStringType)};
+  for (int round = 0; round < 60; ++round) {
+    ResolvedUnit u;
+    constexpr int kClasses = 24;
+    std::vector<ClassSymbol*> declared;
+    for (int i = 0; i < kClasses; ++i) {
+      std::string parent = i > 0 && random() % 4 ? "K" + std::to_string(random() % i) : "";
+      ClassSymbol* c = Class(("K" + std::to_string(i)).c_str(),
+                             parent.empty() ? nullptr : parent.c_str());
+      for (unsigned n = random() % 5; n-- > 0;) {
+        char const* name = names[random() % 5];
+        IRDataType p = params[random() % 3];
+        bool instance = random() % 5 != 0;
+        auto scope = random() % 4 == 0 ? MemberSymbol::kPrivate : MemberSymbol::kPublic;
+        c->AddMethod(p.Null() ? Method(name, {}, instance, IRDataType(), scope)
+                              : Method(name, {p}, instance, IRDataType(), scope));
+      }
+      declared.push_back(c);
+    }
+    std::shuffle(declared.begin(), declared.end(), random);
+    for (ClassSymbol* c : declared) u.unit.AddType(c);
+    u.Resolve();
+
+    for (int i = 0; i < kClasses; ++i) {
+      ClassSymbol* c = TypeIn<ClassSymbol>(&u.global, ("K" + std::to_string(i)).c_str());
+      ClassSymbol* p = c->GetParent();
+      if (!p) continue;
+      SCOPED_TRACE(testing::Message() << "round " << round << " class " << i);
+      uint32_t vtable = p->mVtableCount, normal = p->mNormalCount;
+      for (MethodSymbol* m : MethodsOf(c)) {
+        if (m->GetScope() == MemberSymbol::kPrivate) continue;
+        MethodSymbol* up = LocateOverriddenMethod(m, p->LookupMethods(m->Name(), kAllMethods));
+        if (up) {
+          EXPECT_EQ(up->GetDispatchMethod(), m->GetDispatchMethod());
+          EXPECT_EQ(up->GetDispatchID(), m->GetDispatchID());
+        } else {
+          EXPECT_EQ(m->GetDispatchMethod() == V ? vtable++ : normal++, m->GetDispatchID());
+        }
+      }
+      EXPECT_EQ(vtable, c->mVtableCount);
+      EXPECT_EQ(normal, c->mNormalCount);
+    }
+  }
 }
 
 TEST(MinerDispatch, SignatureMatching) {
@@ -353,7 +406,9 @@ TEST(MinerErrors, InheritanceCyclesAreReportedAndLeftUnlinked) {
   EXPECT_EQ(4u, rc->mInstanceSize);
 }
 
-TEST(MinerErrors, StructuresHoldingThemselvesAreReported) {
+// The translator reports a structure that holds itself; the layout only
+// gives the inner occurrence 0 bytes and ends.
+TEST(MinerStorage, StructuresHoldingThemselvesGetNoBytesThere) {
   ResolvedUnit u;
   StructureSymbol* s = new StructureSymbol(string("S"));
   s->AddField(Field("n", Ty(kSInt32Type)));
@@ -368,7 +423,7 @@ TEST(MinerErrors, StructuresHoldingThemselvesAreReported) {
   s2->AddField(ArrayField("ones", Named("S1"), 4));
   u.unit.AddType(s2);
   StructureSymbol* empty = new StructureSymbol(string("Loop"));
-  empty->AddField(Field("only", Named("Loop")));  // stays 0 bytes, reported once
+  empty->AddField(Field("only", Named("Loop")));  // stays 0 bytes
   u.unit.AddType(empty);
   ClassSymbol* holder = Class("Holder");
   holder->AddProperty(Property("l", Named("Loop")));
@@ -377,16 +432,12 @@ TEST(MinerErrors, StructuresHoldingThemselvesAreReported) {
   RecordingDelegate delegate;
   u.Resolve(&delegate);
 
-  std::vector<std::string> named;
-  for (RecordedError const& e : delegate.errors) {
-    EXPECT_EQ(69, e.code);
-    named.push_back(e.parameters.at(0));
-  }
-  EXPECT_EQ((std::vector<std::string>{"again", "ones", "only"}), named);
+  EXPECT_TRUE(delegate.errors.empty());
   ExpectFields(TypeIn<StructureSymbol>(&u.global, "S"), {{"n", 0}, {"again", 4}}, 4);
   ExpectFields(TypeIn<StructureSymbol>(&u.global, "S2"), {{"n", 0}, {"ones", 2}}, 2);
   ExpectFields(TypeIn<StructureSymbol>(&u.global, "S1"), {{"tag", 0}, {"two", 1}}, 3);
   ExpectFields(TypeIn<StructureSymbol>(&u.global, "Loop"), {{"only", 0}}, 0);
+  EXPECT_TRUE(TypeIn<StructureSymbol>(&u.global, "Loop")->LaidOut());
 }
 
 class MinerErrorsInCompile : public CompileContextTest {};

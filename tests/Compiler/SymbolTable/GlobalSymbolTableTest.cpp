@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "support/AssertCapture.h"
 #include "Compiler/Frontend/SrcContext.h"
@@ -75,6 +76,142 @@ TEST(GlobalLookup, MethodsRecursiveOwnThenEachModulesPublicOnes) {
   EXPECT_EQ((*r)[1], a);
   EXPECT_EQ((*r)[2], b);
   EXPECT_FALSE(g.LookupMethodsRecursive(string("none"), kAllMethods));
+}
+
+// The global look-up rule as a plain scan over every top-level module.
+Symbol* ScanGlobal(GlobalSymbolTable const& g, string const& name, int kind) {
+  LookupSet own = g.mMembers.Lookup(name);
+  while (own.Next())
+    if (own.Value()->IsA(kind)) return own.Value();
+  for (unsigned long i = 0; i < g.mModules.size(); ++i) {
+    LookupSet set = g.mModules[i]->mMembers.Lookup(name);
+    while (set.Next())
+      if (set.Value()->IsA(kind) &&
+          static_cast<MemberSymbol*>(set.Value())->GetScope() == MemberSymbol::kPublic)
+        return set.Value();
+  }
+  return nullptr;
+}
+
+std::vector<MethodSymbol*> ScanMethods(GlobalSymbolTable const& g, string const& name,
+                                       MethodFilter filter) {
+  std::vector<MethodSymbol*> out;
+  if (MethodList own = g.LookupMethods(name, filter))
+    for (unsigned long j = 0; j < own->size(); ++j) out.push_back((*own)[j]);
+  for (unsigned long i = 0; i < g.mModules.size(); ++i)
+    if (MethodList found = g.mModules[i]->LookupMethods(name, filter))
+      for (unsigned long j = 0; j < found->size(); ++j)
+        if ((*found)[j]->GetScope() == MemberSymbol::kPublic) out.push_back((*found)[j]);
+  return out;
+}
+
+std::vector<MethodSymbol*> Listed(MethodList const& list) {
+  std::vector<MethodSymbol*> out;
+  for (unsigned long i = 0; list && i < list->size(); ++i) out.push_back((*list)[i]);
+  return out;
+}
+
+// Which units' links are touched, oldest last; clears them.
+std::vector<bool> TakeTouched(GlobalSymbolTable& g) {
+  std::vector<bool> touched;
+  for (SourceUnitDependencyLink* l = g.mDependencies; l; l = l->mNextLink) {
+    touched.push_back(l->Touched());
+    l->mTouched = false;
+  }
+  return touched;
+}
+
+std::unique_ptr<UnitSymbolTable> UnitWithModule(char const* unitID, ModuleSymbol* module) {
+  std::unique_ptr<UnitSymbolTable> u(new UnitSymbolTable(string(unitID)));
+  u->AddModule(module);
+  return u;
+}
+
+ClassSymbol* PublicClass(char const* name) { return new ClassSymbol(string(name)); }
+
+TEST(GlobalLookup, TheModuleIndexFindsWhatTheScanFinds) {
+  GlobalSymbolTable g;
+  g.AddConstant(new ConstantSymbol(string("Own")));
+  g.AddProperty(new PropertySymbol(string("Shadow")));
+
+  ModuleSymbol* alpha = new ModuleSymbol(string("Alpha"));
+  alpha->AddProperty(new PropertySymbol(string("P")));
+  alpha->AddProperty(Scoped(new PropertySymbol(string("Q")), MemberSymbol::kPrivate));
+  alpha->AddConstant(new ConstantSymbol(string("C")));
+  alpha->AddType(PublicClass("T"));
+  alpha->AddProperty(new PropertySymbol(string("Shadow")));
+  alpha->AddMethod(new MethodSymbol(string("F")));
+  alpha->AddMethod(Scoped(new MethodSymbol(string("F")), MemberSymbol::kPrivate));
+  ModuleSymbol* inner = new ModuleSymbol(string("Inner"));
+  inner->AddProperty(new PropertySymbol(string("Deep")));
+  inner->AddProperty(new PropertySymbol(string("P")));
+  alpha->AddModule(inner);
+  g.MergeUnitSymbols(UnitWithModule("U1", alpha).get(), string("1"));
+
+  ModuleSymbol* beta = new ModuleSymbol(string("Beta"));
+  beta->AddProperty(Scoped(new PropertySymbol(string("P")), MemberSymbol::kProtected));
+  beta->AddProperty(new PropertySymbol(string("p")));
+  beta->AddConstant(new ConstantSymbol(string("Q")));
+  beta->AddType(PublicClass("AO"));  // hashes like B0
+  beta->AddMethod(new MethodSymbol(string("f")));
+  beta->AddMethod(new MethodSymbol(string("Other")));
+  g.MergeUnitSymbols(UnitWithModule("U2", beta).get(), string("2"));
+
+  // A second module of the same name, one of types only, one made in place.
+  ModuleSymbol* again = new ModuleSymbol(string("alpha"));
+  again->AddProperty(new PropertySymbol(string("q")));
+  again->AddConstant(new ConstantSymbol(string("B0")));
+  again->AddConstant(new ConstantSymbol(string("c")));
+  again->AddMethod(new MethodSymbol(string("F")));
+  g.MergeUnitSymbols(UnitWithModule("U3", again).get(), string("3"));
+  ModuleSymbol* types = new ModuleSymbol(string("Types"));
+  types->AddType(PublicClass("B0"));
+  types->AddType(Scoped(PublicClass("T"), MemberSymbol::kPrivate));
+  g.MergeUnitSymbols(UnitWithModule("U4", types).get(), string("4"));
+  ModuleSymbol* late = new ModuleSymbol(string("Late"));
+  g.AddModule(late);
+
+  // Members added after their module joined the table are found too.
+  late->AddProperty(new PropertySymbol(string("Late")));
+  late->AddMethod(new MethodSymbol(string("F")));
+  ASSERT_EQ(5u, g.mModules.size());
+  ModuleSymbol* first = g.mModules[0];
+  first->AddProperty(new PropertySymbol(string("late")));
+  first->AddType(PublicClass("ao"));
+  g.mModules[1]->AddMethod(new MethodSymbol(string("F")));
+
+  char const* const names[] = {"P",  "p",     "Q",      "q",     "C",    "T",    "Deep",
+                               "AO", "ao",    "B0",     "b0",    "F",    "f",    "Late",
+                               "Other", "Shadow", "Own", "Inner", "Missing", ""};
+  SrcContext compile;
+  TakeTouched(g);
+  for (char const* text : names) {
+    string name(text);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ScanGlobal(g, name, Symbol::kProperty), g.LookupProperty(name));
+    std::vector<bool> byIndex = TakeTouched(g);
+    ScanGlobal(g, name, Symbol::kProperty);
+    EXPECT_EQ(TakeTouched(g), byIndex);
+
+    EXPECT_EQ(ScanGlobal(g, name, Symbol::kConstant), g.LookupConstant(name));
+    EXPECT_EQ(ScanGlobal(g, name, Symbol::kTypeSymbol), g.LookupType(name));
+    byIndex = TakeTouched(g);
+    ScanGlobal(g, name, Symbol::kConstant);
+    ScanGlobal(g, name, Symbol::kTypeSymbol);
+    EXPECT_EQ(TakeTouched(g), byIndex);
+
+    for (MethodFilter filter : {kAllMethods, kNormalMethods}) {
+      EXPECT_EQ(ScanMethods(g, name, filter), Listed(g.LookupMethodsRecursive(name, filter)));
+      byIndex = TakeTouched(g);
+      ScanMethods(g, name, filter);
+      EXPECT_EQ(TakeTouched(g), byIndex);
+    }
+  }
+  // The table above finds something in several modules for these.
+  EXPECT_EQ(g.mModules[2]->LookupProperty(string("q")), g.LookupProperty(string("Q")));
+  EXPECT_EQ(g.mModules[3]->LookupType(string("b0")), g.LookupType(string("B0")));
+  EXPECT_EQ(g.mModules[0]->LookupProperty(string("late")), g.LookupProperty(string("Late")));
+  EXPECT_EQ(5u, Listed(g.LookupMethodsRecursive(string("F"), kAllMethods)).size());
 }
 
 // A unit with one of each kind of top-level declaration.

@@ -3,7 +3,12 @@
 // enums, structures, and the outward search through modules.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+#include <vector>
+
 #include "support/AssertCapture.h"
+#include "support/BoundedThread.h"
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 
 namespace {
@@ -80,6 +85,62 @@ TEST(ClassLookupMethods, EventsAndMethodsOfOneNameStayApart) {
   EXPECT_THROW(c.AddEvent(&notEvent), AssertionFired);
 }
 
+std::vector<MethodSymbol*> Listed(MethodList const& list) {
+  std::vector<MethodSymbol*> out;
+  for (unsigned long i = 0; list && i < list->size(); ++i) out.push_back((*list)[i]);
+  return out;
+}
+
+// The look-up as a recursion over the parent, the way the rule is stated.
+std::vector<MethodSymbol*> RecursiveLookup(ClassSymbol const* c, string const& name) {
+  std::vector<MethodSymbol*> own = Listed(c->LookupOwnMethods(name, kAllMethods));
+  if (!c->GetParent()) return own;
+  std::vector<MethodSymbol*> inherited;
+  for (MethodSymbol* m : RecursiveLookup(c->GetParent(), name))
+    if (m->GetScope() != MemberSymbol::kPrivate) inherited.push_back(m);
+  if (own.empty() || inherited.empty()) return own.empty() ? inherited : own;
+  for (MethodSymbol* up : inherited) {
+    bool overridden = false;
+    for (MethodSymbol* m : own)
+      overridden = overridden || (m->GetScope() != MemberSymbol::kPrivate &&
+                                  m->GetDispatchMethod() == up->GetDispatchMethod() &&
+                                  m->GetDispatchID() == up->GetDispatchID());
+    if (!overridden) own.push_back(up);
+  }
+  return own;
+}
+
+// Random chains with few slots, so overrides, private levels, repeated
+// slots in one class, events and classes without the name all occur.
+TEST(ClassLookupMethods, TheLoopUpTheChainGivesWhatTheRecursionGives) {
+  std::mt19937 random(27);
+  MethodSymbol::DispatchMethod const kinds[] = {MethodSymbol::Vtable, MethodSymbol::Normal,
+                                                MethodSymbol::Event};
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::unique_ptr<ClassSymbol>> chain;
+    int depth = 1 + int(random() % 5);
+    for (int i = 0; i < depth; ++i) {
+      chain.emplace_back(new ClassSymbol(string("C") + ultoa(i)));
+      if (i > 0) Inherit(*chain[i], *chain[i - 1]);
+      for (unsigned n = random() % 4; n-- > 0;) {
+        MethodSymbol::DispatchMethod kind = kinds[random() % 3];
+        MemberSymbol::Scope scope = random() % 3 == 0 ? MemberSymbol::kPrivate
+                                                       : MemberSymbol::kPublic;
+        MethodSymbol* m = Instance(random() % 4 ? "F" : "G", kind, random() % 3, scope);
+        if (kind == MethodSymbol::Event)
+          chain[i]->AddEvent(m);
+        else
+          chain[i]->AddMethod(m);
+      }
+    }
+    for (auto const& c : chain) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " class " << c->Name().CString());
+      EXPECT_EQ(RecursiveLookup(c.get(), string("f")),
+                Listed(c->LookupMethods(string("f"), kAllMethods)));
+    }
+  }
+}
+
 TEST(ClassLookupProperty, PrivateParentMemberHidesAndHidesWhatIsAbove) {
   ClassSymbol top(string("Top")), a(string("A")), b(string("B"));
   Inherit(a, top);
@@ -106,8 +167,15 @@ TEST(ClassParent, SetParentGuardsItsRules) {
   c.SetSuperclassType(IRDataType(kObjectType, &a));
   EXPECT_THROW(c.SetParent(&other), AssertionFired);  // not the declared superclass
   EXPECT_THROW(a.SetParent(&b), AssertionFired);      // would close a cycle
+  ClassSymbol top(string("Top"));
+  Inherit(a, top);
+  EXPECT_THROW(top.SetParent(&b), AssertionFired);  // a longer one
+  EXPECT_THROW(other.SetParent(&other), AssertionFired);
   b.SetParent(nullptr);
   EXPECT_EQ(b.GetParent(), nullptr);
+  a.SetParent(nullptr);
+  top.SetParent(&a);  // no cycle once the links below are cleared
+  EXPECT_EQ(top.GetParent(), &a);
 }
 
 TEST(ClassInterfaces, OnlyListedInterfacesCount) {
@@ -256,6 +324,49 @@ TEST_F(ModuleNesting, ContainerIsSetOnceAndNeverCircular) {
   ModuleSymbol loose(string("Loose"));
   EXPECT_THROW(loose.SetContainer(&loose), AssertionFired);
   EXPECT_THROW(outer->AddType(nullptr), AssertionFired);
+}
+
+// Chain length and nesting depth come from script text, and a host may
+// compile on a small thread: no look-up may take stack per level.
+TEST(LookupDepth, LongChainsAndDeepNestingOnASmallStack) {
+  constexpr int kDepth = 5000;
+  std::vector<std::unique_ptr<ClassSymbol>> chain;
+  for (int i = 0; i < kDepth; ++i) {
+    chain.emplace_back(new ClassSymbol(string("C") + ultoa(i)));
+    if (i > 0) Inherit(*chain[i], *chain[i - 1]);
+    chain[i]->AddMethod(Instance("G", MethodSymbol::Vtable, unsigned(i)));
+  }
+  MethodSymbol* f = Instance("F", MethodSymbol::Vtable, 0);
+  chain[0]->AddMethod(f);
+  chain[0]->AddProperty(Property("P", MemberSymbol::kPublic));
+  chain[0]->AddConstant(new ConstantSymbol(string("K")));
+
+  GlobalSymbolTable global;
+  PropertySymbol* top = new PropertySymbol(string("Top"));
+  global.AddProperty(top);
+  global.AddMethod(new MethodSymbol(string("H")));
+  ModuleSymbol* m = new ModuleSymbol(string("N0"));
+  global.AddModule(m);
+  m->SetContainer(&global);
+  for (int i = 1; i < kDepth; ++i) {
+    ModuleSymbol* nested = new ModuleSymbol(string("N") + ultoa(i));
+    m->AddModule(nested);
+    nested->SetContainer(m);
+    m = nested;
+  }
+
+  RunBounded("deep look-ups", 256 * 1024, 60, [&] {
+    ClassSymbol* last = chain.back().get();
+    EXPECT_EQ(Listed(last->LookupMethods(string("F"), kAllMethods)),
+              std::vector<MethodSymbol*>{f});
+    EXPECT_EQ(size_t(kDepth), Listed(last->LookupMethods(string("G"), kAllMethods)).size());
+    EXPECT_NE(nullptr, last->LookupProperty(string("P")));
+    EXPECT_NE(nullptr, last->LookupConstant(string("K")));
+    EXPECT_EQ(top, m->LookupProperty(string("Top")));
+    EXPECT_EQ(nullptr, m->LookupType(string("None")));
+    EXPECT_EQ(global.LookupModule(string("N0")), m->LookupModule(string("N0")));
+    EXPECT_EQ(1u, Listed(m->LookupMethodsRecursive(string("H"), kAllMethods)).size());
+  });
 }
 
 TEST(ModuleDeclaration, FindsTheMethodDeclaredOnALine) {

@@ -18,14 +18,9 @@
 #include "Compiler/BackEnds/IA-32/IA32OpWriter.h"
 #include "Compiler/BackEnds/RegisterState.h"
 #include "Compiler/BackEnds/codegenerator.h"
+#include "Compiler/GeneratorOptions.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
-
-// Options of the IA-32 generator; the engine's compiles leave both 0.
-struct CGIA32Options {
-  uint8_t mAlignStack16 = 0;              // keep ESP 16-byte aligned at calls
-  uint8_t mUseSSE2FloatingPointMath = 0;  // Single/Double moves and arithmetic in XMM
-};
 
 // Register numbers as the processor numbers them.
 enum IA32Register : int {
@@ -226,14 +221,16 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void ClearStructure(TacAddr const* var);
 
   // The memory operand of a variable: mod, rm and displacement for the
-  // encoder's D forms. A static variable gets the absolute form (mod 0,
+  // encoder's D forms. A static variable gets the absolute form (kModIndirect,
   // rm 5); its fix-up is the caller's (LoadGlobal before the instruction).
   struct MemOperand {
-    int mod;
+    IA32Mod mod;
     int rm;
     int disp;
   };
-  static int ModDisp(int disp) { return (disp >= -128 && disp <= 127) ? 1 : 2; }
+  static IA32Mod ModDisp(int disp) {
+    return (disp >= -128 && disp <= 127) ? kModDisp8 : kModDisp32;
+  }
   static MemOperand At(int base, int disp) { return MemOperand{ModDisp(disp), base, disp}; }
   static int StackDisplacement(TacAddr const* var);
   // The operand of var; an object field loads mObjectBase with the scheme.

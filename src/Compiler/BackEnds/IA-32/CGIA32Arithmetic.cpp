@@ -13,7 +13,37 @@
 
 namespace {
 
-enum BinaryOp { kOpAdd, kOpSub, kOpMul, kOpDiv, kOpAnd, kOpOr, kOpXor };
+enum BinaryOp { kOpAdd, kOpSub, kOpMul, kOpDiv, kOpAnd, kOpOr, kOpXor, kBinaryOpCount };
+
+// The instructions of one operation in each code path: null where the path
+// does not compute it inline (64-bit multiplication and division call the
+// runtime; bit operations have no floating form).
+using RegisterForm = void (IA32OpWriter::*)(IA32Mod, int, int);
+using StackForm = void (IA32OpWriter::*)();
+struct BinaryForms {
+  RegisterForm int32;
+  RegisterForm low64, high64;  // low words first; high takes the carry or borrow
+  RegisterForm sseSingle, sseDouble;
+  StackForm x87;
+};
+
+using W = IA32OpWriter;
+constexpr BinaryForms kBinaryForms[kBinaryOpCount] = {
+    /* kOpAdd */ {&W::ia32_add, &W::ia32_add, &W::ia32_adc, &W::ia32_addps, &W::ia32_addpd,
+                  &W::ia32_faddp},
+    /* kOpSub */ {&W::ia32_sub, &W::ia32_sub, &W::ia32_sbb, &W::ia32_subps, &W::ia32_subpd,
+                  &W::ia32_fsubp},
+    /* kOpMul */ {&W::ia32_imul, nullptr, nullptr, &W::ia32_mulps, &W::ia32_mulpd, &W::ia32_fmulp},
+    /* kOpDiv */ {nullptr, nullptr, nullptr, &W::ia32_divps, &W::ia32_divpd, &W::ia32_fdivp},
+    /* kOpAnd */ {&W::ia32_and, &W::ia32_and, &W::ia32_and, nullptr, nullptr, nullptr},
+    /* kOpOr */ {&W::ia32_or, &W::ia32_or, &W::ia32_or, nullptr, nullptr, nullptr},
+    /* kOpXor */ {&W::ia32_xor, &W::ia32_xor, &W::ia32_xor, nullptr, nullptr, nullptr},
+};
+
+BinaryForms const& FormsOf(int op) {
+  QX_ASSERT(op >= 0 && op < kBinaryOpCount);
+  return kBinaryForms[op];
+}
 
 // Whether the result can take what the category's code path produces.
 bool ResultFits(TacAddr const* result, int category) {
@@ -81,14 +111,9 @@ void CGIA32::Binop32(TacLine const& line, int op) {
   int a = LoadTacAddr(line.opA, kSelectAnyGPR);
   int b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyGPR));
   TouchRegister(a);
-  switch (op) {
-    case kOpAdd: ia32_add(3, a, b); break;
-    case kOpSub: ia32_sub(3, a, b); break;
-    case kOpMul: ia32_imul(3, a, b); break;
-    case kOpAnd: ia32_and(3, a, b); break;
-    case kOpOr: ia32_or(3, a, b); break;
-    default: ia32_xor(3, a, b); break;
-  }
+  RegisterForm form = FormsOf(op).int32;
+  QX_ASSERT(form);
+  (this->*form)(kModRegister, a, b);
   StoreTacAddr(a, line.result);
 }
 
@@ -96,13 +121,10 @@ void CGIA32::Binop64(TacLine const& line, int op) {
   int hiA, loA, hiB, loB;
   LoadInt64TacAddr(line.opA, &hiA, &loA, kSelectAnyGPR);
   LoadInt64TacAddr(line.opB, &hiB, &loB, SchemeExclude2(hiA, loA, kSelectAnyGPR));
-  switch (op) {
-    case kOpAdd: ia32_add(3, loA, loB); ia32_adc(3, hiA, hiB); break;
-    case kOpSub: ia32_sub(3, loA, loB); ia32_sbb(3, hiA, hiB); break;
-    case kOpAnd: ia32_and(3, loA, loB); ia32_and(3, hiA, hiB); break;
-    case kOpOr: ia32_or(3, loA, loB); ia32_or(3, hiA, hiB); break;
-    default: ia32_xor(3, loA, loB); ia32_xor(3, hiA, hiB); break;
-  }
+  BinaryForms const& forms = FormsOf(op);
+  QX_ASSERT(forms.low64 && forms.high64);
+  (this->*forms.low64)(kModRegister, loA, loB);
+  (this->*forms.high64)(kModRegister, hiA, hiB);
   StoreInt64TacAddr(hiA, loA, line.result);
 }
 
@@ -114,24 +136,17 @@ void CGIA32::BinopFloat(TacLine const& line, int op) {
     int b = LoadTacAddr(line.opB, kSelectAnyXMM & ~(1 << a));
     Touch(mXMMRegisters[a]);
     // Scalar values in the low lane; the other lanes carry no meaning.
-    bool single = type == kSingleType;
-    switch (op) {
-      case kOpAdd: single ? ia32_addps(3, a, b) : ia32_addpd(3, a, b); break;
-      case kOpSub: single ? ia32_subps(3, a, b) : ia32_subpd(3, a, b); break;
-      case kOpMul: single ? ia32_mulps(3, a, b) : ia32_mulpd(3, a, b); break;
-      default: single ? ia32_divps(3, a, b) : ia32_divpd(3, a, b); break;
-    }
+    RegisterForm form = type == kSingleType ? FormsOf(op).sseSingle : FormsOf(op).sseDouble;
+    QX_ASSERT(form);
+    (this->*form)(kModRegister, a, b);
     StoreTacAddr(a, line.result);
     return;
   }
   PushFloatTacAddr(line.opA);
   PushFloatTacAddr(line.opB);
-  switch (op) {
-    case kOpAdd: ia32_faddp(); break;
-    case kOpSub: ia32_fsubp(); break;
-    case kOpMul: ia32_fmulp(); break;
-    default: ia32_fdivp(); break;
-  }
+  StackForm form = FormsOf(op).x87;
+  QX_ASSERT(form);
+  (this->*form)();
   PopFloatTacAddr(line.result);
 }
 
@@ -173,7 +188,7 @@ void CGIA32::tac_Mul(TacLine const& line) {
       TouchRegister(kEAX);
       TouchRegister(b);
       TouchRegister(kEDX);
-      ia32_mul(3, b);
+      ia32_mul(kModRegister, b);
       StoreTacAddr(kEAX, line.result);
       break;
     }
@@ -203,32 +218,32 @@ void CGIA32::DivMod32(TacLine const& line, bool remainder, bool isSigned) {
   TouchRegister(kEAX);
   TouchRegister(b);
   TouchRegister(kEDX);
-  ia32_cmp_imm32(3, b, 0);
+  ia32_cmp_imm32(kModRegister, b, 0);
   ia32_je(0);
   uint32_t toZero = CodeBufferLength() - 4;
   uint32_t toMinusOne = 0;
   if (isSigned) {
-    ia32_cmp_imm32(3, b, -1);
+    ia32_cmp_imm32(kModRegister, b, -1);
     ia32_je(0);
     toMinusOne = CodeBufferLength() - 4;
     ia32_cdq();
-    ia32_idiv(3, b);
+    ia32_idiv(kModRegister, b);
   } else {
-    ia32_xor(3, kEDX, kEDX);
-    ia32_div(3, b);
+    ia32_xor(kModRegister, kEDX, kEDX);
+    ia32_div(kModRegister, b);
   }
   ia32_jmp_rel(0);
   uint32_t toDone1 = CodeBufferLength() - 4;
   uint32_t toDone2 = 0;
   if (isSigned) {
     mFunc->Set32(toMinusOne, CodeBufferLength() - (toMinusOne + 4));
-    if (remainder) ia32_xor(3, kEDX, kEDX);
-    else ia32_neg(3, kEAX);
+    if (remainder) ia32_xor(kModRegister, kEDX, kEDX);
+    else ia32_neg(kModRegister, kEAX);
     ia32_jmp_rel(0);
     toDone2 = CodeBufferLength() - 4;
   }
   mFunc->Set32(toZero, CodeBufferLength() - (toZero + 4));
-  if (remainder) ia32_mov(3, kEDX, kEAX);
+  if (remainder) ia32_mov(kModRegister, kEDX, kEAX);
   else ia32_mov_imm32(kEAX, 0);
   mFunc->Set32(toDone1, CodeBufferLength() - (toDone1 + 4));
   if (isSigned) mFunc->Set32(toDone2, CodeBufferLength() - (toDone2 + 4));
@@ -302,14 +317,14 @@ void CGIA32::tac_Neg(TacLine const& line) {
   } else if (category <= kCategoryUnsigned32) {
     int a = LoadTacAddr(line.opA, kSelectAnyGPR);
     TouchRegister(a);
-    ia32_neg(3, a);
+    ia32_neg(kModRegister, a);
     StoreTacAddr(a, line.result);
   } else {
     int hi, lo;
     LoadInt64TacAddr(line.opA, &hi, &lo, kSelectAnyGPR);
-    ia32_not(3, hi);
-    ia32_neg(3, lo);
-    ia32_sbb_imm32(3, hi, -1);  // hi + 1 - borrow
+    ia32_not(kModRegister, hi);
+    ia32_neg(kModRegister, lo);
+    ia32_sbb_imm32(kModRegister, hi, -1);  // hi + 1 - borrow
     StoreInt64TacAddr(hi, lo, line.result);
   }
 }
@@ -333,13 +348,13 @@ void CGIA32::tac_BitNot(TacLine const& line) {
   if (category <= kCategoryUnsigned32) {
     int a = LoadTacAddr(line.opA, kSelectAnyGPR);
     TouchRegister(a);
-    ia32_not(3, a);
+    ia32_not(kModRegister, a);
     StoreTacAddr(a, line.result);
   } else if (category <= kCategoryUnsigned64) {
     int hi, lo;
     LoadInt64TacAddr(line.opA, &hi, &lo, kSelectAnyGPR);
-    ia32_not(3, hi);
-    ia32_not(3, lo);
+    ia32_not(kModRegister, hi);
+    ia32_not(kModRegister, lo);
     StoreInt64TacAddr(hi, lo, line.result);
   } else {
     RejectOperands();

@@ -65,7 +65,7 @@ void CGIA32::BranchIf(TacLine const& line, int condition) {
   int32_t id = LabelId(line.result);
   int a = LoadTacAddr(line.opA, kSelectAnyGPR);
   int b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyGPR));
-  ia32_cmp(3, a, b);
+  ia32_cmp(kModRegister, a, b);
   int distance = FindLabel(id, 2);
   switch (condition) {
     case kBranchEQ: ia32_je(distance); break;
@@ -90,21 +90,21 @@ void CGIA32::CompareAndSet(TacLine const& line, int op) {
       int a = LoadTacAddr(line.opA, kSelectAnyGPR);
       int b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyGPR));
       r = AllocateRegister(SchemeExclude2(a, b, kSelect8BitGPR), kNoRegister);
-      ia32_cmp(3, a, b);
+      ia32_cmp(kModRegister, a, b);
       switch (op) {
-        case kOpEQ: ia32_sete(3, r); break;
-        case kOpNE: ia32_setne(3, r); break;
-        case kOpLT: isSigned ? ia32_setl(3, r) : ia32_setb(3, r); break;
-        default: isSigned ? ia32_setle(3, r) : ia32_setbe(3, r); break;
+        case kOpEQ: ia32_sete(kModRegister, r); break;
+        case kOpNE: ia32_setne(kModRegister, r); break;
+        case kOpLT: isSigned ? ia32_setl(kModRegister, r) : ia32_setb(kModRegister, r); break;
+        default: isSigned ? ia32_setle(kModRegister, r) : ia32_setbe(kModRegister, r); break;
       }
-      ia32_and_imm8_se(3, r, 1);
+      ia32_and_imm8_se(kModRegister, r, 1);
       break;
     }
     case kCategorySigned64:
     case kCategoryUnsigned64:
     case kCategoryCurrency: {
       r = AllocateRegister(kSelect8BitGPR, kNoRegister);
-      ia32_xor(3, r, r);
+      ia32_xor(kModRegister, r, r);
       int hiA, loA, hiB, loB;
       LoadInt64TacAddr(line.opA, &hiA, &loA, SchemeExclude(r, kSelectAnyGPR));
       LoadInt64TacAddr(line.opB, &hiB, &loB, SchemeExclude3(r, hiA, loA, kSelectAnyGPR));
@@ -112,24 +112,24 @@ void CGIA32::CompareAndSet(TacLine const& line, int op) {
       bool highSigned = category != kCategoryUnsigned64;
       switch (op) {
         case kOpEQ:
-          ia32_cmp(3, loA, loB);
+          ia32_cmp(kModRegister, loA, loB);
           ia32_jne(2);
-          ia32_cmp(3, hiA, hiB);
-          ia32_sete(3, r);
+          ia32_cmp(kModRegister, hiA, hiB);
+          ia32_sete(kModRegister, r);
           break;
         case kOpNE:
-          ia32_cmp(3, loA, loB);
-          ia32_setne(3, r);
+          ia32_cmp(kModRegister, loA, loB);
+          ia32_setne(kModRegister, r);
           ia32_jne(5);
-          ia32_cmp(3, hiA, hiB);
-          ia32_setne(3, r);
+          ia32_cmp(kModRegister, hiA, hiB);
+          ia32_setne(kModRegister, r);
           break;
         default:  // LT, LE: the high words decide unless equal
-          ia32_cmp(3, hiA, hiB);
-          highSigned ? ia32_setl(3, r) : ia32_setb(3, r);
+          ia32_cmp(kModRegister, hiA, hiB);
+          highSigned ? ia32_setl(kModRegister, r) : ia32_setb(kModRegister, r);
           ia32_jne(5);
-          ia32_cmp(3, loA, loB);
-          op == kOpLT ? ia32_setb(3, r) : ia32_setbe(3, r);
+          ia32_cmp(kModRegister, loA, loB);
+          op == kOpLT ? ia32_setb(kModRegister, r) : ia32_setbe(kModRegister, r);
           break;
       }
       break;
@@ -147,12 +147,12 @@ void CGIA32::CompareAndSet(TacLine const& line, int op) {
       ia32_fnstsw();
       TouchRegister(kEAX);
       bool equality = op == kOpEQ || op == kOpNE;
-      ia32_and_imm32(3, kEAX, equality ? 0x4400 : 0x0500);
-      ia32_cmp_imm32(3, kEAX, equality ? 0x4000 : 0x0100);
+      ia32_and_imm32(kModRegister, kEAX, equality ? 0x4400 : 0x0500);
+      ia32_cmp_imm32(kModRegister, kEAX, equality ? 0x4000 : 0x0100);
       r = AllocateRegister(kSelect8BitGPR, kNoRegister);
-      if (op == kOpEQ || op == kOpLT) ia32_sete(3, r);
-      else ia32_setne(3, r);
-      ia32_and_imm8_se(3, r, 1);
+      if (op == kOpEQ || op == kOpLT) ia32_sete(kModRegister, r);
+      else ia32_setne(kModRegister, r);
+      ia32_and_imm8_se(kModRegister, r, 1);
       break;
     }
     default:

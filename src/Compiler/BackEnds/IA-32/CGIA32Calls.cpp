@@ -63,7 +63,7 @@ void CGIA32::PushTacAddr(TacAddr const* value) {
   }
   if (value->GetStorageClass() == kStaticDataStorage) {
     LoadGlobal(value, 2);
-    ia32_push(0, kEBP, 0);
+    ia32_push(kModIndirect, kEBP, 0);
     return;
   }
   MemOperand m = VariableOperand(value, kSelectAnyGPR);
@@ -91,8 +91,8 @@ void CGIA32::PushStructTacAddr(TacAddr const* var) {
       if (tail == 3) {
         int t = AllocateRegister(SchemeExclude2(a, w, kSelectAnyGPR), kNoRegister);
         ia32_movzx8(ModDisp(d + 2), t, a, d + 2);
-        ia32_sal_imm8(3, t, 16);
-        ia32_or(3, w, t);
+        ia32_sal_imm8(kModRegister, t, 16);
+        ia32_or(kModRegister, w, t);
       }
     }
     ia32_push(w);
@@ -102,8 +102,8 @@ void CGIA32::PushStructTacAddr(TacAddr const* var) {
 
 void CGIA32::PushFloatAsDouble(TacAddr const* value) {
   PushFloatTacAddr(value);
-  ia32_sub_imm32(3, kESP, 8);
-  ia32_fstp64(0, kESP);
+  ia32_sub_imm32(kModRegister, kESP, 8);
+  ia32_fstp64(kModIndirect, kESP);
 }
 
 void CGIA32::PushCallParameters(TacAddr const* result) {
@@ -119,9 +119,9 @@ void CGIA32::PushCallParameters(TacAddr const* result) {
     if (arg->mType.IsFloat()) {
       bool isDouble = arg->mType.GetMainType() == kDoubleType;
       PushFloatTacAddr(arg);
-      ia32_sub_imm32(3, kESP, isDouble ? 8 : 4);
-      if (isDouble) ia32_fstp64(0, kESP);
-      else ia32_fstp32(0, kESP);
+      ia32_sub_imm32(kModRegister, kESP, isDouble ? 8 : 4);
+      if (isDouble) ia32_fstp64(kModIndirect, kESP);
+      else ia32_fstp32(kModIndirect, kESP);
     } else if (arg->mType.GetMainType() == kStructureType) {
       PushStructTacAddr(arg);
     } else if (IsPairType(arg->mType)) {
@@ -171,11 +171,11 @@ void CGIA32::GetReturnedResult(TacAddr const* result) {
     StoreInt64TacAddr(kEDX, kEAX, result);
   } else if (IsGPRType(type)) {
     switch (type) {
-      case kBooleanType: ia32_and_imm8_se(3, kEAX, 1); break;
+      case kBooleanType: ia32_and_imm8_se(kModRegister, kEAX, 1); break;
       case kSInt8Type: ia32_cbw(); ia32_cwde(); break;
       case kSInt16Type: ia32_cwde(); break;
-      case kUInt16Type: ia32_and_imm32(3, kEAX, 0xFFFF); break;
-      case kUInt8Type: ia32_and_imm32(3, kEAX, 0xFF); break;
+      case kUInt16Type: ia32_and_imm32(kModRegister, kEAX, 0xFFFF); break;
+      case kUInt8Type: ia32_and_imm32(kModRegister, kEAX, 0xFF); break;
       default: break;
     }
     TouchRegister(kEAX);
@@ -224,7 +224,7 @@ void CGIA32::tac_CallPtr(TacLine const& line) {
   PushCallParameters(line.result);
   // Loaded after the pushes, which may have used every register.
   int r = LoadTacAddr(line.opA, kSelectAnyGPR);
-  ia32_call(3, r);
+  ia32_call(kModRegister, r);
   BackFromFunctionCall(line.result);
 }
 
@@ -243,7 +243,7 @@ void CGIA32::tac_CallVirtual(TacLine const& line) {
   PushCallParameters(line.result);
   int r = LoadTacAddr(object, kSelectAnyGPR);
   TouchRegister(r);
-  ia32_mov(1, r, r, 0);  // the method table
+  ia32_mov(kModDisp8, r, r, 0);  // the method table
   int disp = 8 * line.opA->GetValue().uSInt32;
   ia32_call(ModDisp(disp), r, disp);
   BackFromFunctionCall(line.result);

@@ -64,7 +64,7 @@ void CGIA32::tac_HandleException(TacLine const& line) {
       SimpleVector<string> parameters;
       parameters.push_back(Decimal(locals / 1024));
       parameters.push_back(string("32"));
-      Error(kCompileError137, parameters);
+      Error(kStackOffsetOutOfRange, parameters);
       slot = 0;
     }
   }
@@ -77,7 +77,7 @@ void CGIA32::tac_HandleException(TacLine const& line) {
   ia32_Write16(0);
   ia32_Write16(slot);
   // Always the 32-bit displacement, so the block keeps its length.
-  ia32_mov(2, kESP, kEBP, -int(StoredESPOffset()));
+  ia32_mov(kModDisp32, kESP, kEBP, -int(StoredESPOffset()));
   QX_ASSERT_AT(CodeBufferLength() == expectedCodeLength, __FILE__, __LINE__,
                "CodeBufferLength() == expectedCodeLength");
   mFunc->AddExceptionMark(ExceptionMark::kHandlerMark, start, slot);

@@ -72,18 +72,18 @@ void CGIA32::tac_Leave(TacLine const& line) {
 
   // Prolog.
   ia32_push(kEBP);
-  ia32_mov(3, kEBP, kESP);
-  ia32_sub_imm32(3, kESP, int(frame));
+  ia32_mov(kModRegister, kEBP, kESP);
+  ia32_sub_imm32(kModRegister, kESP, int(frame));
   for (int i = 0; i < 3; ++i)
     if (saved[i]) ia32_push(kSaved[i]);
-  ia32_mov_store(2, kESP, kEBP, -int(StoredESPOffset()));
+  ia32_mov_store(kModDisp32, kESP, kEBP, -int(StoredESPOffset()));
 
   // Parameter copies, the one collected last lying nearest the return address.
   unsigned int argBytes = 0;
   while (mParameters.size()) {
     TacAddr const* p = mParameters.pop_back();
     int s = int(argBytes + 8);
-    ia32_mov(3, kEAX, kEBP);
+    ia32_mov(kModRegister, kEAX, kEBP);
     TouchRegister(kEAX);
     if (p->mType.IsFloat()) {
       unsigned int size = p->mType.StorageSize();
@@ -99,7 +99,7 @@ void CGIA32::tac_Leave(TacLine const& line) {
       argBytes += 8;
     } else if (AddrIsStruct(p)) {
       unsigned int size = p->mType.StorageSize();
-      ia32_add_imm32(3, kEAX, s);
+      ia32_add_imm32(kModRegister, kEAX, s);
       TouchRegister(kEAX);
       int dest = LoadSymbolAddress(p, 6);
       CopyStructure(dest, kEAX, size, 7);
@@ -152,11 +152,11 @@ void CGIA32::tac_Leave(TacLine const& line) {
   // Epilogue: ESP already equals the value the prolog saved.
   for (int i = 2; i >= 0; --i)
     if (saved[i]) ia32_pop(kSaved[i]);
-  ia32_add_imm32(3, kESP, int(frame));
+  ia32_add_imm32(kModRegister, kESP, int(frame));
   ia32_pop(kEBP);
   if (mCallingConvention == 1 && argBytes >= 1) {
     ia32_pop(kECX);
-    ia32_add_imm32(3, kESP, int(argBytes));
+    ia32_add_imm32(kModRegister, kESP, int(argBytes));
     ia32_push(kECX);
   }
   ia32_ret_near();
@@ -170,7 +170,7 @@ void CGIA32::EndFunction() {
   mCallingConvention = 0;
   if (mPendingLabelRefs.size()) {
     mPendingLabelRefs.deleteAll();
-    Error(kCompileError136);
+    Error(kUnresolvedLabel);
   }
   QX_ASSERT(!mArguments.size());
   QX_ASSERT(!mParameters.size());

@@ -32,28 +32,28 @@ void CGIA32::PointerMove(int move, int reg, int p, PointerOffset const& at, int 
     // [p + o]: SIB with scale 1; p and o are never ESP or EBP.
     QX_ASSERT(extra == 0);
     switch (move) {
-      case kLoad8: ia32_mov8(0, reg, 4, 0, at.reg, p); break;
-      case kLoad16: ia32_mov16(0, reg, 4, 0, at.reg, p); break;
-      case kLoad32: ia32_mov(0, reg, 4, 0, at.reg, p); break;
-      case kStore8: ia32_mov8_store(0, reg, 4, 0, at.reg, p); break;
-      case kStore16: ia32_mov16_store(0, reg, 4, 0, at.reg, p); break;
-      default: ia32_mov_store(0, reg, 4, 0, at.reg, p); break;
+      case kLoad8: ia32_mov8(kModIndirect, reg, 4, 0, at.reg, p); break;
+      case kLoad16: ia32_mov16(kModIndirect, reg, 4, 0, at.reg, p); break;
+      case kLoad32: ia32_mov(kModIndirect, reg, 4, 0, at.reg, p); break;
+      case kStore8: ia32_mov8_store(kModIndirect, reg, 4, 0, at.reg, p); break;
+      case kStore16: ia32_mov16_store(kModIndirect, reg, 4, 0, at.reg, p); break;
+      default: ia32_mov_store(kModIndirect, reg, 4, 0, at.reg, p); break;
     }
     return;
   }
   int disp = at.disp + extra;
   if (!at.constant && disp == 0) {
     switch (move) {
-      case kLoad8: ia32_mov8(0, reg, p); break;
-      case kLoad16: ia32_mov16(0, reg, p); break;
-      case kLoad32: ia32_mov(0, reg, p); break;
-      case kStore8: ia32_mov8_store(0, reg, p); break;
-      case kStore16: ia32_mov16_store(0, reg, p); break;
-      default: ia32_mov_store(0, reg, p); break;
+      case kLoad8: ia32_mov8(kModIndirect, reg, p); break;
+      case kLoad16: ia32_mov16(kModIndirect, reg, p); break;
+      case kLoad32: ia32_mov(kModIndirect, reg, p); break;
+      case kStore8: ia32_mov8_store(kModIndirect, reg, p); break;
+      case kStore16: ia32_mov16_store(kModIndirect, reg, p); break;
+      default: ia32_mov_store(kModIndirect, reg, p); break;
     }
     return;
   }
-  int mod = ModDisp(disp);
+  IA32Mod mod = ModDisp(disp);
   switch (move) {
     case kLoad8: ia32_mov8(mod, reg, p, disp); break;
     case kLoad16: ia32_mov16(mod, reg, p, disp); break;
@@ -69,7 +69,7 @@ void CGIA32::PointerMove(int move, int reg, int p, PointerOffset const& at, int 
 void CGIA32::PointerMovePair(int move, int hi, int lo, int p, PointerOffset const& at) {
   PointerMove(move, lo, p, at, 0);
   if (at.reg != kNoRegister) {
-    ia32_add_imm8_se(3, at.reg, 4);
+    ia32_add_imm8_se(kModRegister, at.reg, 4);
     TouchRegister(at.reg);
     PointerMove(move, hi, p, at, 0);
   } else {
@@ -79,10 +79,10 @@ void CGIA32::PointerMovePair(int move, int hi, int lo, int p, PointerOffset cons
 
 void CGIA32::AdvancePointer(int p, PointerOffset const& at) {
   if (at.reg != kNoRegister) {
-    ia32_add(3, p, at.reg);
+    ia32_add(kModRegister, p, at.reg);
     TouchRegister(p);
   } else if (at.constant) {
-    ia32_add_imm32(3, p, at.disp);
+    ia32_add_imm32(kModRegister, p, at.disp);
     TouchRegister(p);
   }
 }
@@ -120,7 +120,7 @@ void CGIA32::tac_Peek(TacLine const& line) {
     int disp = at.disp;
     if (at.reg != kNoRegister) {
       // The x87 loads have no indexed form here: advance p instead.
-      ia32_add(3, p, at.reg);
+      ia32_add(kModRegister, p, at.reg);
       TouchRegister(p);
     }
     bool isDouble = type == kDoubleType;
@@ -128,8 +128,8 @@ void CGIA32::tac_Peek(TacLine const& line) {
       if (isDouble) ia32_fld64(ModDisp(disp), p, disp);
       else ia32_fld32(ModDisp(disp), p, disp);
     } else {
-      if (isDouble) ia32_fld64(0, p);
-      else ia32_fld32(0, p);
+      if (isDouble) ia32_fld64(kModIndirect, p);
+      else ia32_fld32(kModIndirect, p);
     }
     PopFloatTacAddr(dest);
     return;
@@ -175,7 +175,7 @@ void CGIA32::tac_Peek(TacLine const& line) {
     r = AllocateRegister(SchemeExclude(p, kSelectAnyGPR), kNoRegister);
   } else {
     // Cleared before the address is loaded: the narrow load keeps the rest.
-    if (isUnsigned) ia32_xor(3, r, r);
+    if (isUnsigned) ia32_xor(kModRegister, r, r);
     p = LoadTacAddr(line.opA, SchemeExclude(r, kSelectAnyGPR));
   }
   PointerOffset at = LoadPointerOffset(line.opB, SchemeExclude2(p, r, kSelectAnyGPR));
@@ -208,7 +208,7 @@ void CGIA32::tac_Poke(TacLine const& line) {
     int p = LoadTacAddr(line.result, kSelectAnyGPR);
     PointerOffset at = LoadPointerOffset(line.opB, SchemeExclude(p, kSelectAnyGPR));
     if (at.reg != kNoRegister) {
-      ia32_add(3, p, at.reg);
+      ia32_add(kModRegister, p, at.reg);
       TouchRegister(p);
     }
     bool isDouble = type == kDoubleType;
@@ -216,8 +216,8 @@ void CGIA32::tac_Poke(TacLine const& line) {
       if (isDouble) ia32_fstp64(ModDisp(at.disp), p, at.disp);
       else ia32_fstp32(ModDisp(at.disp), p, at.disp);
     } else {
-      if (isDouble) ia32_fstp64(0, p);
-      else ia32_fstp32(0, p);
+      if (isDouble) ia32_fstp64(kModIndirect, p);
+      else ia32_fstp32(kModIndirect, p);
     }
   } else {
     int scheme;
@@ -255,28 +255,28 @@ void CGIA32::tac_EndianSwap(TacLine const& line) {
   switch (size) {
     case 4: {
       int t = AllocateRegister(free, kNoRegister);
-      ia32_mov(0, t, s);
+      ia32_mov(kModIndirect, t, s);
       ia32_bswap(t);
-      ia32_mov_store(0, t, d);
+      ia32_mov_store(kModIndirect, t, d);
       break;
     }
     case 8: {
       // Both words are read before either is written: d may be s.
       int high = AllocateRegister(free, kNoRegister);
       int low = AllocateRegister(SchemeExclude(high, free), kNoRegister);
-      ia32_mov(1, high, s, 4);
-      ia32_mov(0, low, s);
+      ia32_mov(kModDisp8, high, s, 4);
+      ia32_mov(kModIndirect, low, s);
       ia32_bswap(high);
       ia32_bswap(low);
-      ia32_mov_store(0, high, d);
-      ia32_mov_store(1, low, d, 4);
+      ia32_mov_store(kModIndirect, high, d);
+      ia32_mov_store(kModDisp8, low, d, 4);
       break;
     }
     case 2: {
       int t = AllocateRegister(SchemeExclude2(s, d, kSelect8BitGPR), kNoRegister);
-      ia32_mov16(0, t, s);
+      ia32_mov16(kModIndirect, t, s);
       ia32_xchg_swap8(t);
-      ia32_mov16_store(0, t, d);
+      ia32_mov16_store(kModIndirect, t, d);
       break;
     }
     default:

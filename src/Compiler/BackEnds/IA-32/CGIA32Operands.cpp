@@ -31,10 +31,10 @@ CGIA32::MemOperand CGIA32::VariableOperand(TacAddr const* var, int baseScheme, i
       return At(base, int(var->StorageOffset() + mObjectBaseOffset) + extra);
     }
     case kStaticDataStorage:
-      return MemOperand{0, kEBP, extra};
+      return MemOperand{kModIndirect, kEBP, extra};
   }
   QX_ASSERT(!"unknown storage class");
-  return MemOperand{0, kEBP, 0};
+  return MemOperand{kModIndirect, kEBP, 0};
 }
 
 void CGIA32::LoadGlobal(TacAddr const* var, int delta) {
@@ -51,12 +51,12 @@ void CGIA32::SignExtend(int reg, int size) {
   QX_ASSERT(1 == size || 2 == size);
   if (reg != kEAX) {
     ia32_push(kEAX);
-    ia32_mov(3, kEAX, reg);
+    ia32_mov(kModRegister, kEAX, reg);
   }
   if (size == 1) ia32_cbw();
   ia32_cwde();
   if (reg != kEAX) {
-    ia32_mov(3, reg, kEAX);
+    ia32_mov(kModRegister, reg, kEAX);
     ia32_pop(kEAX);
   }
 }
@@ -81,8 +81,8 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
     bool moved = false;
     if (!(IsXMMScheme(scheme) ? (scheme >> reg) & 1 : RegMatchesScheme(reg, scheme))) {
       int to = AllocateRegister(scheme, preferred);
-      if (isFloat) ia32_movsd(3, to, reg);
-      else ia32_mov(3, to, reg);
+      if (isFloat) ia32_movsd(kModRegister, to, reg);
+      else ia32_mov(kModRegister, to, reg);
       reg = to;
       moved = true;
     }
@@ -90,9 +90,9 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
     // the variable's bits; a hit must give what a reload would.
     bool normalised = true;
     switch (type) {
-      case kBooleanType: ia32_and_imm8_se(3, reg, 1); break;
-      case kUInt8Type: ia32_and_imm32(3, reg, 0xFF); break;
-      case kUInt16Type: ia32_and_imm32(3, reg, 0xFFFF); break;
+      case kBooleanType: ia32_and_imm8_se(kModRegister, reg, 1); break;
+      case kUInt8Type: ia32_and_imm32(kModRegister, reg, 0xFF); break;
+      case kUInt16Type: ia32_and_imm32(kModRegister, reg, 0xFFFF); break;
       case kSInt8Type: SignExtend(reg, 1); break;
       case kSInt16Type: SignExtend(reg, 2); break;
       default: normalised = false; break;
@@ -130,9 +130,9 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
       case kBooleanType: case kSInt8Type: case kUInt8Type:
         if (isStatic) LoadGlobal(addr, 2);
         ia32_mov8(m.mod, reg, m.rm, m.disp);
-        if (type == kBooleanType) ia32_and_imm8_se(3, reg, 1);
+        if (type == kBooleanType) ia32_and_imm8_se(kModRegister, reg, 1);
         else if (type == kSInt8Type) SignExtend(reg, 1);
-        else ia32_and_imm32(3, reg, 0xFF);
+        else ia32_and_imm32(kModRegister, reg, 0xFF);
         break;
       case kSInt16Type:
         if (isStatic) LoadGlobal(addr, 3);
@@ -180,14 +180,14 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
         ia32_push_imm32(int(words[0]));
       }
       int scratch = AllocateRegister(1, kNoRegister);
-      ia32_mov(3, scratch, kESP);
-      if (type == kDoubleType) ia32_movsd(0, reg, scratch, 0);
-      else ia32_movss(0, reg, scratch, 0);
-      ia32_add_imm32(3, kESP, bytes);
+      ia32_mov(kModRegister, scratch, kESP);
+      if (type == kDoubleType) ia32_movsd(kModIndirect, reg, scratch, 0);
+      else ia32_movss(kModIndirect, reg, scratch, 0);
+      ia32_add_imm32(kModRegister, kESP, bytes);
     } else if (IsWordType(type) || IsByteType(type) || type == kSInt16Type ||
                type == kUInt16Type) {
       int32_t low = value.uSInt32;
-      if (low == 0) ia32_xor(3, reg, reg);
+      if (low == 0) ia32_xor(kModRegister, reg, reg);
       else ia32_mov_imm32(reg, low);
     } else {
       FailType("No load support for datatype ", addr, __FILE__, __LINE__);
@@ -211,7 +211,7 @@ void CGIA32::StoreTacAddr(int reg, TacAddr const* dest) {
   if (isFloat) QX_ASSERT(mOptions.mUseSSE2FloatingPointMath);
   if (IsByteType(type) && !RegMatchesScheme(reg, kSelect8BitGPR)) {
     int byteReg = AllocateRegister(SchemeExclude(reg, kSelect8BitGPR), kNoRegister);
-    ia32_mov(3, byteReg, reg);
+    ia32_mov(kModRegister, byteReg, reg);
     reg = byteReg;
   }
   // Every register that held the old value, under this or another operand
@@ -264,9 +264,9 @@ void CGIA32::LoadInt64TacAddr(TacAddr const* addr, int* hi, int* lo, int scheme)
       ia32_mov_imm32(*hi, int(uint32_t(uint64_t(v) >> 32)));
     } else if (addr->GetStorageClass() == kStaticDataStorage) {
       LoadGlobal(addr, 2);
-      ia32_mov(0, *lo, kEBP, 0);
+      ia32_mov(kModIndirect, *lo, kEBP, 0);
       LoadGlobal(addr, 2);
-      ia32_mov(0, *hi, kEBP, 4);
+      ia32_mov(kModIndirect, *hi, kEBP, 4);
     } else {
       // The base stays within the caller's scheme, which may keep a register
       // of its own out of reach.
@@ -279,10 +279,10 @@ void CGIA32::LoadInt64TacAddr(TacAddr const* addr, int* hi, int* lo, int scheme)
     *lo = LoadTacAddr(addr, scheme);
     *hi = AllocateRegister(SchemeExclude(*lo, scheme), kNoRegister);
     if (addr->mType.Signed()) {
-      ia32_mov(3, *hi, *lo);
-      ia32_sar_imm8(3, *hi, 31);
+      ia32_mov(kModRegister, *hi, *lo);
+      ia32_sar_imm8(kModRegister, *hi, 31);
     } else {
-      ia32_xor(3, *hi, *hi);
+      ia32_xor(kModRegister, *hi, *hi);
     }
   }
   Touch(mRegisters[*hi]);
@@ -300,9 +300,9 @@ void CGIA32::StoreInt64TacAddr(int hi, int lo, TacAddr const* dest) {
   ForgetStorage(dest);
   if (dest->GetStorageClass() == kStaticDataStorage) {
     LoadGlobal(dest, 2);
-    ia32_mov_store(0, lo, kEBP, 0);
+    ia32_mov_store(kModIndirect, lo, kEBP, 0);
     LoadGlobal(dest, 2);
-    ia32_mov_store(0, hi, kEBP, 4);
+    ia32_mov_store(kModIndirect, hi, kEBP, 4);
   } else {
     MemOperand m = VariableOperand(dest, SchemeExclude2(hi, lo, kSelectAnyGPR));
     ia32_mov_store(m.mod, lo, m.rm, m.disp);
@@ -327,14 +327,14 @@ void CGIA32::PushFloatTacAddr(TacAddr const* value) {
       __builtin_memcpy(&bits, &v.uFloat64, 8);
       ia32_push_imm32(int(uint32_t(bits >> 32)));
       ia32_push_imm32(int(uint32_t(bits)));
-      ia32_fld64(0, kESP);
-      ia32_add_imm32(3, kESP, 8);
+      ia32_fld64(kModIndirect, kESP);
+      ia32_add_imm32(kModRegister, kESP, 8);
     } else {
       uint32_t bits;
       __builtin_memcpy(&bits, &v.uFloat32, 4);
       ia32_push_imm32(int(bits));
-      ia32_fld32(0, kESP);
-      ia32_add_imm32(3, kESP, 4);
+      ia32_fld32(kModIndirect, kESP);
+      ia32_add_imm32(kModRegister, kESP, 4);
     }
     return;
   }
@@ -373,7 +373,7 @@ int CGIA32::LoadSymbolAddress(TacAddr const* var, int scheme) {
       QX_ASSERT(mObjectBase != nilTacAddr);
       r = LoadTacAddr(mObjectBase, scheme);
       Touch(mRegisters[r]);  // about to stop holding the base
-      ia32_add_imm32(3, r, int(var->StorageOffset() + mObjectBaseOffset));
+      ia32_add_imm32(kModRegister, r, int(var->StorageOffset() + mObjectBaseOffset));
       return r;
     case kStaticDataStorage:
       LoadGlobal(var, 1);
@@ -397,11 +397,11 @@ void CGIA32::CopyStructure(int rDest, int rSrc, unsigned int bytes, int scheme) 
     ia32_mov_imm32(t, int(iterations));
     uint32_t loopStart = CodeBufferLength();
     for (int k = 0; k < 16; k += 4) {
-      ia32_push(1, rSrc, k);
-      ia32_pop(1, rDest, k);
+      ia32_push(kModDisp8, rSrc, k);
+      ia32_pop(kModDisp8, rDest, k);
     }
-    ia32_add_imm8_se(3, rSrc, 16);
-    ia32_add_imm8_se(3, rDest, 16);
+    ia32_add_imm8_se(kModRegister, rSrc, 16);
+    ia32_add_imm8_se(kModRegister, rDest, 16);
     if (t == kECX) {
       ia32_loop(int(loopStart - (CodeBufferLength() + 2)));
     } else {
@@ -437,15 +437,15 @@ void CGIA32::ClearStructure(TacAddr const* var) {
   int a = LoadSymbolAddress(var, SchemeExclude(kECX, kSelectAnyGPR));
   int zScheme = SchemeExclude2(a, kECX, (bytes & 1) ? kSelect8BitGPR : kSelectAnyGPR);
   int z = AllocateRegister(zScheme, kNoRegister);
-  ia32_xor(3, z, z);
+  ia32_xor(kModRegister, z, z);
   if (bytes > 32) {
     TouchRegister(kECX);
     unsigned int iterations = bytes / 32;
     QX_ASSERT(iterations > 0);
     ia32_mov_imm32(kECX, int(iterations));
     uint32_t loopStart = CodeBufferLength();
-    for (int k = 0; k < 32; k += 4) ia32_mov_store(1, z, a, k);
-    ia32_add_imm8_se(3, a, 32);
+    for (int k = 0; k < 32; k += 4) ia32_mov_store(kModDisp8, z, a, k);
+    ia32_add_imm8_se(kModRegister, a, 32);
     ia32_loop(int(loopStart - (CodeBufferLength() + 2)));
     bytes %= 32;
   }

@@ -222,7 +222,7 @@ void IA32OpWriter::ia32_loop(int distance) {
   ia32_Write8(distance);
 }
 
-void IA32OpWriter::ia32_or_imm16(int mod, int rm, int scale, int index, int base, int value) {
+void IA32OpWriter::ia32_or_imm16(IA32Mod mod, int rm, int scale, int index, int base, int value) {
   ia32_WriteOpcode(0x66, 0x81);
   ia32_WriteOperand(kIA32FormIndexed, mod, 1, rm, scale, index, base, 0);
   ia32_Write16(value);

@@ -11,10 +11,19 @@
 // SSE forms XMM0..XMM7).
 #pragma once
 
+// The ModRM mod field: how the rm operand is read.
+enum IA32Mod : int {
+  kModIndirect = 0,  // [rm]; rm 4 takes a SIB byte, rm 5 means an absolute disp32
+  kModDisp8 = 1,     // [rm + disp8]
+  kModDisp32 = 2,    // [rm + disp32]
+  kModRegister = 3,  // rm is the register itself
+};
+
 // Argument lists of the operand forms in IA32Ops.def.
-//   R    register form: mod 3 (rm a register) or mod 0 ([rm], rm not 4 or 5)
-//   D    displacement form: [rm + disp8] (mod 1), [rm + disp32] (mod 2) or
-//        the absolute address disp32 (mod 0, rm 5); rm 4 is refused
+//   R    register form: kModRegister (rm a register) or kModIndirect ([rm],
+//        rm not 4 or 5)
+//   D    displacement form: [rm + disp8] (kModDisp8), [rm + disp32] (kModDisp32)
+//        or the absolute address disp32 (kModIndirect, rm 5); rm 4 is refused
 //   I    indexed form: mod 0, rm 4, SIB [base + index * 2^scale], base not 5;
 //        index 4 means no index
 //   ID   indexed displacement form: mod 1 or 2 with rm 4, or mod 0 with rm 4
@@ -24,15 +33,15 @@
 //   F    x87 memory [rm]: mod 0, rm not 5; rm 4 gets the SIB byte of [ESP]
 //   XI32 like X, then a 32-bit immediate
 //   XI8  like X, then the low byte of value, unchecked
-#define IA32_PARAMS_R int mod, int reg, int rm
-#define IA32_PARAMS_D int mod, int reg, int rm, int disp
-#define IA32_PARAMS_I int mod, int reg, int rm, int scale, int index, int base
-#define IA32_PARAMS_ID int mod, int reg, int rm, int scale, int index, int base, int disp
-#define IA32_PARAMS_X int mod, int rm
-#define IA32_PARAMS_XD int mod, int rm, int disp
-#define IA32_PARAMS_F int mod, int rm
-#define IA32_PARAMS_XI32 int mod, int rm, int value
-#define IA32_PARAMS_XI8 int mod, int rm, int value
+#define IA32_PARAMS_R IA32Mod mod, int reg, int rm
+#define IA32_PARAMS_D IA32Mod mod, int reg, int rm, int disp
+#define IA32_PARAMS_I IA32Mod mod, int reg, int rm, int scale, int index, int base
+#define IA32_PARAMS_ID IA32Mod mod, int reg, int rm, int scale, int index, int base, int disp
+#define IA32_PARAMS_X IA32Mod mod, int rm
+#define IA32_PARAMS_XD IA32Mod mod, int rm, int disp
+#define IA32_PARAMS_F IA32Mod mod, int rm
+#define IA32_PARAMS_XI32 IA32Mod mod, int rm, int value
+#define IA32_PARAMS_XI8 IA32Mod mod, int rm, int value
 
 // How the bytes after the opcode are laid out; chosen by each encoder.
 enum IA32Form {
@@ -74,7 +83,7 @@ class IA32OpWriter {
   void ia32_xchg_swap8(int rm);                          // 86 /r: swap AH..BH with AL..BL (rm 0..3)
   void ia32_loop(int distance);                          // E2 rel8, distance -128..127
   // 66 81 /1 SIB imm16: OR r/m16, imm16 with an indexed operand (no displacement).
-  void ia32_or_imm16(int mod, int rm, int scale, int index, int base, int value);
+  void ia32_or_imm16(IA32Mod mod, int rm, int scale, int index, int base, int value);
 
  protected:
   IA32OpWriter() = default;

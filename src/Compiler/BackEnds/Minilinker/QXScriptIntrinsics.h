@@ -4,13 +4,15 @@
 // runtime entries those rows lead to: start-up, shutdown, yield, the stack
 // check, the Input and Print bridges, the unhandled-exception hook and the
 // exception classes' look-ups. Also the run-scoped runtime state a run sets
-// up and a yield keeps: the correspondent, the class list, the exception
-// settings, the stack bound and the shutdown hook.
+// up and a nested run or a yield keeps: the correspondent, the class list,
+// the method tables, the exception classes, hook and monitor, the run's
+// global data and the stack bound.
 #pragma once
 
 #include <cstdint>
 
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
+#include "Common/ObjectModel/RuntimeObjectFoundation.h"
 #include "Plugin/QxScriptCorrespondent.h"
 #include "Universal/stringmap.h"
 
@@ -39,18 +41,21 @@ ClassSymbol* MakeRuntimeExceptionSubclassDeclaration(ClassSymbol* root, string c
                                                      string const& lookupLinkName);
 
 // Services of the run wrapper. InitQxScriptRuntime clears the correspondent,
-// the class list, the stack bound and the shutdown hook.
+// the class list, the method-table list, the run's global data and the
+// stack bound.
 void InitQxScriptRuntime();
 void SetRuntimeCorrespondent(QxScriptCorrespondent* correspondent);
 QxScriptCorrespondent* GetRuntimeCorrespondent();
-// Called once by the next shutdown, before the class records go, so what a
-// run still holds is released while its classes exist.
-using RuntimeShutdownHook = void (*)(void* cookie);
-void SetRuntimeShutdownHook(RuntimeShutdownHook hook, void* cookie);
+// The run's global data block and the globals in it that hold references,
+// which shutdown releases by their kinds.
+void SetRuntimeGlobalData(unsigned char* globals, unsigned int length,
+                          RunGlobalReference const* references = nullptr, uint32_t count = 0);
 
 extern "C" {
-// Runs the shutdown hook, then frees every class record on the class list
-// (also the runtime's "RuntimeExit").
+// Shutdown (also the runtime's "RuntimeExit"): releases the objects of the
+// run while their classes exist, clears the exception classes that are
+// records of the run, frees the method tables and then every class record.
+// A second call finds nothing left to do.
 void ExitQxScriptRuntime();
 }
 
@@ -91,16 +96,27 @@ constexpr uintptr_t kHostStackReserve = 128 * 1024;
 uintptr_t GetScriptStackBound();
 void SetScriptStackBound(uintptr_t bound);
 
-// Everything one run sets up in the runtime; a yield saves it before the
-// host may run another script and puts it back afterwards.
-struct RunScopedRuntimeState {
-  QxScriptCorrespondent* correspondent;
-  RuntimeClass* classList;
-  RuntimeExceptionSettings exceptions;
-  uintptr_t stackBound;
-  uint32_t stackChecks;
-  RuntimeShutdownHook shutdownHook;
-  void* shutdownCookie;
+// Every run-scoped runtime setting, saved when made and put back when
+// destroyed, so a run nested in a host callback or in a yield leaves the
+// outer run's state as it found it.
+class SavedRunState {
+ public:
+  SavedRunState();
+  ~SavedRunState();
+  SavedRunState(SavedRunState const&) = delete;
+  SavedRunState& operator=(SavedRunState const&) = delete;
+
+ private:
+  QxScriptCorrespondent* mCorrespondent;
+  RuntimeClass* mClasses;
+  void* mVtables;
+  RuntimeExceptionClasses mExceptionClasses;
+  RuntimeExceptionFunction mMonitor;
+  RuntimeExceptionFunction mUnhandledHook;
+  unsigned char* mGlobals;
+  unsigned int mGlobalsLength;
+  RunGlobalReference const* mReferences;
+  uint32_t mReferenceCount;
+  uintptr_t mStackBound;
+  uint32_t mStackChecks;
 };
-RunScopedRuntimeState SaveRunScopedRuntimeState();
-void RestoreRunScopedRuntimeState(RunScopedRuntimeState const& state);

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
 #include "Compiler/BackEnds/Minilinker/QXScriptIntrinsics.h"
@@ -11,10 +12,12 @@
 namespace {
 
 QxScriptCorrespondent* sCorrespondent = nullptr;
+unsigned char* sGlobals = nullptr;
+unsigned int sGlobalsLength = 0;
+RunGlobalReference const* sReferences = nullptr;
+uint32_t sReferenceCount = 0;
 uintptr_t sStackBound = 0;
 uint32_t sStackChecks = 0;
-RuntimeShutdownHook sShutdownHook = nullptr;
-void* sShutdownCookie = nullptr;
 
 constexpr uint32_t kChecksPerYield = 65536;
 
@@ -65,45 +68,67 @@ RuntimeClass* LookupExceptionClass(char const* name) {
 void InitQxScriptRuntime() {
   sCorrespondent = nullptr;
   SetClassListHead(nullptr);
+  SetVtableListHead(nullptr);
+  SetRuntimeGlobalData(nullptr, 0);
   sStackBound = 0;
   sStackChecks = 0;
-  sShutdownHook = nullptr;
-  sShutdownCookie = nullptr;
+}
+
+void SetRuntimeGlobalData(unsigned char* globals, unsigned int length, RunGlobalReference const* references,
+                          uint32_t count) {
+  sGlobals = globals;
+  sGlobalsLength = length;
+  sReferences = references;
+  sReferenceCount = count;
 }
 
 void SetRuntimeCorrespondent(QxScriptCorrespondent* correspondent) { sCorrespondent = correspondent; }
 
 QxScriptCorrespondent* GetRuntimeCorrespondent() { return sCorrespondent; }
 
-void SetRuntimeShutdownHook(RuntimeShutdownHook hook, void* cookie) {
-  sShutdownHook = hook;
-  sShutdownCookie = cookie;
-}
-
 extern "C" void ExitQxScriptRuntime() {
-  RuntimeShutdownHook hook = sShutdownHook;
-  sShutdownHook = nullptr;
-  if (hook) hook(sShutdownCookie);
+  unsigned char* globals = sGlobals;
+  unsigned int length = sGlobalsLength;
+  RunGlobalReference const* references = sReferences;
+  uint32_t count = sReferenceCount;
+  SetRuntimeGlobalData(nullptr, 0);
+  ReleaseObjectsOfRun(globals, length, references, count);
+  RuntimeExceptionClasses classes = GetRuntimeExceptionClasses();
+  for (RuntimeClass** c : {&classes.nilObject, &classes.illegalCast, &classes.outOfBounds,
+                           &classes.functionNotFound})
+    if (IsOnClassList(*c)) *c = nullptr;
+  RestoreRuntimeExceptionClasses(classes);
+  FreeRuntimeVtables();
   FreeClassList();
 }
 
 uintptr_t GetScriptStackBound() { return sStackBound; }
 void SetScriptStackBound(uintptr_t bound) { sStackBound = bound; }
 
-RunScopedRuntimeState SaveRunScopedRuntimeState() {
-  return RunScopedRuntimeState{sCorrespondent, GetClassListHead(), GetExceptionSettings(),
-                               sStackBound,    sStackChecks,       sShutdownHook,
-                               sShutdownCookie};
-}
+SavedRunState::SavedRunState()
+    : mCorrespondent(sCorrespondent),
+      mClasses(GetClassListHead()),
+      mVtables(GetVtableListHead()),
+      mExceptionClasses(GetRuntimeExceptionClasses()),
+      mMonitor(GetExceptionMonitor()),
+      mUnhandledHook(GetUnhandledExceptionHook()),
+      mGlobals(sGlobals),
+      mGlobalsLength(sGlobalsLength),
+      mReferences(sReferences),
+      mReferenceCount(sReferenceCount),
+      mStackBound(sStackBound),
+      mStackChecks(sStackChecks) {}
 
-void RestoreRunScopedRuntimeState(RunScopedRuntimeState const& state) {
-  sCorrespondent = state.correspondent;
-  SetClassListHead(state.classList);
-  SetExceptionSettings(state.exceptions);
-  sStackBound = state.stackBound;
-  sStackChecks = state.stackChecks;
-  sShutdownHook = state.shutdownHook;
-  sShutdownCookie = state.shutdownCookie;
+SavedRunState::~SavedRunState() {
+  sCorrespondent = mCorrespondent;
+  SetClassListHead(mClasses);
+  SetVtableListHead(mVtables);
+  RestoreRuntimeExceptionClasses(mExceptionClasses);
+  SetExceptionMonitor(mMonitor);
+  SetUnhandledExceptionHook(mUnhandledHook);
+  SetRuntimeGlobalData(mGlobals, mGlobalsLength, mReferences, mReferenceCount);
+  sStackBound = mStackBound;
+  sStackChecks = mStackChecks;
 }
 
 stringStorage* Input(QxScriptCorrespondent* correspondent, stringStorage* prompt) {
@@ -138,9 +163,9 @@ void RuntimeInit() {
 }
 
 void RuntimeYield() {
-  RunScopedRuntimeState saved = SaveRunScopedRuntimeState();
-  if (saved.correspondent) saved.correspondent->ScriptYield();
-  RestoreRunScopedRuntimeState(saved);
+  QxScriptCorrespondent* correspondent = sCorrespondent;
+  SavedRunState saved;
+  if (correspondent) correspondent->ScriptYield();
 }
 
 __attribute__((noinline)) void RuntimeCheckStack() {

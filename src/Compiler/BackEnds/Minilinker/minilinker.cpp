@@ -30,18 +30,20 @@ void QXScriptFunctionFinder::LinkerFailed(string message) {
 
 namespace {
 
-SimpleVector<CountedGlobal> CountedGlobals(CodeModule& module, QXScriptLinker& linker) {
-  SimpleVector<CountedGlobal> globals;
+// Where the module's reference-holding globals ended up, with their kinds.
+SimpleVector<RunGlobalReference> GlobalReferences(CodeModule& module, QXScriptLinker& linker) {
+  SimpleVector<RunGlobalReference> references;
   StringMapIterator<unsigned int>* it = module.mCountedGlobals.NewIterator();
   unsigned int mainType = 0;
   while (it->Next(mainType)) {
     unsigned long offset = 0;
     // A static item's row is its pointer cell, not the value.
     if (linker.mStaticDataMap.HasEntry(it->Key())) continue;
-    if (linker.mGlobalMap.GetEntry(it->Key(), offset)) globals.push_back(CountedGlobal{offset, mainType});
+    if (linker.mGlobalMap.GetEntry(it->Key(), offset))
+      references.push_back(RunGlobalReference{uint32_t(offset), mainType == kStringType ? 1u : 0u});
   }
   delete it;
-  return globals;
+  return references;
 }
 
 }  // namespace
@@ -62,7 +64,7 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, QxScriptFunctionTable* functions,
       SimpleVector<unsigned long> counts;
       linker.TakeLiteralSiteCounts(counts);
       program->SetLiteralSiteCounts(counts);
-      program->SetCountedGlobals(CountedGlobals(*module.operator->(), linker));
+      program->SetGlobalReferences(GlobalReferences(*module.operator->(), linker));
     }
   }
   if (!program && failure) *failure = finder.mFailure;
@@ -110,58 +112,17 @@ class RegisteredFunctions {
   std::vector<int32_t> mHandles;
 };
 
-bool ClassIsOnClassList(RuntimeClass* cls) {
-  for (RuntimeClass* c = GetClassListHead(); c; c = c->nextClass)
-    if (c == cls) return true;
-  return false;
-}
-
-bool UsesClassOfThisRun(RuntimeObject* obj) {
-  for (RuntimeClass* c = obj->objectClass; c; c = c->base)
-    if (ClassIsOnClassList(c)) return true;
-  return false;
-}
-
-// What a global still holds is released by its declared type (a word that
-// merely looks like an object is never touched); then whatever object of
-// this run's classes is left (a cycle, a leak) is torn down, so that no
-// object outlives its class.
-struct RunShutdown {
-  DataBlock* globals;
-  SimpleVector<CountedGlobal> const* counted;
-};
-
-void ReleaseRemainingObjects(void* cookie) {
-  RunShutdown const& run = *static_cast<RunShutdown*>(cookie);
-  for (unsigned long i = 0; i < run.counted->size(); ++i) {
-    CountedGlobal const& g = (*run.counted)[i];
-    if (g.offset + 4 > run.globals->Length()) continue;
-    unsigned char* slot = run.globals->Buffer() + g.offset;
-    uint32_t value = 0;
-    std::memcpy(&value, slot, 4);
-    if (!value) continue;
-    std::memset(slot, 0, 4);
-    if (g.mainType == kStringType)
-      stringStorage::RemoveReference((stringStorage*)(uintptr_t)value);
-    else
-      RuntimeUnlockObject((RuntimeObject*)(uintptr_t)value);
-  }
-  for (RuntimeObject* o = GetActiveObjectListHead(); o;) {
-    if (UsesClassOfThisRun(o) && o->refCount > 0) {
-      o->refCount = 0;
-      Destroy1Instance(o);
-      o = GetActiveObjectListHead();  // teardown may have released others
-      continue;
-    }
-    o = o->nextObject;
-  }
-}
-
 }  // namespace
 
 void RunReadyCode::Run(QxScriptCorrespondent* correspondent) {
   QX_ASSERT_AT(mCode, __FILE__, __LINE__, "mCode");
   QX_ASSERT_AT(mGlobals, __FILE__, __LINE__, "mGlobals");
+  if (mRunning) {
+    // From a host callback during its own run: the inner run would share
+    // the globals block and tear down what the outer run still uses.
+    if (correspondent) correspondent->ScriptError(kRuntimeErrorNestedRun, 0);
+    return;
+  }
   unsigned int length = mGlobals->Length();
   unsigned char* backupGlobals = nullptr;
   if (length) {
@@ -169,19 +130,23 @@ void RunReadyCode::Run(QxScriptCorrespondent* correspondent) {
     QX_ASSERT_AT(backupGlobals, __FILE__, __LINE__, "backupGlobals");
     std::memcpy(backupGlobals, mGlobals->Buffer(), length);
   }
+  mRunning = true;
   {
+    // Another program's run may be under way further up the stack.
+    SavedRunState outer;
     RegisteredFunctions registered(mCode->Buffer(), mRanges);
     // Every script frame lies below this one.
     ScriptStackTopScope stackTop(__builtin_frame_address(0));
     InitQxScriptRuntime();
     SetRuntimeCorrespondent(correspondent);
-    RunShutdown shutdown{mGlobals.operator->(), &mCountedGlobals};
-    // The main body's "RuntimeExit" runs it; a body without one, this call.
-    SetRuntimeShutdownHook(ReleaseRemainingObjects, &shutdown);
+    SetRuntimeGlobalData(mGlobals->Buffer(), length, mReferences.size() ? &mReferences[0] : nullptr,
+                         uint32_t(mReferences.size()));
     reinterpret_cast<void (*)()>(mEntry)();
+    // Whatever the main body's own shutdown left.
     ExitQxScriptRuntime();
     SetRuntimeCorrespondent(nullptr);
   }
+  mRunning = false;
   if (backupGlobals) {
     std::memcpy(mGlobals->Buffer(), backupGlobals, length);
     std::free(backupGlobals);

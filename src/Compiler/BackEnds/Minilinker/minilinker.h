@@ -26,13 +26,6 @@ class QXScriptFunctionFinder : public QXScriptLinkerDelegate, public LinkerDeleg
   QxScriptFunctionTable* mFunctions;
 };
 
-// A global that holds references: its offset in the global data block and
-// its main type (String, Object, Variant or array).
-struct CountedGlobal {
-  unsigned long offset;
-  unsigned int mainType;
-};
-
 class RunReadyCode {
  public:
   RunReadyCode(Ref<ExecutableDataBlock> code, Ref<DataBlock> globals, SimpleVector<string>& literals,
@@ -43,14 +36,16 @@ class RunReadyCode {
   RunReadyCode& operator=(RunReadyCode const&) = delete;
 
   // One run of "% main" with correspondent as the runtime's correspondent.
+  // Called again while it runs (from a host callback), it reports
+  // kRuntimeErrorNestedRun to correspondent and runs nothing.
   void Run(QxScriptCorrespondent* correspondent);
 
   // Set by MiniLink: the functions to register with the handler search for
   // a run, and the references the literal sites hold.
   void SetFunctionRanges(SimpleVector<LinkedFunctionRange> const& ranges) { mRanges = ranges; }
   void SetLiteralSiteCounts(SimpleVector<unsigned long> const& counts) { mSiteCounts = counts; }
-  // The globals whose references are released by type when a run ends.
-  void SetCountedGlobals(SimpleVector<CountedGlobal> const& globals) { mCountedGlobals = globals; }
+  // The globals that hold references, released by their types when a run ends.
+  void SetGlobalReferences(SimpleVector<RunGlobalReference> const& references) { mReferences = references; }
 
   Ref<DataBlock> mGlobals;
   Ref<ExecutableDataBlock> mCode;
@@ -60,7 +55,8 @@ class RunReadyCode {
  private:
   SimpleVector<LinkedFunctionRange> mRanges;
   SimpleVector<unsigned long> mSiteCounts;
-  SimpleVector<CountedGlobal> mCountedGlobals;
+  SimpleVector<RunGlobalReference> mReferences;
+  bool mRunning = false;
 };
 
 // The linked program, or null when a name could not be resolved (the

@@ -113,7 +113,7 @@ TEST_P(CGIA32MarkFrames, ExceptionVariableOffsetMustFitSixteenBits) {
     EXPECT_EQ(Half(m->mFunctions[0]->Buffer() + h.offset + 11), -int32_t(c.offset + c.size));
   } else {
     EXPECT_FALSE(m);
-    EXPECT_EQ(b.mDelegate.mErrors, std::vector<int>{kCompileError137});
+    EXPECT_EQ(b.mDelegate.mErrors, std::vector<int>{kStackOffsetOutOfRange});
   }
 }
 
@@ -140,7 +140,7 @@ class RaisingGenerator : public CGIA32 {
     ia32_push_imm32(0x0BADF00D);
     MarkImport(Import::kImportIA32Call, line.opA->GetValue().uString, 1);
     ia32_call_disp32(0);
-    ia32_mov(2, kESP, kEBP, -int(StoredESPOffset()));
+    ia32_mov(kModDisp32, kESP, kEBP, -int(StoredESPOffset()));
     InvalidateRegisters();
   }
 };

@@ -47,7 +47,7 @@ class Snippet {
 // cdecl prologue: EBP frame, first argument at [EBP+8], second at [EBP+12].
 void Enter(ByteSink& w) {
   w.ia32_push(EBP);
-  w.ia32_mov(3, EBP, ESP);
+  w.ia32_mov(kModRegister, EBP, ESP);
 }
 void Leave(ByteSink& w) {
   w.ia32_pop(EBP);
@@ -55,8 +55,8 @@ void Leave(ByteSink& w) {
 }
 // EAX <- first int argument, ECX <- second.
 void LoadArgs(ByteSink& w) {
-  w.ia32_mov(1, EAX, EBP, 8);
-  w.ia32_mov(1, ECX, EBP, 12);
+  w.ia32_mov(kModDisp8, EAX, EBP, 8);
+  w.ia32_mov(kModDisp8, ECX, EBP, 12);
 }
 
 using IntBinop = int (*)(int, int);
@@ -69,43 +69,79 @@ struct IntCase {
 
 TEST(IA32Execution, IntegerOperandOrder) {
   IntCase const cases[] = {
-      {"sub eax,ecx", [](ByteSink& w) { w.ia32_sub(3, EAX, ECX); }, 10, 3, 7},
-      {"sub ecx,eax", [](ByteSink& w) { w.ia32_sub(3, ECX, EAX); w.ia32_mov(3, EAX, ECX); },
+      {"sub eax,ecx", [](ByteSink& w) { w.ia32_sub(kModRegister, EAX, ECX); }, 10, 3, 7},
+      {"sub ecx,eax",
+       [](ByteSink& w) {
+         w.ia32_sub(kModRegister, ECX, EAX);
+         w.ia32_mov(kModRegister, EAX, ECX);
+       },
        10, 3, -7},
       {"mov_store ecx<-eax",
-       [](ByteSink& w) { w.ia32_mov_store(3, EAX, ECX); w.ia32_sub(3, EAX, ECX); }, 5, 9, 0},
+       [](ByteSink& w) {
+         w.ia32_mov_store(kModRegister, EAX, ECX);
+         w.ia32_sub(kModRegister, EAX, ECX);
+       },
+       5, 9, 0},
       {"setl after cmp eax,ecx",
-       [](ByteSink& w) { w.ia32_cmp(3, EAX, ECX); w.ia32_setl(3, EAX); w.ia32_and_imm8_se(3, EAX, 1); },
+       [](ByteSink& w) {
+         w.ia32_cmp(kModRegister, EAX, ECX);
+         w.ia32_setl(kModRegister, EAX);
+         w.ia32_and_imm8_se(kModRegister, EAX, 1);
+       },
        1, 2, 1},
       {"setl after cmp eax,ecx (false)",
-       [](ByteSink& w) { w.ia32_cmp(3, EAX, ECX); w.ia32_setl(3, EAX); w.ia32_and_imm8_se(3, EAX, 1); },
+       [](ByteSink& w) {
+         w.ia32_cmp(kModRegister, EAX, ECX);
+         w.ia32_setl(kModRegister, EAX);
+         w.ia32_and_imm8_se(kModRegister, EAX, 1);
+       },
        2, 1, 0},
       {"setb is unsigned",
-       [](ByteSink& w) { w.ia32_cmp(3, EAX, ECX); w.ia32_setb(3, EAX); w.ia32_and_imm8_se(3, EAX, 1); },
+       [](ByteSink& w) {
+         w.ia32_cmp(kModRegister, EAX, ECX);
+         w.ia32_setb(kModRegister, EAX);
+         w.ia32_and_imm8_se(kModRegister, EAX, 1);
+       },
        -1, 1, 0},
       {"cmp_imm32 then setle",
-       [](ByteSink& w) { w.ia32_cmp_imm32(3, EAX, 5); w.ia32_setle(3, EAX); w.ia32_and_imm32(3, EAX, 0xFF); },
+       [](ByteSink& w) {
+         w.ia32_cmp_imm32(kModRegister, EAX, 5);
+         w.ia32_setle(kModRegister, EAX);
+         w.ia32_and_imm32(kModRegister, EAX, 0xFF);
+       },
        5, 0, 1},
-      {"idiv", [](ByteSink& w) { w.ia32_cdq(); w.ia32_idiv(3, ECX); }, -17, 5, -3},
-      {"div", [](ByteSink& w) { w.ia32_xor(3, EDX, EDX); w.ia32_div(3, ECX); }, -16, 16,
-       0x0FFFFFFF},
-      {"sar_cl", [](ByteSink& w) { w.ia32_sar_cl(3, EAX); }, -64, 3, -8},
-      {"sal_imm8", [](ByteSink& w) { w.ia32_sal_imm8(3, EAX, 4); }, 3, 0, 48},
-      {"sub_imm8_se", [](ByteSink& w) { w.ia32_sub_imm8_se(3, EAX, -1); }, 3, 0, 4},
+      {"idiv",
+       [](ByteSink& w) {
+         w.ia32_cdq();
+         w.ia32_idiv(kModRegister, ECX);
+       },
+       -17, 5, -3},
+      {"div",
+       [](ByteSink& w) {
+         w.ia32_xor(kModRegister, EDX, EDX);
+         w.ia32_div(kModRegister, ECX);
+       },
+       -16, 16, 0x0FFFFFFF},
+      {"sar_cl", [](ByteSink& w) { w.ia32_sar_cl(kModRegister, EAX); }, -64, 3, -8},
+      {"sal_imm8", [](ByteSink& w) { w.ia32_sal_imm8(kModRegister, EAX, 4); }, 3, 0, 48},
+      {"sub_imm8_se", [](ByteSink& w) { w.ia32_sub_imm8_se(kModRegister, EAX, -1); }, 3, 0, 4},
       {"sbb_imm32 -1 after neg borrows",
-       [](ByteSink& w) { w.ia32_neg(3, ECX); w.ia32_mov_imm32(EAX, 0); w.ia32_sbb_imm32(3, EAX, -1); },
+       [](ByteSink& w) {
+         w.ia32_neg(kModRegister, ECX);
+         w.ia32_mov_imm32(EAX, 0);
+         w.ia32_sbb_imm32(kModRegister, EAX, -1);
+       },
        0, 1, 0},
-      {"imul", [](ByteSink& w) { w.ia32_imul(3, EAX, ECX); }, -6, 7, -42},
-      {"movzx16 of a stack word",
-       [](ByteSink& w) { w.ia32_movzx16(1, EAX, EBP, 8); }, -2, 0, 0xFFFE},
-      {"mov16 keeps the upper half",
-       [](ByteSink& w) { w.ia32_mov16(1, EAX, EBP, 12); }, 0x12345678, 0x0000ABCD, 0x1234ABCD},
-      {"xchg_swap8",
-       [](ByteSink& w) { w.ia32_xchg_swap8(EAX); }, 0x11223344, 0, 0x11224433},
+      {"imul", [](ByteSink& w) { w.ia32_imul(kModRegister, EAX, ECX); }, -6, 7, -42},
+      {"movzx16 of a stack word", [](ByteSink& w) { w.ia32_movzx16(kModDisp8, EAX, EBP, 8); }, -2,
+       0, 0xFFFE},
+      {"mov16 keeps the upper half", [](ByteSink& w) { w.ia32_mov16(kModDisp8, EAX, EBP, 12); },
+       0x12345678, 0x0000ABCD, 0x1234ABCD},
+      {"xchg_swap8", [](ByteSink& w) { w.ia32_xchg_swap8(EAX); }, 0x11223344, 0, 0x11224433},
       {"bswap", [](ByteSink& w) { w.ia32_bswap(EAX); }, 0x11223344, 0, 0x44332211},
-      {"lea [ecx+8]", [](ByteSink& w) { w.ia32_lea(1, EAX, ECX, 8); }, 0, 100, 108},
+      {"lea [ecx+8]", [](ByteSink& w) { w.ia32_lea(kModDisp8, EAX, ECX, 8); }, 0, 100, 108},
       {"mov [ebp+eax*4+8] picks the argument by index",
-       [](ByteSink& w) { w.ia32_mov(1, EAX, 4, 2, EAX, EBP, 8); }, 1, 77, 77},
+       [](ByteSink& w) { w.ia32_mov(kModDisp8, EAX, 4, 2, EAX, EBP, 8); }, 1, 77, 77},
   };
   for (auto const& c : cases) {
     Snippet s([&](ByteSink& w) {
@@ -136,8 +172,8 @@ TEST(IA32Execution, X87OperandOrder) {
   for (auto const& c : cases) {
     Snippet s([&](ByteSink& w) {
       Enter(w);
-      w.ia32_fld64(1, EBP, 8);   // a
-      w.ia32_fld64(1, EBP, 16);  // b
+      w.ia32_fld64(kModDisp8, EBP, 8);   // a
+      w.ia32_fld64(kModDisp8, EBP, 16);  // b
       (w.*c.op)();
       Leave(w);  // the result stays in ST(0), where cdecl returns a double
     });
@@ -150,13 +186,13 @@ TEST(IA32Execution, X87MemoryAndConversionForms) {
   // fild / fistp through [eax] and [esp].
   Snippet f([](ByteSink& w) {
     Enter(w);
-    w.ia32_lea(1, EAX, EBP, 8);
-    w.ia32_fild(0, EAX);           // ST(0) <- first argument
+    w.ia32_lea(kModDisp8, EAX, EBP, 8);
+    w.ia32_fild(kModIndirect, EAX);  // ST(0) <- first argument
     w.ia32_fchs();
-    w.ia32_sub_imm8_se(3, ESP, 4);
-    w.ia32_fistp(0, ESP);          // [esp] <- -a
-    w.ia32_mov(0, EAX, 4, 0, 4, ESP);
-    w.ia32_add_imm8_se(3, ESP, 4);
+    w.ia32_sub_imm8_se(kModRegister, ESP, 4);
+    w.ia32_fistp(kModIndirect, ESP);  // [esp] <- -a
+    w.ia32_mov(kModIndirect, EAX, 4, 0, 4, ESP);
+    w.ia32_add_imm8_se(kModRegister, ESP, 4);
     Leave(w);
   });
   ASSERT_TRUE(f.Ok());
@@ -165,13 +201,13 @@ TEST(IA32Execution, X87MemoryAndConversionForms) {
   // float -> stack -> float via fstp32 / fld32 with and without displacement.
   Snippet g([](ByteSink& w) {
     Enter(w);
-    w.ia32_fld32(1, EBP, 8);
-    w.ia32_sub_imm32(3, ESP, 8);
-    w.ia32_fstp32(0, ESP);
-    w.ia32_fld32(0, ESP);
-    w.ia32_fld32(1, EBP, 12);
+    w.ia32_fld32(kModDisp8, EBP, 8);
+    w.ia32_sub_imm32(kModRegister, ESP, 8);
+    w.ia32_fstp32(kModIndirect, ESP);
+    w.ia32_fld32(kModIndirect, ESP);
+    w.ia32_fld32(kModDisp8, EBP, 12);
     w.ia32_fsubp();
-    w.ia32_add_imm32(3, ESP, 8);
+    w.ia32_add_imm32(kModRegister, ESP, 8);
     Leave(w);
   });
   ASSERT_TRUE(g.Ok());

@@ -53,10 +53,10 @@ std::string Memory(char const* ptr, int mod, int rm, int scale, int index, int b
   return out + "[" + inner + "]";
 }
 
-using RFn = void (IA32OpWriter::*)(int, int, int);
-using DFn = void (IA32OpWriter::*)(int, int, int, int);
-using IFn = void (IA32OpWriter::*)(int, int, int, int, int, int);
-using IDFn = void (IA32OpWriter::*)(int, int, int, int, int, int, int);
+using RFn = void (IA32OpWriter::*)(IA32Mod, int, int);
+using DFn = void (IA32OpWriter::*)(IA32Mod, int, int, int);
+using IFn = void (IA32OpWriter::*)(IA32Mod, int, int, int, int, int);
+using IDFn = void (IA32OpWriter::*)(IA32Mod, int, int, int, int, int, int);
 
 // An encoder with a reg operand; store forms name r/m first.
 struct RegOp {
@@ -115,8 +115,8 @@ RegOp const kRegOps[] = {
     {"divps", kXmm, kXmm, "XMMWORD", false, &IA32OpWriter::ia32_divps, nullptr, nullptr, nullptr},
 };
 
-using XFn = void (IA32OpWriter::*)(int, int);
-using XDFn = void (IA32OpWriter::*)(int, int, int);
+using XFn = void (IA32OpWriter::*)(IA32Mod, int);
+using XDFn = void (IA32OpWriter::*)(IA32Mod, int, int);
 
 enum Imm { kNoImm, kImm32, kImm8SignExtended, kImm8 };
 
@@ -235,23 +235,24 @@ TEST_F(IA32OperandSweep, RegisterOperandForms) {
     for (int reg = 0; reg < 8; ++reg) {
       if (op.r) {
         for (int rm = 0; rm < 8; ++rm)
-          s.Add([&](ByteSink& w) { (w.*op.r)(3, reg, rm); }, Pair(op, reg, RegName(op.rmBank, rm)));
+          s.Add([&](ByteSink& w) { (w.*op.r)(kModRegister, reg, rm); },
+                Pair(op, reg, RegName(op.rmBank, rm)));
         for (int rm : kMemRms)
-          s.Add([&](ByteSink& w) { (w.*op.r)(0, reg, rm); },
+          s.Add([&](ByteSink& w) { (w.*op.r)(kModIndirect, reg, rm); },
                 Pair(op, reg, Memory(op.ptr, 0, rm, 0, 4, 0, 0)));
       }
       if (op.d) {
         for (int rm = 0; rm < 8; ++rm) {
           if (rm == 4) continue;
           for (int d : kDisp8s)
-            s.Add([&](ByteSink& w) { (w.*op.d)(1, reg, rm, d); },
+            s.Add([&](ByteSink& w) { (w.*op.d)(kModDisp8, reg, rm, d); },
                   Pair(op, reg, Memory(op.ptr, 1, rm, 0, 4, 0, d)));
           for (int d : kDisp32s)
-            s.Add([&](ByteSink& w) { (w.*op.d)(2, reg, rm, d); },
+            s.Add([&](ByteSink& w) { (w.*op.d)(kModDisp32, reg, rm, d); },
                   Pair(op, reg, Memory(op.ptr, 2, rm, 0, 4, 0, d)));
         }
         for (int d : kAbsolutes)
-          s.Add([&](ByteSink& w) { (w.*op.d)(0, reg, 5, d); },
+          s.Add([&](ByteSink& w) { (w.*op.d)(kModIndirect, reg, 5, d); },
                 Pair(op, reg, Memory(op.ptr, 0, 5, 0, 4, 0, d)));
       }
     }
@@ -270,17 +271,17 @@ TEST_F(IA32OperandSweep, IndexedForms) {
         for (int base = 0; base < 8; ++base, ++k) {
           int reg = k % 8;
           if (op.i && base != 5)
-            s.Add([&](ByteSink& w) { (w.*op.i)(0, reg, 4, scale, index, base); },
+            s.Add([&](ByteSink& w) { (w.*op.i)(kModIndirect, reg, 4, scale, index, base); },
                   Pair(op, reg, Memory(op.ptr, 0, 4, scale, index, base, 0)));
           if (!op.id) continue;
           int d8 = kDisp8s[k % 5];
           int d32 = kDisp32s[k % 6];
-          s.Add([&](ByteSink& w) { (w.*op.id)(1, reg, 4, scale, index, base, d8); },
+          s.Add([&](ByteSink& w) { (w.*op.id)(kModDisp8, reg, 4, scale, index, base, d8); },
                 Pair(op, reg, Memory(op.ptr, 1, 4, scale, index, base, d8)));
-          s.Add([&](ByteSink& w) { (w.*op.id)(2, 7 - reg, 4, scale, index, base, d32); },
+          s.Add([&](ByteSink& w) { (w.*op.id)(kModDisp32, 7 - reg, 4, scale, index, base, d32); },
                 Pair(op, 7 - reg, Memory(op.ptr, 2, 4, scale, index, base, d32)));
           if (base == 5)
-            s.Add([&](ByteSink& w) { (w.*op.id)(0, reg, 4, scale, index, 5, d32); },
+            s.Add([&](ByteSink& w) { (w.*op.id)(kModIndirect, reg, 4, scale, index, 5, d32); },
                   Pair(op, reg, Memory(op.ptr, 0, 4, scale, index, 5, d32)));
         }
     SCOPED_TRACE(std::string(op.mnemonic) + (op.store ? " (store)" : ""));
@@ -308,13 +309,13 @@ TEST_F(IA32OperandSweep, OpcodeExtensionForms) {
     };
     if (op.x && !op.x87)
       for (int rm = 0; rm < 8; ++rm) {
-        s.Add([&](ByteSink& w) { (w.*op.x)(3, rm); }, text(RegName(op.rmBank, rm), 0));
+        s.Add([&](ByteSink& w) { (w.*op.x)(kModRegister, rm); }, text(RegName(op.rmBank, rm), 0));
       }
     if (op.x)
       for (int rm = 0; rm < 8; ++rm) {
         if (rm == 5 || (rm == 4 && !op.x87)) continue;
         // The x87 form adds the SIB byte of [esp] by itself.
-        s.Add([&](ByteSink& w) { (w.*op.x)(0, rm); },
+        s.Add([&](ByteSink& w) { (w.*op.x)(kModIndirect, rm); },
               text(Memory(op.ptr, 0, rm, 0, 4, 4, 0), 0));
       }
     if (op.xd && op.imm != kNoImm) {
@@ -322,22 +323,25 @@ TEST_F(IA32OperandSweep, OpcodeExtensionForms) {
       for (int value : values)
         for (int rm = 0; rm < 8; ++rm, ++k) {
           if (op.imm != kImm32 && (value > 255 || value < -128)) continue;
-          s.Add([&](ByteSink& w) { (w.*op.xd)(3, rm, value); },
+          s.Add([&](ByteSink& w) { (w.*op.xd)(kModRegister, rm, value); },
                 text(RegName(op.rmBank, rm), value));
           if (rm != 4 && rm != 5)
-            s.Add([&](ByteSink& w) { (w.*op.xd)(0, rm, value); },
+            s.Add([&](ByteSink& w) { (w.*op.xd)(kModIndirect, rm, value); },
                   text(Memory(op.ptr, 0, rm, 0, 4, 0, 0), value));
         }
     } else if (op.xd) {
       for (int rm = 0; rm < 8; ++rm) {
         if (rm == 4) continue;
         for (int d : kDisp8s)
-          s.Add([&](ByteSink& w) { (w.*op.xd)(1, rm, d); }, text(Memory(op.ptr, 1, rm, 0, 4, 0, d), 0));
+          s.Add([&](ByteSink& w) { (w.*op.xd)(kModDisp8, rm, d); },
+                text(Memory(op.ptr, 1, rm, 0, 4, 0, d), 0));
         for (int d : kDisp32s)
-          s.Add([&](ByteSink& w) { (w.*op.xd)(2, rm, d); }, text(Memory(op.ptr, 2, rm, 0, 4, 0, d), 0));
+          s.Add([&](ByteSink& w) { (w.*op.xd)(kModDisp32, rm, d); },
+                text(Memory(op.ptr, 2, rm, 0, 4, 0, d), 0));
       }
       for (int d : kAbsolutes)
-        s.Add([&](ByteSink& w) { (w.*op.xd)(0, 5, d); }, text(Memory(op.ptr, 0, 5, 0, 4, 0, d), 0));
+        s.Add([&](ByteSink& w) { (w.*op.xd)(kModIndirect, 5, d); },
+              text(Memory(op.ptr, 0, 5, 0, 4, 0, d), 0));
     }
     SCOPED_TRACE(op.mnemonic);
     s.Check();

@@ -51,25 +51,25 @@ TEST(IA32FieldWriters, WriteTheFieldsInOrder) {
 // The encodings the code generator relies on most, byte for byte.
 TEST(IA32Encoders, KnownEncodings) {
   BytesCase const cases[] = {
-      CASE(ia32_mov(1, 0, 5, -4), 0x8B, 0x45, 0xFC),
-      CASE(ia32_mov(2, 0, 5, 256), 0x8B, 0x85, 0x00, 0x01, 0x00, 0x00),
-      CASE(ia32_mov(0, 0, 5, 0), 0x8B, 0x05, 0x00, 0x00, 0x00, 0x00),
-      CASE(ia32_fld32(0, 4), 0xD9, 0x04, 0x24),
-      CASE(ia32_fld32(0, 3), 0xD9, 0x03),
-      CASE(ia32_fld32(1, 5, -8), 0xD9, 0x45, 0xF8),
-      CASE(ia32_sub_imm32(3, 4, 12), 0x81, 0xEC, 0x0C, 0x00, 0x00, 0x00),
-      CASE(ia32_add_imm8_se(3, 2, 16), 0x83, 0xC2, 0x10),
+      CASE(ia32_mov(kModDisp8, 0, 5, -4), 0x8B, 0x45, 0xFC),
+      CASE(ia32_mov(kModDisp32, 0, 5, 256), 0x8B, 0x85, 0x00, 0x01, 0x00, 0x00),
+      CASE(ia32_mov(kModIndirect, 0, 5, 0), 0x8B, 0x05, 0x00, 0x00, 0x00, 0x00),
+      CASE(ia32_fld32(kModIndirect, 4), 0xD9, 0x04, 0x24),
+      CASE(ia32_fld32(kModIndirect, 3), 0xD9, 0x03),
+      CASE(ia32_fld32(kModDisp8, 5, -8), 0xD9, 0x45, 0xF8),
+      CASE(ia32_sub_imm32(kModRegister, 4, 12), 0x81, 0xEC, 0x0C, 0x00, 0x00, 0x00),
+      CASE(ia32_add_imm8_se(kModRegister, 2, 16), 0x83, 0xC2, 0x10),
       CASE(ia32_bswap(2), 0x0F, 0xCA),
       CASE(ia32_xchg_swap8(0), 0x86, 0xE0),
-      CASE(ia32_mov16(3, 0, 1), 0x66, 0x8B, 0xC1),
+      CASE(ia32_mov16(kModRegister, 0, 1), 0x66, 0x8B, 0xC1),
       CASE(ia32_mov_imm32(1, 5), 0xB9, 0x05, 0x00, 0x00, 0x00),
       CASE(ia32_loop(-2), 0xE2, 0xFE),
-      CASE(ia32_or_imm16(0, 4, 0, 4, 4, 4660), 0x66, 0x81, 0x0C, 0x24, 0x34, 0x12),
-      CASE(ia32_push(1, 5, 8), 0xFF, 0x75, 0x08),
-      CASE(ia32_pop(1, 5, -8), 0x8F, 0x45, 0xF8),
+      CASE(ia32_or_imm16(kModIndirect, 4, 0, 4, 4, 4660), 0x66, 0x81, 0x0C, 0x24, 0x34, 0x12),
+      CASE(ia32_push(kModDisp8, 5, 8), 0xFF, 0x75, 0x08),
+      CASE(ia32_pop(kModDisp8, 5, -8), 0x8F, 0x45, 0xF8),
       // The 8-bit immediates keep only the low byte.
-      CASE(ia32_cmp_imm8(3, 0, 0x1FF), 0x80, 0xF8, 0xFF),
-      CASE(ia32_and_imm8_se(3, 0, -1), 0x83, 0xE0, 0xFF),
+      CASE(ia32_cmp_imm8(kModRegister, 0, 0x1FF), 0x80, 0xF8, 0xFF),
+      CASE(ia32_and_imm8_se(kModRegister, 0, -1), 0x83, 0xE0, 0xFF),
   };
   for (auto const& c : cases) EXPECT_EQ(Encode(c.encode), c.expected) << c.what;
   EXPECT_EQ(Encode([](ByteSink& w) { w.ia32_jnz(-6); }),
@@ -112,38 +112,38 @@ TEST(IA32Encoders, RangeAndShapeViolationsAssert) {
       MISUSE(ia32_push(8)),
       MISUSE(ia32_mov_imm32(8, 0)),
       MISUSE(ia32_bswap(8), 0x0F),
-      MISUSE(ia32_mov(3, 8, 0), 0x8B),
-      MISUSE(ia32_movsd(3, 0, 8), 0xF2, 0x0F, 0x10),
+      MISUSE(ia32_mov(kModRegister, 8, 0), 0x8B),
+      MISUSE(ia32_movsd(kModRegister, 0, 8), 0xF2, 0x0F, 0x10),
       // Register form: memory without SIB or displacement only.
-      MISUSE(ia32_mov(0, 0, 4), 0x8B),   // [ESP] needs a SIB byte
-      MISUSE(ia32_mov(0, 0, 5), 0x8B),   // absolute address needs its disp32
-      MISUSE(ia32_mov(1, 0, 0), 0x8B),   // mod 1 needs a displacement
-      MISUSE(ia32_add(2, 0, 0), 0x03),
-      MISUSE(ia32_not(0, 5), 0xF7),
-      MISUSE(ia32_add_imm32(1, 0, 1), 0x81),
+      MISUSE(ia32_mov(kModIndirect, 0, 4), 0x8B),   // [ESP] needs a SIB byte
+      MISUSE(ia32_mov(kModIndirect, 0, 5), 0x8B),   // absolute address needs its disp32
+      MISUSE(ia32_mov(kModDisp8, 0, 0), 0x8B),   // mod 1 needs a displacement
+      MISUSE(ia32_add(kModDisp32, 0, 0), 0x03),
+      MISUSE(ia32_not(kModIndirect, 5), 0xF7),
+      MISUSE(ia32_add_imm32(kModDisp8, 0, 1), 0x81),
       // Displacement form.
-      MISUSE(ia32_mov(0, 0, 0, 0), 0x8B),  // mod 0 has a displacement only at rm 5
-      MISUSE(ia32_mov(1, 0, 4, 8), 0x8B),  // rm 4 would need a SIB byte
-      MISUSE(ia32_lea(3, 0, 1, 0), 0x8D, 0xC1),  // mod 3: no displacement
-      MISUSE(ia32_push(2, 4, 0), 0xFF),
-      MISUSE(ia32_mov(1, 0, 5, 128), 0x8B, 0x45),
+      MISUSE(ia32_mov(kModIndirect, 0, 0, 0), 0x8B),  // mod 0 has a displacement only at rm 5
+      MISUSE(ia32_mov(kModDisp8, 0, 4, 8), 0x8B),  // rm 4 would need a SIB byte
+      MISUSE(ia32_lea(kModRegister, 0, 1, 0), 0x8D, 0xC1),  // mod 3: no displacement
+      MISUSE(ia32_push(kModDisp32, 4, 0), 0xFF),
+      MISUSE(ia32_mov(kModDisp8, 0, 5, 128), 0x8B, 0x45),
       // Indexed forms.
-      MISUSE(ia32_mov(1, 0, 4, 0, 4, 4), 0x8B),     // mod 1 carries a displacement
-      MISUSE(ia32_mov(0, 0, 0, 0, 4, 4), 0x8B),     // rm 0 has no SIB byte
-      MISUSE(ia32_mov(0, 0, 4, 0, 1, 5), 0x8B),     // base 5 at mod 0 needs disp32
-      MISUSE(ia32_or_imm16(1, 4, 0, 4, 4, 1), 0x66, 0x81),
-      MISUSE(ia32_mov(0, 0, 4, 0, 1, 0, 8), 0x8B),  // mod 0 with a base: no displacement
-      MISUSE(ia32_mov(1, 0, 5, 0, 1, 0, 8), 0x8B),  // rm 5 has no SIB byte
-      MISUSE(ia32_mov(3, 0, 4, 0, 1, 0, 8), 0x8B),
-      MISUSE(ia32_mov(1, 0, 4, 4, 1, 0, 8), 0x8B, 0x44),
-      MISUSE(ia32_mov(1, 0, 4, 0, 1, 0, 200), 0x8B, 0x44, 0x08),
+      MISUSE(ia32_mov(kModDisp8, 0, 4, 0, 4, 4), 0x8B),     // mod 1 carries a displacement
+      MISUSE(ia32_mov(kModIndirect, 0, 0, 0, 4, 4), 0x8B),     // rm 0 has no SIB byte
+      MISUSE(ia32_mov(kModIndirect, 0, 4, 0, 1, 5), 0x8B),     // base 5 at mod 0 needs disp32
+      MISUSE(ia32_or_imm16(kModDisp8, 4, 0, 4, 4, 1), 0x66, 0x81),
+      MISUSE(ia32_mov(kModIndirect, 0, 4, 0, 1, 0, 8), 0x8B),  // mod 0 with a base: no displacement
+      MISUSE(ia32_mov(kModDisp8, 0, 5, 0, 1, 0, 8), 0x8B),  // rm 5 has no SIB byte
+      MISUSE(ia32_mov(kModRegister, 0, 4, 0, 1, 0, 8), 0x8B),
+      MISUSE(ia32_mov(kModDisp8, 0, 4, 4, 1, 0, 8), 0x8B, 0x44),
+      MISUSE(ia32_mov(kModDisp8, 0, 4, 0, 1, 0, 200), 0x8B, 0x44, 0x08),
       // x87: the two-argument forms are [reg] only, the displacement forms write no SIB.
-      MISUSE(ia32_fld32(1, 0), 0xD9),
-      MISUSE(ia32_fld64(0, 5), 0xDD),
-      MISUSE(ia32_fild(3, 0), 0xDB),
-      MISUSE(ia32_fstp64(1, 4, 8), 0xDD),
-      MISUSE(ia32_fld32(0, 4, 0), 0xD9),
-      MISUSE(ia32_fstp32(0, 0, 0), 0xD9),
+      MISUSE(ia32_fld32(kModDisp8, 0), 0xD9),
+      MISUSE(ia32_fld64(kModIndirect, 5), 0xDD),
+      MISUSE(ia32_fild(kModRegister, 0), 0xDB),
+      MISUSE(ia32_fstp64(kModDisp8, 4, 8), 0xDD),
+      MISUSE(ia32_fld32(kModIndirect, 4, 0), 0xD9),
+      MISUSE(ia32_fstp32(kModIndirect, 0, 0), 0xD9),
   };
   AssertCapture capture;
   for (auto const& c : cases) {

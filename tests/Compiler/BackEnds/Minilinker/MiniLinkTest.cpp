@@ -35,7 +35,73 @@ extern "C" RuntimeObject* TestNewObject() {
   return RuntimeNewObject(cls);
 }
 
-class Correspondent : public QxScriptCorrespondent {};
+class Correspondent : public QxScriptCorrespondent {
+ public:
+  void ScriptError(RuntimeErrorCode code, unsigned long) override { mErrors.push_back(code); }
+  std::vector<int> mErrors;
+};
+
+// What the entries of the shutdown and nested-run programs saw.
+struct Seen {
+  int exitsWithClass = 0;     // exit functions that ran while their class existed
+  int exitsWithoutClass = 0;
+  bool nilClassAfterExit = true;  // the nil-object class was cleared by RuntimeExit
+  std::vector<bool> alive;    // CheckAlive: the object and its class still there
+  QxScriptCorrespondent* correspondentAfterNested = nullptr;
+  int32_t vtablesAfterNested = -1;
+  RuntimeClass* nilClassAfterNested = nullptr;
+};
+Seen sSeen;
+std::vector<RuntimeClass*> sRunExceptionClasses;  // one per run, in order
+
+bool IsLive(RuntimeObject* obj) {
+  for (RuntimeObject* o = GetActiveObjectListHead(); o; o = o->nextObject)
+    if (o == obj) return true;
+  return false;
+}
+
+// The instance finalizer of a class whose field at 24 holds an object.
+void ReleaseField(RuntimeObject* obj) {
+  (IsOnClassList(obj->objectClass) ? sSeen.exitsWithClass : sSeen.exitsWithoutClass)++;
+  RuntimeObject*& field = *reinterpret_cast<RuntimeObject**>(reinterpret_cast<char*>(obj) + 24);
+  RuntimeObject* held = field;
+  field = nullptr;
+  RuntimeUnlockObject(held);
+}
+
+// Me.self = Me: an object only its own field keeps alive.
+extern "C" void TestNewCycle() {
+  RuntimeClass* cls = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
+  cls->instanceSize = 28;
+  cls->exitFunction = ReleaseField;
+  RuntimeObject* obj = RuntimeNewObject(cls);
+  RuntimeLockObject(obj);
+  *reinterpret_cast<RuntimeObject**>(reinterpret_cast<char*>(obj) + 24) = obj;
+  RuntimeUnlockObject(obj);
+}
+// What class start-up code does for an interface, and RuntimeInit for the
+// runtime's exception classes.
+extern "C" void TestNewVtable() { RuntimeNewVtable(3); }
+extern "C" void TestSetExceptionClass() {
+  RuntimeClass* cls = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
+  cls->instanceSize = 24;
+  SetNilObjectExceptionClass(cls);
+  sRunExceptionClasses.push_back(cls);
+}
+extern "C" void TestAfterExit() { sSeen.nilClassAfterExit = GetNilObjectExceptionClass() == nullptr; }
+extern "C" void TestCheckAlive(RuntimeObject* obj) {
+  sSeen.alive.push_back(IsLive(obj) && IsOnClassList(obj->objectClass));
+}
+
+RunReadyCode* sOuter = nullptr;
+RunReadyCode* sInner = nullptr;
+Correspondent sInnerCorrespondent;
+extern "C" void TestRunInner() { sInner->Run(&sInnerCorrespondent); }
+extern "C" void TestAfterNested() {
+  sSeen.correspondentAfterNested = GetRuntimeCorrespondent();
+  sSeen.vtablesAfterNested = CountRuntimeVtables();
+  sSeen.nilClassAfterNested = GetNilObjectExceptionClass();
+}
 
 void AddRecordCall(FunctionWriter& f, uint32_t value) {
   f.PushImm(value).Call("Record").DropArgs(4);
@@ -84,6 +150,39 @@ struct Table {
     map.AddEntry(string("NewObject"), (void*)&TestNewObject);
   }
 };
+
+// The shutdown and nested-run programs, with the entries they call.
+struct RunTable : Table {
+  RunTable() {
+    map.AddEntry(string("RuntimeExit"), (void*)&ExitQxScriptRuntime);
+    map.AddEntry(string("NewCycle"), (void*)&TestNewCycle);
+    map.AddEntry(string("NewVtable"), (void*)&TestNewVtable);
+    map.AddEntry(string("SetExceptionClass"), (void*)&TestSetExceptionClass);
+    map.AddEntry(string("AfterExit"), (void*)&TestAfterExit);
+    map.AddEntry(string("CheckAlive"), (void*)&TestCheckAlive);
+    map.AddEntry(string("RunInner"), (void*)&TestRunInner);
+    map.AddEntry(string("AfterNested"), (void*)&TestAfterNested);
+  }
+};
+
+// A main body as compiled scripts have it: it ends with "% finalize" and
+// RuntimeExit, with objects left alive by a global and by a cycle. With
+// `nested`, it runs the inner program halfway and then looks at its own state.
+Ref<CodeModule> ShutdownModule(bool nested) {
+  Ref<CodeModule> m = NewIA32Module();
+  FunctionWriter f(m, "% main");
+  f.Prolog().Call("% initialize");
+  f.Call("NewObject").StoreGlobal("Obj");
+  f.Call("NewCycle").Call("NewVtable").Call("SetExceptionClass");
+  if (nested) {
+    f.Call("RunInner");
+    f.LoadGlobal("Obj").PushEax().Call("CheckAlive").DropArgs(4);
+    f.Call("AfterNested");
+  }
+  f.Call("% finalize").Call("RuntimeExit").Call("AfterExit").Epilog();
+  m->mGlobals.AddEntry(string("Obj"), 4);
+  return m;
+}
 
 }  // namespace
 
@@ -169,4 +268,71 @@ TEST(MiniLink, ManyCyclesLeaveNoObjectsMappingsOrLiteralReferences) {
     EXPECT_EQ(CountAllocatedObjects(), 0);
     EXPECT_EQ(ExecutableDataBlock::LiveMappings(), 0);
   }
+}
+
+TEST(MiniLink, ShutdownReleasesTheRunsObjectsWhileTheirClassesExist) {
+  RunTable table;
+  RunReadyCode* program = MiniLink(ShutdownModule(false), &table.map);
+  ASSERT_TRUE(program);
+  Correspondent correspondent;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    sSeen = Seen();
+    program->Run(&correspondent);
+    EXPECT_EQ(sSeen.exitsWithClass, 1) << "the cycle is torn down by its class";
+    EXPECT_EQ(sSeen.exitsWithoutClass, 0);
+    EXPECT_TRUE(sSeen.nilClassAfterExit) << "no exception class outlives its record";
+    EXPECT_EQ(CountAllocatedObjects(), 0);
+    EXPECT_EQ(CountRuntimeVtables(), 0);
+    EXPECT_EQ(GetClassListHead(), nullptr);
+  }
+  EXPECT_TRUE(correspondent.mErrors.empty());
+  delete program;
+}
+
+TEST(MiniLink, NestedRunOfTheSameProgramIsRefused) {
+  RunTable table;
+  sOuter = MiniLink(ShutdownModule(true), &table.map);
+  ASSERT_TRUE(sOuter);
+  sInner = sOuter;
+  Correspondent outer;
+  sSeen = Seen();
+  sInnerCorrespondent.mErrors.clear();
+  sOuter->Run(&outer);
+  EXPECT_EQ(sInnerCorrespondent.mErrors, std::vector<int>{kRuntimeErrorNestedRun});
+  EXPECT_EQ(sSeen.alive, std::vector<bool>{true});
+  EXPECT_EQ(sSeen.correspondentAfterNested, &outer);
+  EXPECT_EQ(sSeen.exitsWithClass, 1);
+  EXPECT_EQ(CountAllocatedObjects(), 0);
+  // Refused only while it runs.
+  sOuter->Run(&outer);
+  EXPECT_EQ(sInnerCorrespondent.mErrors.size(), 2u);
+  EXPECT_TRUE(outer.mErrors.empty());
+  delete sOuter;
+  sOuter = sInner = nullptr;
+}
+
+TEST(MiniLink, NestedRunOfAnotherProgramLeavesTheOuterRunAsItWas) {
+  RunTable table;
+  sOuter = MiniLink(ShutdownModule(true), &table.map);
+  sInner = MiniLink(ShutdownModule(false), &table.map);
+  ASSERT_TRUE(sOuter && sInner);
+  Correspondent outer;
+  sSeen = Seen();
+  sRunExceptionClasses.clear();
+  sInnerCorrespondent.mErrors.clear();
+  sOuter->Run(&outer);
+  EXPECT_TRUE(sInnerCorrespondent.mErrors.empty());
+  ASSERT_EQ(sRunExceptionClasses.size(), 2u);
+  EXPECT_EQ(sSeen.alive, std::vector<bool>{true}) << "the outer global's object and class";
+  EXPECT_EQ(sSeen.correspondentAfterNested, &outer);
+  EXPECT_EQ(sSeen.vtablesAfterNested, 1) << "the inner run freed only its own table";
+  EXPECT_EQ(sSeen.nilClassAfterNested, sRunExceptionClasses[0]) << "the outer run's class is back";
+  EXPECT_EQ(sSeen.exitsWithClass, 2) << "one cycle of each run";
+  EXPECT_EQ(sSeen.exitsWithoutClass, 0);
+  EXPECT_EQ(CountAllocatedObjects(), 0);
+  EXPECT_EQ(CountRuntimeVtables(), 0);
+  delete sOuter;
+  delete sInner;
+  sOuter = sInner = nullptr;
 }

@@ -122,7 +122,7 @@ SemBase* CompileInheritance(SemBase* type, SemBase* extra) {
 SemBase* CompileInterface(SemBase* name, SemBase* extra) {
   std::string call = CallText("CompileInterface", {L(name), L(extra)});
   if (CurrentOptions().interfaceFound) PopSymTable();
-  else Error(kCompileError11, name->Location());
+  else Error(kNameNotFound, name->Location());
   return Yield(NewCode(), call);
 }
 

@@ -95,7 +95,7 @@ SemBase* CompileCase(SemBase* test, SemBase* code, SemBase* block) {
 SemBase* CompileCaseElse(SemBase* code, SemBase* block) {
   std::string call = CallText("CompileCaseElse", {L(code), L(block)});
   long select = InnermostSelect();
-  if (select < 0) Error(kCompileError90);
+  if (select < 0) Error(kCaseAfterCaseElse);
   else gContext->blocks.ClearTopSelectExpr();
   return Yield(code, call);
 }
@@ -367,7 +367,7 @@ SemBase* PeekSelectExpr() {
   long select = InnermostSelect();
   SemBase* selector = select < 0 ? nullptr : gContext->blocks.Block(select).SelectExpr();
   if (!selector) {
-    Error(kCompileError90);
+    Error(kCaseAfterCaseElse);
     return Yield(NewCode(), CallText("PeekSelectExpr", {}));
   }
   Record(CallText("PeekSelectExpr", {}));
