@@ -6,6 +6,8 @@
 // failures and calls that arrive while the engine runs.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <memory>
 
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
@@ -116,42 +118,70 @@ TEST_F(EngineRun, AnUnhandledExceptionIsReportedOnce) {
 // Try: deep() (which recurses until the stack check raises); Catch e:
 // Print("caught"). Like every compiled function, deep has a default handler
 // that passes the exception on to its caller.
-TEST_F(EngineRun, RecursionWithoutEndIsAStackOverflowATryCatches) {
-  TacAddr const* e = b.Stack(kObjectType, 0);
-  TacAddr const* done = b.Label();
-  MainStart();
-  Call("guarded");
-  Print("after");
-  MainEnd();
-  b.Enter("deep", 4);
-  b.Add(Op::Zero, nullptr, nullptr, e);
-  b.Add(Op::BeginTry, nullptr, nullptr, nullptr);
-  b.Add(Op::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeCheckStack), nullptr, nullptr);
-  Call("deep");
-  b.Add(Op::HandleException, e, nullptr, nullptr);
-  b.Add(Op::PutParam, e, nullptr, nullptr);
-  Call("RuntimeReraiseException");
-  b.Add(Op::EndTry, nullptr, nullptr, nullptr);
-  b.Add(Op::Unlock, e, nullptr, nullptr);
-  b.Leave(nullptr);
-  b.Enter("guarded", 4);
-  b.Add(Op::Zero, nullptr, nullptr, e);
-  b.Add(Op::BeginTry, nullptr, nullptr, nullptr);
-  Call("deep");
-  b.Add(Op::HandleException, e, nullptr, done);
-  Print("caught");
-  b.Add(Op::Label, done, nullptr, nullptr);
-  b.Add(Op::EndTry, nullptr, nullptr, nullptr);
-  b.Add(Op::Unlock, e, nullptr, nullptr);
-  b.Leave(nullptr);
-  ASSERT_TRUE(Link());
-  for (int run = 0; run < 2; ++run) {
+class EngineStackOverflow : public EngineRun {
+ protected:
+  void SetUp() override {
+    TacAddr const* e = b.Stack(kObjectType, 0);
+    TacAddr const* done = b.Label();
+    MainStart();
+    Call("guarded");
+    Print("after");
+    MainEnd();
+    b.Enter("deep", 4);
+    b.Add(Op::Zero, nullptr, nullptr, e);
+    b.Add(Op::BeginTry, nullptr, nullptr, nullptr);
+    b.Add(Op::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeCheckStack), nullptr, nullptr);
+    Call("deep");
+    b.Add(Op::HandleException, e, nullptr, nullptr);
+    b.Add(Op::PutParam, e, nullptr, nullptr);
+    Call("RuntimeReraiseException");
+    b.Add(Op::EndTry, nullptr, nullptr, nullptr);
+    b.Add(Op::Unlock, e, nullptr, nullptr);
+    b.Leave(nullptr);
+    b.Enter("guarded", 4);
+    b.Add(Op::Zero, nullptr, nullptr, e);
+    b.Add(Op::BeginTry, nullptr, nullptr, nullptr);
+    Call("deep");
+    b.Add(Op::HandleException, e, nullptr, done);
+    Print("caught");
+    b.Add(Op::Label, done, nullptr, nullptr);
+    b.Add(Op::EndTry, nullptr, nullptr, nullptr);
+    b.Add(Op::Unlock, e, nullptr, nullptr);
+    b.Leave(nullptr);
+    ASSERT_TRUE(Link());
+  }
+
+ public:
+  void RunAndExpectCaught() {
     mEngine.printed.clear();
     mEngine.Run();
-    EXPECT_EQ(mEngine.printed, (std::vector<std::string>{"caught", "after"})) << run;
+    EXPECT_EQ(mEngine.printed, (std::vector<std::string>{"caught", "after"}));
     EXPECT_TRUE(mEngine.runtimeErrors.empty());
     EXPECT_EQ(CountAllocatedObjects(), 0);
   }
+};
+
+// Try: deep() (which recurses until the stack check raises); Catch e:
+// Print("caught"). Like every compiled function, deep has a default handler
+// that passes the exception on to its caller.
+TEST_F(EngineStackOverflow, RecursionWithoutEndIsCaughtByATry) {
+  RunAndExpectCaught();
+  RunAndExpectCaught();
+}
+
+// A host thread with a small stack: the bound keeps the host's reserve.
+TEST_F(EngineStackOverflow, OnASmallThreadStackTooTheRunEndsCaught) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 512 * 1024), 0);
+  pthread_t thread;
+  auto body = [](void* self) -> void* {
+    static_cast<EngineStackOverflow*>(self)->RunAndExpectCaught();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, this), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
 }
 
 TEST_F(EngineRun, EveryRunStartsFromTheSameGlobalsAndReleasesWhatTheyHold) {
