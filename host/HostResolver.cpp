@@ -16,8 +16,24 @@ struct Row {
   void* address;
 };
 
+// Every entry is reached through a guard: compiled code and the plug-in
+// call them, and nothing the C++ library throws may travel into either. A
+// caught failure gives the entry's empty result.
+template <auto F>
+struct Guard;
+template <typename R, typename... A, R (*F)(A...)>
+struct Guard<F> {
+  static R Call(A... a) {
+    try {
+      return F(a...);
+    } catch (...) {
+      return R();
+    }
+  }
+};
+
 Row const kHostRows[] = {
-#define HOST_ENTRY(name, function) {#name, reinterpret_cast<void*>(&function)},
+#define HOST_ENTRY(name, function) {#name, reinterpret_cast<void*>(&Guard<&function>::Call)},
 #include "host/HostEntries.def"
 #undef HOST_ENTRY
 };

@@ -33,7 +33,13 @@ RuntimeClass* VariantClass() {
     c.exitFunction = ReleaseContent;
     return c;
   }();
-  if (!cls.name) cls.name = string("Variant").ExtractStringStorage();
+  // The name is only for display: a failed allocation leaves it empty.
+  if (!cls.name) {
+    try {
+      cls.name = string("Variant").ExtractStringStorage();
+    } catch (...) {
+    }
+  }
   return &cls;
 }
 

@@ -203,8 +203,13 @@ TEST_F(HostObjects, VersionsYieldAndStackLimit) {
 }
 
 TEST_F(HostObjects, TheResolverAnswersOnlyItsTable) {
-  EXPECT_EQ(HostResolve("ZORVBuildString"), reinterpret_cast<void*>(&HostBuildString));
-  EXPECT_EQ(HostResolve("RuntimeRaiseException"), reinterpret_cast<void*>(&HostRaiseException));
+  // The host's own entries come through guards, so compare what they do.
+  auto build = reinterpret_cast<HostString* (*)(char const*, int32_t)>(HostResolve("ZORVBuildString"));
+  ASSERT_NE(build, nullptr);
+  EXPECT_EQ(Take(build("abc", 3)), "abc");
+  auto count = reinterpret_cast<int32_t (*)(HostClass*)>(HostResolve("ZORVCountClassMethods"));
+  EXPECT_EQ(count(HostFindClass("Widget")), 2);
+  EXPECT_NE(HostResolve("RuntimeRaiseException"), nullptr);
   EXPECT_NE(HostResolve("StringDBCSLeft"), nullptr);
   EXPECT_NE(HostResolve("VariantAdd"), nullptr);
   // The engine's own entries, bound in-process here.
