@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 
+void* ResolveHostEntry(void*& slot, char const* name) {
+  if (!slot) slot = CallResolver(name);
+  return slot;
+}
+
 namespace {
 
-// Asks again on every call until the host answers, then keeps the address.
 template <class F>
 F Entry(void*& slot, char const* name) {
-  if (!slot) slot = CallResolver(name);
-  return reinterpret_cast<F>(slot);
+  return reinterpret_cast<F>(ResolveHostEntry(slot, name));
 }
 
 }  // namespace

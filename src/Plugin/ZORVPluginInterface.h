@@ -97,6 +97,11 @@ static_assert(offsetof(ZORVstringStruct, buffer) == 4 && offsetof(ZORVstringStru
 constexpr uint32_t kZORVClassConsoleSafe = 4;
 inline void* const kDirectAccess = reinterpret_cast<void*>(~uintptr_t(0));
 
+// The forwarder rule over one entry slot: while the slot is 0 the resolver is
+// asked (again on every call); once the host answers, the slot keeps the
+// address and the host is not asked again.
+void* ResolveHostEntry(void*& slot, char const* name);
+
 // Sets the console-safe bit of the definition's flags.
 void SetClassConsoleSafe(ZORVclassDefinition* definition);
 // The object's instance data for that class: object + the data offset.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "EngineTestSupport.h"
@@ -84,15 +85,21 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionGate,
                          });
 
 TEST_F(PluginEntryTest, AForwarderAsksUntilTheHostAnswersThenKeepsTheAddress) {
-  EXPECT_EQ(ZORVBuildString("a", 1), nullptr);
-  EXPECT_EQ(ZORVBuildString("a", 1), nullptr);
+  void* slot = nullptr;
+  EXPECT_EQ(ResolveHostEntry(slot, "ZORVBuildString"), nullptr);
+  EXPECT_EQ(ResolveHostEntry(slot, "ZORVBuildString"), nullptr);
   EXPECT_EQ(std::count(resolver.asked.begin(), resolver.asked.end(), "ZORVBuildString"), 2);
-  EXPECT_EQ(sBuilt, 0);
   resolver.names["ZORVBuildString"] = reinterpret_cast<void*>(&TestBuildString);
+  EXPECT_EQ(ResolveHostEntry(slot, "ZORVBuildString"), reinterpret_cast<void*>(&TestBuildString));
+  resolver.names.erase("ZORVBuildString");
+  EXPECT_EQ(ResolveHostEntry(slot, "ZORVBuildString"), reinterpret_cast<void*>(&TestBuildString));
+  EXPECT_EQ(std::count(resolver.asked.begin(), resolver.asked.end(), "ZORVBuildString"), 3);
+  // The forwarder itself calls what the host answers, with its own arguments.
+  resolver.names["ZORVBuildString"] = reinterpret_cast<void*>(&TestBuildString);
+  sBuilt = 0;
   ZORVBuildString("a", 1);
   ZORVBuildString("b", 1);
   EXPECT_EQ(sBuilt, 2);
-  EXPECT_EQ(std::count(resolver.asked.begin(), resolver.asked.end(), "ZORVBuildString"), 3);
   // The defaults of forwarders the host never answers.
   EXPECT_EQ(ZORVGetStackLimit(), 0u);
   EXPECT_FALSE(ZORVGetClassMethod(nullptr, 0, nullptr, nullptr));
@@ -101,6 +108,7 @@ TEST_F(PluginEntryTest, AForwarderAsksUntilTheHostAnswersThenKeepsTheAddress) {
 
 TEST_F(PluginEntryTest, EventLookUpsHandTheHostTheEventWord) {
   resolver.names["GetEventInstance"] = reinterpret_cast<void*>(&TestEventInstance);
+  sEventWords.clear();
   for (uint32_t i = 0; i < gQxScriptClass.eventCount; ++i) gQxScriptClass.events[i].eventWord = 0x100 + i;
   QXInterpreter interpreter;
   uint32_t object[4] = {};
@@ -117,10 +125,9 @@ TEST_F(PluginEntryTest, EventLookUpsHandTheHostTheEventWord) {
 
 TEST_F(PluginEntryTest, OlderHostsGetTwelveByteMethodRecords) {
   sVersion = 5.0;
-  // Static: the short records stay allocated for the host, reachable from here.
-  static ZORVmethodDefinition methods[2] = {{reinterpret_cast<void*>(1), 0, "A()", 4},
+  ZORVmethodDefinition methods[2] = {{reinterpret_cast<void*>(1), 0, "A()", 4},
                                      {reinterpret_cast<void*>(2), 0, "B()", 4}};
-  static ZORVclassDefinition definition{};
+  ZORVclassDefinition definition{};
   definition.name = "Old";
   definition.methods = methods;
   definition.methodCount = 2;
@@ -130,6 +137,7 @@ TEST_F(PluginEntryTest, OlderHostsGetTwelveByteMethodRecords) {
   auto* old = reinterpret_cast<ZORVoldMethodDefinition*>(definition.methods);
   EXPECT_EQ(old[1].callback, reinterpret_cast<void*>(2));
   EXPECT_STREQ(old[1].declaration, "B()");
+  std::free(old);  // the host would keep it for the rest of the process
 }
 
 TEST_F(PluginEntryTest, BuiltInsWithoutAHostEntryStayUndeclaredAndSignIsTheEngines) {

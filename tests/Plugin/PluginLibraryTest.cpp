@@ -100,6 +100,7 @@ TEST(PluginLibrary, ExportsOnlyTheEntryAndTheRuntimeEntries) {
 }
 
 TEST(PluginLibrary, LoadedItRegistersItsClassesWithTheHost) {
+  sRegistered.clear();
   void* library = dlopen(QX_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_TRUE(library) << dlerror();
   using Main = void (*)(void* (*)(char const*));
