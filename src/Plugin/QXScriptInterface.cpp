@@ -3,8 +3,10 @@
 // it) and its run.
 #include "Plugin/QXScriptInterface.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "Compiler/BackEnds/CodeModule.h"
 #include "Compiler/Frontend/NameMangler.h"
@@ -162,7 +164,10 @@ void QXScriptInterface::SetSource(char const* text, unsigned long length) {
   delete[] mSourceText;
   mSourceText = nullptr;
   DiscardProgram();
-  mSourceText = new char[length + 2];
+  // A length the buffer cannot hold leaves no source: Run then compiles nothing.
+  if (length > ULONG_MAX - 2) return;
+  mSourceText = new (std::nothrow) char[length + 2];
+  if (!mSourceText) return;
   unsigned long copied = 0;
   while (copied < length && text[copied]) {
     mSourceText[copied] = text[copied];

@@ -52,7 +52,8 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
 
   // Each change of what the script consists of discards the program; one
   // that is running is kept until its run ends.
-  // The first length bytes (up to a zero byte), then a line feed.
+  // The first length bytes (up to a zero byte), then a line feed; a length
+  // that cannot be held leaves no source.
   virtual void SetSource(char const* text, unsigned long length);
   virtual void SetContext(void const* context);
   // A null entry or declaration registers nothing.

@@ -313,6 +313,16 @@ TEST_F(EngineRun, CallsWhileRunningReportAndNeverFreeTheRunningProgram) {
   EXPECT_FALSE(mEngine.HasProgram());
 }
 
+TEST(EngineSource, ALengthThatCannotBeHeldLeavesNoSource) {
+  RecordingEngine engine;
+  engine.SetSource("Class\nEnd Class", ~0UL);
+  engine.Run();
+  EXPECT_TRUE(engine.compileErrors.empty()) << "nothing was compiled";
+  engine.SetSource("Class\nEnd Class", 16);
+  engine.Run();
+  EXPECT_EQ(engine.compileErrors.size(), 1u);
+}
+
 // ---- the runtime entries themselves ----
 
 namespace {
