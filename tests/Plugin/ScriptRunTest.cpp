@@ -5,6 +5,7 @@
 // whose translation is not built yet are skipped with the reason.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "EngineTestSupport.h"
@@ -40,7 +41,10 @@ void HostBeep(void const* context, int32_t times) {
 
 class ScriptRun : public ::testing::TestWithParam<ScriptCase> {};
 
-constexpr char const* kNeedsStatements = "needs the statement and expression translators";
+// Rows with kNeedsTranslators pass once the translators are merged (checked
+// against them); the others also need the translation named. Setting
+// QX_RUN_WAITING_SCRIPTS in the environment runs every row.
+constexpr char const* kNeedsTranslators = "needs the statement and expression translators";
 constexpr char const* kNeedsNew = "needs the translation of New";
 constexpr char const* kNeedsClassTests = "needs the translation of a Catch clause's class test";
 
@@ -48,7 +52,7 @@ constexpr char const* kNeedsClassTests = "needs the translation of a Catch claus
 
 TEST_P(ScriptRun, PrintsAsksAndReportsAsExpected) {
   ScriptCase const& c = GetParam();
-  if (c.skipReason) GTEST_SKIP() << c.skipReason;
+  if (c.skipReason && !std::getenv("QX_RUN_WAITING_SCRIPTS")) GTEST_SKIP() << c.skipReason;
   // The substitute host's runtime entries, bound to the runtime linked here.
   BindStaticEngineRuntime();
   SetResolver(&HostResolve);
@@ -88,29 +92,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScriptCase{"declaration_syntax_error", "Class\nEnd Class\n", {}, {}, {{1, 0}}, {}, 2},
         ScriptCase{"error_on_a_later_line", "Dim a As Integer\n\nClass\nEnd Class\n", {}, {}, {{1, 2}}, {}},
-        ScriptCase{"print", "Print(\"Hello\")\n", {}, {"Hello"}, {}, {}, 1, 0, kNeedsStatements},
+        ScriptCase{"print", "Print(\"Hello\")\n", {}, {"Hello"}, {}, {}, 1, 0, kNeedsTranslators},
         ScriptCase{"input", "Dim s As String = Input(\"Name?\")\nPrint(\"Hi \" + s)\n",
-                   {"Ada"}, {"Hi Ada"}, {}, {}, 1, 0, kNeedsStatements},
+                   {"Ada"}, {"Hi Ada"}, {}, {}, 1, 0, kNeedsTranslators},
         ScriptCase{"type_mismatch_line", "Dim i As Integer\n\ni = \"text\"\n", {}, {}, {{2, 2}}, {},
-                   1, 0, kNeedsStatements},
+                   1, 0, kNeedsTranslators},
         // Reported once, and the run ends: nothing after the failing call runs.
         ScriptCase{"unhandled_exception_once", "Fail\nPrint(\"on\")\n", {}, {}, {}, {{2, 0}}, 1, 0,
-                   kNeedsStatements},
+                   kNeedsTranslators},
         ScriptCase{"raised_and_unhandled", "Raise New RuntimeException\nPrint(\"on\")\n", {}, {}, {},
                    {{2, 0}}, 1, 0, kNeedsNew},
         ScriptCase{"stack_overflow_caught",
                    "Sub Deep()\nDeep()\nEnd Sub\nSub Guarded()\nTry\nDeep()\nCatch\nPrint(\"caught\")\n"
                    "End Try\nEnd Sub\nGuarded\nPrint(\"after\")\n",
-                   {}, {"caught", "after"}, {}, {}, 1, 0, kNeedsStatements},
+                   {}, {"caught", "after"}, {}, {}, 1, 0, kNeedsTranslators},
         ScriptCase{"stack_overflow_caught_by_class",
                    "Sub Deep()\nDeep()\nEnd Sub\nSub Guarded()\nTry\nDeep()\n"
                    "Catch e As StackOverflowException\nPrint(\"caught\")\nEnd Try\nEnd Sub\nGuarded\n",
                    {}, {"caught"}, {}, {}, 1, 0, kNeedsClassTests},
-        ScriptCase{"host_method", "Beep(3)\n", {}, {}, {}, {}, 1, 0, kNeedsStatements},
+        ScriptCase{"host_method", "Beep(3)\n", {}, {}, {}, {}, 1, 0, kNeedsTranslators},
         ScriptCase{"same_globals_every_run",
                    "Dim n As Integer\nn = n + 1\nPrint(Str(n))\n", {}, {"1"}, {}, {}, 3, 0,
-                   kNeedsStatements},
+                   kNeedsTranslators},
         ScriptCase{"yield_at_loop_ends",
                    "Dim i As Integer\nFor i = 1 To 3\nNext\nPrint(\"done\")\n", {}, {"done"}, {},
-                   {}, 1, 3, kNeedsStatements}),
+                   {}, 1, 3, kNeedsTranslators}),
     [](::testing::TestParamInfo<ScriptCase> const& info) { return std::string(info.param.name); });
