@@ -41,12 +41,10 @@ void HostBeep(void const* context, int32_t times) {
 
 class ScriptRun : public ::testing::TestWithParam<ScriptCase> {};
 
-// Rows with kNeedsTranslators pass once the translators are merged (checked
-// against them); the others also need the translation named. Setting
-// QX_RUN_WAITING_SCRIPTS in the environment runs every row.
-constexpr char const* kNeedsTranslators = "needs the statement and expression translators";
-constexpr char const* kNeedsNew = "needs the translation of New";
-constexpr char const* kNeedsClassTests = "needs the translation of a Catch clause's class test";
+// Rows with kNeedsTranslators pass once the translators are merged (each
+// was checked against them). Setting QX_RUN_WAITING_SCRIPTS in the
+// environment runs every row.
+constexpr char const* kNeedsTranslators = "needs the statement, expression and declaration translators";
 
 }  // namespace
 
@@ -101,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"unhandled_exception_once", "Fail\nPrint(\"on\")\n", {}, {}, {}, {{2, 0}}, 1, 0,
                    kNeedsTranslators},
         ScriptCase{"raised_and_unhandled", "Raise New RuntimeException\nPrint(\"on\")\n", {}, {}, {},
-                   {{2, 0}}, 1, 0, kNeedsNew},
+                   {{2, 0}}, 1, 0, kNeedsTranslators},
         ScriptCase{"stack_overflow_caught",
                    "Sub Deep()\nDeep()\nEnd Sub\nSub Guarded()\nTry\nDeep()\nCatch\nPrint(\"caught\")\n"
                    "End Try\nEnd Sub\nGuarded\nPrint(\"after\")\n",
@@ -109,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"stack_overflow_caught_by_class",
                    "Sub Deep()\nDeep()\nEnd Sub\nSub Guarded()\nTry\nDeep()\n"
                    "Catch e As StackOverflowException\nPrint(\"caught\")\nEnd Try\nEnd Sub\nGuarded\n",
-                   {}, {"caught"}, {}, {}, 1, 0, kNeedsClassTests},
+                   {}, {"caught"}, {}, {}, 1, 0, kNeedsTranslators},
         ScriptCase{"host_method", "Beep(3)\n", {}, {}, {}, {}, 1, 0, kNeedsTranslators},
         ScriptCase{"same_globals_every_run",
                    "Dim n As Integer\nn = n + 1\nPrint(Str(n))\n", {}, {"1"}, {}, {}, 3, 0,
