@@ -22,6 +22,14 @@ class GlobalSymbolTable;
 class SrcContext;
 class TacBlock;
 
+class Compiler;
+
+// The engine's fixed settings of a compile (Driver/EngineSettings.cpp): the
+// 137 intrinsic link names; the target constants (IA-32 on Linux, every
+// other target false), the IA-32 code type and restricted mode.
+void SetIntrinsicLinkNames(Compiler& compiler);
+void SetEngineTargets(Compiler& compiler);
+
 class Compiler {
  public:
   enum : uint32_t { kCodeTypePowerPC = 0, kCodeTypeIA32 = 1 };

@@ -126,6 +126,9 @@ RuntimeClass* GetIllegalCastExceptionClass() { return sIllegalCastExceptionClass
 RuntimeClass* GetOutOfBoundsExceptionClass() { return sOutOfBoundsExceptionClass; }
 RuntimeClass* GetFunctionNotFoundClass() { return sFunctionNotFoundClass; }
 
+RuntimeExceptionFunction GetExceptionMonitor() { return sExceptionMonitor; }
+RuntimeExceptionFunction GetUnhandledExceptionHook() { return sUnhandledExceptionHook; }
+
 RuntimeExceptionClasses GetRuntimeExceptionClasses() {
   return {sNilObjectExceptionClass, sIllegalCastExceptionClass, sOutOfBoundsExceptionClass,
           sFunctionNotFoundClass};

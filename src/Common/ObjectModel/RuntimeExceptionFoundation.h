@@ -56,6 +56,9 @@ struct RuntimeExceptionClasses {
 };
 RuntimeExceptionClasses GetRuntimeExceptionClasses();
 void RestoreRuntimeExceptionClasses(RuntimeExceptionClasses const& classes);
+// The current monitor and hook (0 for none).
+RuntimeExceptionFunction GetExceptionMonitor();
+RuntimeExceptionFunction GetUnhandledExceptionHook();
 
 // Upper bound of the frame walk: the run wrapper records an address above
 // every script frame (e.g. its own frame). 0 = no bound: every exception is

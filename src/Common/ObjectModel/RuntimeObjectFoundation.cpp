@@ -362,12 +362,6 @@ bool ClassIsOnClassList(RuntimeClass* cls) {
   return false;
 }
 
-bool IsLiveObject(RuntimeObject* candidate) {
-  for (RuntimeObject* o = sActiveObjectList; o; o = o->nextObject)
-    if (o == candidate) return true;
-  return false;
-}
-
 bool UsesListedClass(RuntimeObject* obj) {
   for (RuntimeClass* c = obj->objectClass; c; c = c->base)
     if (ClassIsOnClassList(c)) return true;
@@ -378,15 +372,19 @@ bool UsesListedClass(RuntimeObject* obj) {
 
 bool IsOnClassList(RuntimeClass* cls) { return cls && ClassIsOnClassList(cls); }
 
-void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length) {
-  for (uint32_t at = 0; globals && at + 4 <= length; at += 4) {
+void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length, RunGlobalReference const* references,
+                         uint32_t count) {
+  for (uint32_t i = 0; globals && i < count; ++i) {
+    RunGlobalReference const& r = references[i];
+    if (r.offset > length || length - r.offset < 4) continue;
     uint32_t value = 0;
-    std::memcpy(&value, globals + at, 4);
-    RuntimeObject* obj = (RuntimeObject*)(uintptr_t)value;
-    if (obj && IsLiveObject(obj)) {
-      std::memset(globals + at, 0, 4);
-      RuntimeUnlockObject(obj);
-    }
+    std::memcpy(&value, globals + r.offset, 4);
+    if (!value) continue;
+    std::memset(globals + r.offset, 0, 4);
+    if (r.isString)
+      stringStorage::RemoveReference((stringStorage*)(uintptr_t)value);
+    else
+      RuntimeUnlockObject((RuntimeObject*)(uintptr_t)value);
   }
   // What is left (a cycle, a leak) is torn down without its destructors.
   for (RuntimeObject* o = sActiveObjectList; o;) {

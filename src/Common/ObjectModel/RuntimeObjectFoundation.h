@@ -145,11 +145,19 @@ void FreeRuntimeVtables();
 int32_t CountRuntimeVtables();
 void* GetVtableListHead();
 void SetVtableListHead(void* head);
-// At shutdown, before the class records go: every word of the globals
-// block that holds a live object is cleared and its reference released;
-// then every object left whose class (or a base) is on the class list, a
-// cycle or a leak, is torn down without its destructors.
-void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length);
+// A global of a run that holds a reference: its offset in the global data
+// and its kind (a string body, or an object, array or Variant).
+struct RunGlobalReference {
+  uint32_t offset;
+  uint32_t isString;
+};
+// At shutdown, before the class records go: each listed global that holds
+// a reference is cleared and the reference released by its kind (a word
+// that merely looks like an object is never touched); then every object
+// left whose class (or a base) is on the class list, a cycle or a leak, is
+// torn down without its destructors.
+void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length, RunGlobalReference const* references,
+                         uint32_t count);
 RuntimeObject* GetActiveObjectListHead();
 // Objects alive (made and not yet torn down), of every kind.
 int32_t CountAllocatedObjects();

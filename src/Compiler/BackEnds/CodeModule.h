@@ -77,6 +77,9 @@ class CodeModule {
   SimpleVector<StaticDataBlock*> mStaticData;
   // Link name of each global the code refers to -> its size in bytes.
   StringMap<unsigned int> mGlobals;
+  // Link name of each global that holds references -> its main type, so what
+  // a run leaves there can be released by type.
+  StringMap<unsigned int> mCountedGlobals;
   SimpleVector<BuildResource> mBuildResources;
   // Two name sets that a module merge unites; nothing here fills them.
   StringSet mNameSetA;

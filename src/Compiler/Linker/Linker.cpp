@@ -188,6 +188,7 @@ void Linker::Merge(Ref<CodeModule> dest, Ref<CodeModule> source) {
   UniteSets(dest->mNameSetA, source->mNameSetA);
   UniteSets(dest->mNameSetB, source->mNameSetB);
   CopyMapEntries(dest->mGlobals, source->mGlobals);
+  CopyMapEntries(dest->mCountedGlobals, source->mCountedGlobals);
   CopyMapEntries(dest->mInitializers, source->mInitializers);
   CopyMapEntries(dest->mFinalizers, source->mFinalizers);
   if (source->mDebugData) {

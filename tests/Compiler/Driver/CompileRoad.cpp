@@ -45,18 +45,8 @@ bool AnyNotYetTranslated(std::vector<RoadError> const& errors) {
 }
 
 void ApplyEngineSettings(Compiler& compiler) {
-  SimpleVector<string>& names = IntrinsicFunctionNames();
-  for (unsigned long i = 0; i < names.size() && i < compiler.mIntrinsicNames.size(); ++i)
-    compiler.mIntrinsicNames[i] = names[i];
-  static char const* const kTargets[] = {"TargetMacOS", "TargetMacOSClassic", "TargetPPC",
-                                         "Target68K",   "TargetCarbon",       "TargetCocoa",
-                                         "TargetWin32", "TargetX86",          "TargetMachO",
-                                         "TargetPowerPC", "TargetLinux",      "TargetHasGUI"};
-  for (char const* name : kTargets) compiler.mTargetConstants.AddEntry(string(name), false);
-  compiler.mTargetConstants.AddEntry(string("TargetX86"), true);
-  compiler.mTargetConstants.AddEntry(string("TargetLinux"), true);
-  compiler.mCodeType = Compiler::kCodeTypeIA32;
-  compiler.mRestrictedMode = true;
+  SetIntrinsicLinkNames(compiler);
+  SetEngineTargets(compiler);
 }
 
 RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const& adjust,

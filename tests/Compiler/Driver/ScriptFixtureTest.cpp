@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "CompileRoad.h"
+#include "support/ReadFile.h"
 
 namespace {
-
-std::string ReadFile(std::string const& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Cases() {
   std::vector<std::string> cases;

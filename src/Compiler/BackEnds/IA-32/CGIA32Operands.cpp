@@ -42,6 +42,8 @@ void CGIA32::LoadGlobal(TacAddr const* var, int delta) {
   string name = var->LinkID();
   MarkImport(Import::kImportDataAddress, name, delta);
   if (!mCode->mGlobals.HasEntry(name)) mCode->mGlobals.AddEntry(name, var->mType.StorageSize());
+  if (var->mType.RefCounted() && !mCode->mCountedGlobals.HasEntry(name))
+    mCode->mCountedGlobals.AddEntry(name, (unsigned int)var->mType.GetMainType());
 }
 
 void CGIA32::SignExtend(int reg, int size) {

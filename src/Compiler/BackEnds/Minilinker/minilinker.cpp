@@ -8,6 +8,7 @@
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
 #include "Common/ObjectModel/ScriptCodeRegistry.h"
+#include "Compiler/datatypes.h"
 #include "Plugin/QXScriptLinkIA32.h"
 #include "Universal/assertToDebugStr.h"
 
@@ -27,6 +28,26 @@ void QXScriptFunctionFinder::LinkerFailed(string message) {
   if (mFailure.Length() == 0) mFailure = message;
 }
 
+namespace {
+
+// Where the module's reference-holding globals ended up, with their kinds.
+SimpleVector<RunGlobalReference> GlobalReferences(CodeModule& module, QXScriptLinker& linker) {
+  SimpleVector<RunGlobalReference> references;
+  StringMapIterator<unsigned int>* it = module.mCountedGlobals.NewIterator();
+  unsigned int mainType = 0;
+  while (it->Next(mainType)) {
+    unsigned long offset = 0;
+    // A static item's row is its pointer cell, not the value.
+    if (linker.mStaticDataMap.HasEntry(it->Key())) continue;
+    if (linker.mGlobalMap.GetEntry(it->Key(), offset))
+      references.push_back(RunGlobalReference{uint32_t(offset), mainType == kStringType ? 1u : 0u});
+  }
+  delete it;
+  return references;
+}
+
+}  // namespace
+
 RunReadyCode* MiniLink(Ref<CodeModule> module, QxScriptFunctionTable* functions, string* failure) {
   QXScriptFunctionFinder finder(functions);
   RunReadyCode* program = nullptr;
@@ -43,6 +64,7 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, QxScriptFunctionTable* functions,
       SimpleVector<unsigned long> counts;
       linker.TakeLiteralSiteCounts(counts);
       program->SetLiteralSiteCounts(counts);
+      program->SetGlobalReferences(GlobalReferences(*module.operator->(), linker));
     }
   }
   if (!program && failure) *failure = finder.mFailure;
@@ -117,7 +139,8 @@ void RunReadyCode::Run(QxScriptCorrespondent* correspondent) {
     ScriptStackTopScope stackTop(__builtin_frame_address(0));
     InitQxScriptRuntime();
     SetRuntimeCorrespondent(correspondent);
-    SetRuntimeGlobalData(mGlobals->Buffer(), length);
+    SetRuntimeGlobalData(mGlobals->Buffer(), length, mReferences.size() ? &mReferences[0] : nullptr,
+                         uint32_t(mReferences.size()));
     reinterpret_cast<void (*)()>(mEntry)();
     // Whatever the main body's own shutdown left.
     ExitQxScriptRuntime();

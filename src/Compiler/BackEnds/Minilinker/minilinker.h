@@ -44,6 +44,8 @@ class RunReadyCode {
   // a run, and the references the literal sites hold.
   void SetFunctionRanges(SimpleVector<LinkedFunctionRange> const& ranges) { mRanges = ranges; }
   void SetLiteralSiteCounts(SimpleVector<unsigned long> const& counts) { mSiteCounts = counts; }
+  // The globals that hold references, released by their types when a run ends.
+  void SetGlobalReferences(SimpleVector<RunGlobalReference> const& references) { mReferences = references; }
 
   Ref<DataBlock> mGlobals;
   Ref<ExecutableDataBlock> mCode;
@@ -53,6 +55,7 @@ class RunReadyCode {
  private:
   SimpleVector<LinkedFunctionRange> mRanges;
   SimpleVector<unsigned long> mSiteCounts;
+  SimpleVector<RunGlobalReference> mReferences;
   bool mRunning = false;
 };
 

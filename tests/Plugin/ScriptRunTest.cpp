@@ -1,0 +1,118 @@
+// Scripts compiled and run by the engine object against a recording engine:
+// what they print, what they ask, the compile errors with their lines and
+// numbers, run-time errors, yields and host methods called. The checking
+// stays here, so a miscompiled script cannot report its own success. Rows
+// whose translation is not built yet are skipped with the reason.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "EngineTestSupport.h"
+#include "host/HostResolver.h"
+#include "host/StaticEngineRuntime.h"
+
+namespace {
+
+struct ScriptCase {
+  char const* name;
+  char const* source;
+  std::vector<std::string> answers;  // to Input, in order
+  std::vector<std::string> printed;
+  std::vector<RecordingEngine::Report> compileErrors;  // number, line from 0
+  std::vector<RecordingEngine::Report> runtimeErrors;
+  int runs = 1;              // the same program run this many times
+  int minimumYields = 0;     // over all runs
+  char const* skipReason = nullptr;
+};
+
+std::ostream& operator<<(std::ostream& out, ScriptCase const& c) { return out << c.name; }
+
+// A host function in the shape of the built-in Str.
+stringStorage* HostStr(double value) { return ultoa(long(value)).ExtractStringStorage(); }
+
+// A host function that fails with a script exception.
+void HostFail() { RaiseOutOfBoundsException(); }
+
+int sHostCalls = 0;
+void HostBeep(void const* context, int32_t times) {
+  if (context == reinterpret_cast<void const*>(0xC0DE)) sHostCalls += times;
+}
+
+class ScriptRun : public ::testing::TestWithParam<ScriptCase> {};
+
+// Rows with kNeedsTranslators pass once the translators are merged (each
+// was checked against them). Setting QX_RUN_WAITING_SCRIPTS in the
+// environment runs every row.
+constexpr char const* kNeedsTranslators = "needs the statement, expression and declaration translators";
+
+}  // namespace
+
+TEST_P(ScriptRun, PrintsAsksAndReportsAsExpected) {
+  ScriptCase const& c = GetParam();
+  if (c.skipReason && !std::getenv("QX_RUN_WAITING_SCRIPTS")) GTEST_SKIP() << c.skipReason;
+  // The substitute host's runtime entries, bound to the runtime linked here.
+  BindStaticEngineRuntime();
+  SetResolver(&HostResolve);
+  RecordingEngine engine;
+  engine.SetContext(reinterpret_cast<void const*>(0xC0DE));
+  engine.RegisterHostMethod(reinterpret_cast<void*>(&HostBeep), true,
+                            "Sub Beep(self As Object, times As Integer)");
+  engine.RegisterHostMethod(reinterpret_cast<void*>(&HostStr), false, "Function Str(val As Double) As String");
+  engine.RegisterHostMethod(reinterpret_cast<void*>(&HostFail), false, "Sub Fail()");
+  engine.SetSource(c.source, std::strlen(c.source));
+  engine.answers = c.answers;
+  sHostCalls = 0;
+  std::vector<std::string> printed;
+  for (int run = 0; run < c.runs; ++run) {
+    engine.Run();
+    printed.insert(printed.end(), engine.printed.begin(), engine.printed.end());
+    engine.printed.clear();
+  }
+  std::vector<std::string> expected;
+  for (int run = 0; run < c.runs; ++run) expected.insert(expected.end(), c.printed.begin(), c.printed.end());
+  EXPECT_EQ(printed, expected);
+  std::vector<RecordingEngine::Report> errors;
+  for (int run = 0; run < c.runs; ++run)
+    errors.insert(errors.end(), c.compileErrors.begin(), c.compileErrors.end());
+  EXPECT_EQ(engine.compileErrors, errors);
+  EXPECT_EQ(engine.runtimeErrors, c.runtimeErrors);
+  EXPECT_TRUE(engine.linkFailures.empty()) << (engine.linkFailures.empty() ? "" : engine.linkFailures[0]);
+  EXPECT_GE(engine.yields, c.minimumYields);
+  if (std::string(c.name) == "host_method") {
+    EXPECT_EQ(sHostCalls, 3);
+  }
+  SetResolver(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptRun,
+    ::testing::Values(
+        ScriptCase{"declaration_syntax_error", "Class\nEnd Class\n", {}, {}, {{1, 0}}, {}, 2},
+        ScriptCase{"error_on_a_later_line", "Dim a As Integer\n\nClass\nEnd Class\n", {}, {}, {{1, 2}}, {}},
+        ScriptCase{"print", "Print(\"Hello\")\n", {}, {"Hello"}, {}, {}, 1, 0, kNeedsTranslators},
+        ScriptCase{"input", "Dim s As String = Input(\"Name?\")\nPrint(\"Hi \" + s)\n",
+                   {"Ada"}, {"Hi Ada"}, {}, {}, 1, 0, kNeedsTranslators},
+        ScriptCase{"type_mismatch_line", "Dim i As Integer\n\ni = \"text\"\n", {}, {}, {{2, 2}}, {},
+                   1, 0, kNeedsTranslators},
+        // Reported once, and the run ends: nothing after the failing call runs.
+        ScriptCase{"unhandled_exception_once", "Fail\nPrint(\"on\")\n", {}, {}, {}, {{2, 0}}, 1, 0,
+                   kNeedsTranslators},
+        ScriptCase{"raised_and_unhandled", "Raise New RuntimeException\nPrint(\"on\")\n", {}, {}, {},
+                   {{2, 0}}, 1, 0, kNeedsTranslators},
+        ScriptCase{"stack_overflow_caught",
+                   "Sub Deep()\nDeep()\nEnd Sub\nSub Guarded()\nTry\nDeep()\nCatch\nPrint(\"caught\")\n"
+                   "End Try\nEnd Sub\nGuarded\nPrint(\"after\")\n",
+                   {}, {"caught", "after"}, {}, {}, 1, 0, kNeedsTranslators},
+        ScriptCase{"stack_overflow_caught_by_class",
+                   "Sub Deep()\nDeep()\nEnd Sub\nSub Guarded()\nTry\nDeep()\n"
+                   "Catch e As StackOverflowException\nPrint(\"caught\")\nEnd Try\nEnd Sub\nGuarded\n",
+                   {}, {"caught"}, {}, {}, 1, 0, kNeedsTranslators},
+        ScriptCase{"host_method", "Beep(3)\n", {}, {}, {}, {}, 1, 0, kNeedsTranslators},
+        ScriptCase{"same_globals_every_run",
+                   "Dim n As Integer\nn = n + 1\nPrint(Str(n))\n", {}, {"1"}, {}, {}, 3, 0,
+                   kNeedsTranslators},
+        ScriptCase{"yield_at_loop_ends",
+                   "Dim i As Integer\nFor i = 1 To 3\nNext\nPrint(\"done\")\n", {}, {"done"}, {},
+                   {}, 1, 3, kNeedsTranslators}),
+    [](::testing::TestParamInfo<ScriptCase> const& info) { return std::string(info.param.name); });
