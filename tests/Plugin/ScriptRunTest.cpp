@@ -41,11 +41,6 @@ void HostBeep(void const* context, int32_t times) {
 
 class ScriptRun : public ::testing::TestWithParam<ScriptCase> {};
 
-// Rows with kNeedsTranslators pass once the translators are merged (each
-// was checked against them). Setting QX_RUN_WAITING_SCRIPTS in the
-// environment runs every row.
-constexpr char const* kNeedsTranslators = "needs the statement, expression and declaration translators";
-
 }  // namespace
 
 TEST_P(ScriptRun, PrintsAsksAndReportsAsExpected) {
@@ -90,29 +85,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScriptCase{"declaration_syntax_error", "Class\nEnd Class\n", {}, {}, {{1, 0}}, {}, 2},
         ScriptCase{"error_on_a_later_line", "Dim a As Integer\n\nClass\nEnd Class\n", {}, {}, {{1, 2}}, {}},
-        ScriptCase{"print", "Print(\"Hello\")\n", {}, {"Hello"}, {}, {}, 1, 0, kNeedsTranslators},
+        ScriptCase{"print", "Print(\"Hello\")\n", {}, {"Hello"}, {}, {}, 1, 0, nullptr},
         ScriptCase{"input", "Dim s As String = Input(\"Name?\")\nPrint(\"Hi \" + s)\n",
-                   {"Ada"}, {"Hi Ada"}, {}, {}, 1, 0, kNeedsTranslators},
+                   {"Ada"}, {"Hi Ada"}, {}, {}, 1, 0, nullptr},
         ScriptCase{"type_mismatch_line", "Dim i As Integer\n\ni = \"text\"\n", {}, {}, {{2, 2}}, {},
-                   1, 0, kNeedsTranslators},
+                   1, 0, nullptr},
         // Reported once, and the run ends: nothing after the failing call runs.
         ScriptCase{"unhandled_exception_once", "Fail\nPrint(\"on\")\n", {}, {}, {}, {{2, 0}}, 1, 0,
-                   kNeedsTranslators},
+                   nullptr},
         ScriptCase{"raised_and_unhandled", "Raise New RuntimeException\nPrint(\"on\")\n", {}, {}, {},
-                   {{2, 0}}, 1, 0, kNeedsTranslators},
+                   {{2, 0}}, 1, 0, nullptr},
         ScriptCase{"stack_overflow_caught",
                    "Sub Deep()\nDeep()\nEnd Sub\nSub Guarded()\nTry\nDeep()\nCatch\nPrint(\"caught\")\n"
                    "End Try\nEnd Sub\nGuarded\nPrint(\"after\")\n",
-                   {}, {"caught", "after"}, {}, {}, 1, 0, kNeedsTranslators},
+                   {}, {"caught", "after"}, {}, {}, 1, 0, nullptr},
         ScriptCase{"stack_overflow_caught_by_class",
                    "Sub Deep()\nDeep()\nEnd Sub\nSub Guarded()\nTry\nDeep()\n"
                    "Catch e As StackOverflowException\nPrint(\"caught\")\nEnd Try\nEnd Sub\nGuarded\n",
-                   {}, {"caught"}, {}, {}, 1, 0, kNeedsTranslators},
-        ScriptCase{"host_method", "Beep(3)\n", {}, {}, {}, {}, 1, 0, kNeedsTranslators},
+                   {}, {"caught"}, {}, {}, 1, 0, nullptr},
+        ScriptCase{"host_method", "Beep(3)\n", {}, {}, {}, {}, 1, 0, nullptr},
         ScriptCase{"same_globals_every_run",
                    "Dim n As Integer\nn = n + 1\nPrint(Str(n))\n", {}, {"1"}, {}, {}, 3, 0,
-                   kNeedsTranslators},
+                   nullptr},
         ScriptCase{"yield_at_loop_ends",
                    "Dim i As Integer\nFor i = 1 To 3\nNext\nPrint(\"done\")\n", {}, {"done"}, {},
-                   {}, 1, 3, kNeedsTranslators}),
+                   {}, 1, 3, nullptr}),
     [](::testing::TestParamInfo<ScriptCase> const& info) { return std::string(info.param.name); });
