@@ -1,0 +1,29 @@
+#!/usr/bin/env python3
+"""Writes the 50,000-line compile-speed sources: 10,000 five-line functions
+and an empty main, in the script language, C and Lua."""
+import sys
+
+N = 10000
+out = sys.argv[1]
+with open(out + "/big.qxs", "w") as f:
+    for i in range(N):
+        f.write(f"Function F{i}(a As Integer) As Integer\n"
+                f"  Dim b As Integer = a * 3 + {i}\n"
+                f"  b = b Mod 11 + a\n"
+                f"  Return b + 1\n"
+                f"End Function\n")
+with open(out + "/big.c", "w") as f:
+    for i in range(N):
+        f.write(f"int f{i}(int a) {{\n"
+                f"  int b = a * 3 + {i};\n"
+                f"  b = b % 11 + a;\n"
+                f"  return b + 1;\n"
+                f"}}\n")
+    f.write("int main(void) { return 0; }\n")
+with open(out + "/big.lua", "w") as f:
+    for i in range(N):
+        f.write(f"function f{i}(a)\n"
+                f"  local b = a * 3 + {i}\n"
+                f"  b = b % 11 + a\n"
+                f"  return b + 1\n"
+                f"end\n")

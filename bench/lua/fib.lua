@@ -1,0 +1,5 @@
+local clock = os.clock
+local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+local t0 = clock()
+local r = fib(30)
+print(string.format("checksum %d\nus %.0f", r, (clock() - t0) * 1e6))
