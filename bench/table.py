@@ -56,6 +56,10 @@ def compile_cells(peer):
     return [[exe] + lua_check], [[exe, f"{big}.lua"]]
 
 
+def ratio(r):
+    return f"{r:.0f}" if r >= 100 else f"{r:.2f}" if r >= 0.1 else f"{r:.3f}"
+
+
 rows = []  # (name, {peer: median ms or error text})
 for name in KERNELS:
     cells, sums = {}, {}
@@ -95,7 +99,7 @@ for name, cells in rows:
             line += "n/a".rjust(17)
             errors.append(f"{name} / {peer}: {v}")
         elif isinstance(base, float) and base > 0:
-            line += f"{v:9.1f} ({v / base:5.3g})".rjust(17)
+            line += f"{v:9.1f} ({ratio(v / base)})".rjust(17)
         else:
             line += f"{v:9.1f}".rjust(17)
     print(line)
