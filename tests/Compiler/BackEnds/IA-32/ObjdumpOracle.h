@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Compiler/BackEnds/IA-32/IA32OpWriter.h"
+#include "DisasmOracle.h"
 
 // Collects every byte written, least significant byte first.
 class ByteSink : public IA32OpWriter {
@@ -22,14 +23,6 @@ class ByteSink : public IA32OpWriter {
   std::vector<uint8_t> bytes;
 };
 
-// One decoded instruction: offset, length and text with runs of blanks
-// collapsed to one space.
-struct DisasmLine {
-  unsigned offset;
-  unsigned length;
-  std::string text;
-};
-
 // Path of objdump found on PATH, or "" when there is none.
 std::string FindObjdump();
 
@@ -38,5 +31,3 @@ std::string FindObjdump();
 bool Disassemble(std::vector<uint8_t> const& bytes, std::vector<DisasmLine>* out,
                  std::string* error);
 
-// "0x" and lower-case hex of the 32-bit pattern of v, as objdump writes numbers.
-std::string Hex(uint32_t v);
