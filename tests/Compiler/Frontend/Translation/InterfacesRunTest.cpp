@@ -5,7 +5,6 @@
 // unrelated classes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,20 +15,12 @@ namespace {
 
 using Reports = std::vector<std::string>;
 
-// This runtime's shutdown does not free method tables: the run's are kept
-// here and freed after it.
-std::vector<void*> sTables;
-
-extern "C" RuntimeMethodEntry* KeptVtable(int32_t count) {
-  RuntimeMethodEntry* table = RuntimeNewVtable(count);
-  if (table) sTables.push_back(table);
-  return table;
-}
-
+// The test runner's shutdown is empty: the method tables the run made are
+// freed here, as the engine's shutdown does.
 Reports RunKeepingTables(std::string const& script) {
-  Reports reports = RunReports(script, {{"RuntimeNewVtable", (void*)&KeptVtable}});
-  for (void* table : sTables) std::free(table);
-  sTables.clear();
+  Reports reports = RunReports(script);
+  FreeRuntimeVtables();
+  EXPECT_EQ(0, CountRuntimeVtables());
   EXPECT_EQ(0, ObjectsLeftByLastRun());
   return reports;
 }
