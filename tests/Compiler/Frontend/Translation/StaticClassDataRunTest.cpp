@@ -41,7 +41,7 @@ struct Case {
 
 // Fields with start values, constructors, a parent's methods, an override
 // calling Super, a property with accessors, shared data, casts and IsA up
-// the chain, a record's name.
+// the chain, records' names, a class inside a module.
 Case const kClasses = {
     "classes",
     "Class Animal\n"
@@ -77,6 +77,11 @@ Case const kClasses = {
     "Class Cat\n"
     "  Inherits Animal\n"
     "End Class\n"
+    "Module Zoo\n"
+    "  Class Keeper\n"
+    "    Inherits Cat\n"
+    "  End Class\n"
+    "End Module\n"
     "Dim a As Animal = New Dog(\"Rex\")\n"
     "ReportText(a.Describe())\n"
     "Dim d As Dog = Dog(a)\n"
@@ -96,9 +101,14 @@ Case const kClasses = {
     "  Report(-1)\n"
     "End Try\n"
     "Dim r As Class = Class Of c\n"
+    "ReportText(r.Name)\n"
+    "Dim z As Animal = New Zoo.Keeper(\"Kim\")\n"
+    "ReportTruth(z IsA Cat)\n"
+    "r = Class Of z\n"
     "ReportText(r.Name)\n",
-    {"Dog: Rex has legs", "11", "9", "Tom has legs", "8", "42", "True", "False", "-1", "Cat"},
-    3};
+    {"Dog: Rex has legs", "11", "9", "Tom has legs", "8", "42", "True", "False", "-1", "Cat", "True",
+     "Zoo.Keeper"},
+    4};
 
 // One interface served by unrelated classes, by a base class for its
 // subclass (which overrides one method), by a method inherited from a parent
