@@ -24,7 +24,7 @@ using CompileSettings = std::function<void(Compiler&)>;
 // Compiles script, with declarations declared first and not compiled (a
 // script method declared there is an entry the test supplies), links it with
 // the standard entries and then extra (a row of extra replaces a standard
-// row of its name), and runs the one link runs times. False, with a
+// row of its name), and runs the linked program `runs` times. False, with a
 // test failure saying why, when it does not compile or link.
 bool RunScript(std::string const& script, std::vector<RunEntry> const& extra = {},
                std::string const& declarations = kRuntimeClasses,
