@@ -311,8 +311,13 @@ void QXScriptLinker::ResolveDataReferences() {
         break;
       }
       case Import::kImportDataAddress: {
-        unsigned long address = 0;
-        if (DataAddress(record, &address)) mGlobalData->Set32(field, (uint32_t)address);
+        // A static item named here is the item itself (a superclass record, a
+        // method table), not the cell through which code loads its address.
+        unsigned long address = 0, item = 0;
+        if (mStaticDataMap.GetEntry(record.mName, item))
+          mGlobalData->Set32(field, (uint32_t)((uintptr_t)mGlobalData->Buffer() + mStaticBase + item));
+        else if (DataAddress(record, &address))
+          mGlobalData->Set32(field, (uint32_t)address);
         break;
       }
       default:

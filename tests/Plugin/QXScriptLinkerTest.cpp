@@ -224,6 +224,34 @@ TEST(QXScriptLinkIA32, GlobalsAreAlignedInFirstReferenceOrderAndKeepAddends) {
   EXPECT_EQ(data.Get32(36), g + 4);
 }
 
+// Code loads a static item's address from its cell; a static item that
+// names another (a class record its parent's, its method table) holds that
+// item's own address, which the runtime follows as the record or table.
+TEST(QXScriptLinkIA32, StaticItemsNameEachOtherDirectly) {
+  Ref<CodeModule> m = NewIA32Module();
+  { FunctionWriter f(m, "% main"); f.LoadGlobal("Child").Ret(); }
+  StaticDataBlock* parent = m->MakeStaticDataBlock();
+  parent->mName = string("Parent");
+  parent->Append32(0x11111111);
+  m->AddStaticData(parent);
+  StaticDataBlock* child = m->MakeStaticDataBlock();
+  child->mName = string("Child");
+  child->MarkImport(Import::kImportDataAddress, string("Parent"), 0);
+  child->Append32(0);
+  m->AddStaticData(child);
+  Linked l;
+  ASSERT_TRUE(l.Link(m));
+  uintptr_t g = l.GlobalStart();
+  DataBlock& data = *l.linker.GetGlobalData();
+  // Cells: Child (named by code), then Parent (named by static data); the
+  // items follow at 8 and 12.
+  ASSERT_EQ(data.Length(), 16u);
+  EXPECT_EQ(l.CodeWord(1), g + 0);
+  EXPECT_EQ(data.Get32(0), g + 12);
+  EXPECT_EQ(data.Get32(12), g + 8);
+  EXPECT_EQ(data.Get32(8), 0x11111111u);
+}
+
 TEST(QXScriptLinkIA32, OneLiteralBodyWithAReferencePerSite) {
   Ref<CodeModule> m = NewIA32Module();
   {

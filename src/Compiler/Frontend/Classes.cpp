@@ -202,6 +202,11 @@ SemBase* CompileImplements(SemBase* type) {
   // An interface the parent implements is rebuilt when the class ends.
   ClassSymbol* parent = theClass->GetParent();
   if (parent && parent->ImplementsInterface(declared)) return nullptr;
+  // A second line for the same interface: the first one's table fills both
+  // of the record's entries for it.
+  string pair = AddInterfaceToClassName(theClass->mLinkName, declared->mLinkName);
+  if (gContext->mInterfaceImplementations.Contains(pair)) return nullptr;
+  gContext->mInterfaceImplementations.Add(pair);
   if (!gContext->mStaticClassData) return CreateInterfaceImplementationInitializer(theInterface, false);
   CreateInterfaceImplementationStaticData(theInterface, false);
   return NewCode();

@@ -105,6 +105,9 @@ class SrcContext : public TacLiteralPool {
   SymbolTable mImplicitDelegateTypes;
   SemCode* mInvokerStubs;
   StringSet mInvokerStubNames;
+  // "Class:Interface" of each interface implementation made, so an
+  // interface listed twice by one class gets its table once.
+  StringSet mInterfaceImplementations;
   LanguageOptions mOptions;
   SimpleVector<LanguageOptions> mOptionStack;
   bool mNoTopLevelWrapper;

@@ -12,7 +12,6 @@
 #include "Common/RuntimeColorFoundation.h"
 #include "Common/RuntimeMathFoundation.h"
 #include "Common/RuntimeStringFoundation.h"
-#include "Common/RuntimeStringFoundation.h"
 #include "Compiler/BackEnds/Minilinker/minilinker.h"
 
 namespace {
@@ -133,8 +132,8 @@ RunEntry const kStandardEntries[] = {
 }  // namespace
 
 bool RunScript(std::string const& script, std::vector<RunEntry> const& extra,
-               std::string const& declarations) {
-  RoadResult road = RunRoad(script, nullptr, declarations);
+               std::string const& declarations, CompileSettings const& settings, int runs) {
+  RoadResult road = RunRoad(script, settings, declarations);
   EXPECT_TRUE(road.compiled) << QxcOutput(road, false) << script;
   if (!road.compiled) return false;
   QxScriptFunctionTable table;
@@ -145,7 +144,7 @@ bool RunScript(std::string const& script, std::vector<RunEntry> const& extra,
   EXPECT_TRUE(program) << failure.CString() << "\n" << script;
   if (!program) return false;
   Correspondent correspondent;
-  program->Run(&correspondent);
+  for (int i = 0; i < runs; ++i) program->Run(&correspondent);
   delete program;
   return true;
 }
@@ -159,7 +158,8 @@ char const* const kReporters =
     "Sub ReportText(s As String)\nEnd Sub\n"
     "Sub ReportTruth(b As Boolean)\nEnd Sub\n";
 
-std::vector<std::string> RunReports(std::string const& script, std::vector<RunEntry> const& extra) {
+std::vector<std::string> RunReports(std::string const& script, std::vector<RunEntry> const& extra,
+                                    CompileSettings const& settings, int runs) {
   std::vector<RunEntry> entries = {{"Report%%i4", (void*)&ScriptRunInteger},
                                    {"ReportInt64%%i8", (void*)&ScriptRunInt64},
                                    {"ReportReal%%f8", (void*)&ScriptRunReal},
@@ -167,6 +167,6 @@ std::vector<std::string> RunReports(std::string const& script, std::vector<RunEn
                                    {"ReportTruth%%b", (void*)&ScriptRunTruth}};
   entries.insert(entries.end(), extra.begin(), extra.end());
   sReports.clear();
-  bool ran = RunScript(script, entries, std::string(kRuntimeClasses) + kReporters);
+  bool ran = RunScript(script, entries, std::string(kRuntimeClasses) + kReporters, settings, runs);
   return ran ? sReports : std::vector<std::string>{"did not run"};
 }

@@ -6,6 +6,7 @@
 // the nil-object entry raises, and the stack check and the yield do nothing.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,18 @@ struct RunEntry {
   void* address;
 };
 
+// Changes the compiler's settings before a compile (the static-class-data
+// mode, say); null leaves the engine's own.
+using CompileSettings = std::function<void(Compiler&)>;
+
 // Compiles script, with declarations declared first and not compiled (a
 // script method declared there is an entry the test supplies), links it with
 // the standard entries and then extra (a row of extra replaces a standard
-// row of its name), and runs it once. False, with a test failure saying
-// why, when it does not compile or link.
+// row of its name), and runs the linked program `runs` times. False, with a
+// test failure saying why, when it does not compile or link.
 bool RunScript(std::string const& script, std::vector<RunEntry> const& extra = {},
-               std::string const& declarations = kRuntimeClasses);
+               std::string const& declarations = kRuntimeClasses,
+               CompileSettings const& settings = nullptr, int runs = 1);
 
 // The host entries a reporting run offers, declared after kRuntimeClasses:
 // Report(n As Integer), ReportInt64(n As Int64), ReportReal(x As Double),
@@ -35,5 +41,6 @@ extern char const* const kReporters;
 int32_t ObjectsLeftByLastRun();
 
 // Runs script (RunScript, with kReporters declared) and returns its reports
-// in order, or {"did not run"}.
-std::vector<std::string> RunReports(std::string const& script, std::vector<RunEntry> const& extra = {});
+// in order, those of every run one after another, or {"did not run"}.
+std::vector<std::string> RunReports(std::string const& script, std::vector<RunEntry> const& extra = {},
+                                    CompileSettings const& settings = nullptr, int runs = 1);
