@@ -5,6 +5,8 @@
 // structure's address, and answers Size and StringValue.
 #include "Compiler/Frontend/Structures.h"
 
+#include <climits>
+#include <cstdint>
 #include <set>
 
 #include "Compiler/Frontend/Arrays.h"
@@ -38,6 +40,14 @@ SimpleVector<string> Texts(string const& text) {
 }
 
 bool SameText(string const& a, char const* b) { return a.Compare(string(b)) == 0; }
+
+// Error 137, as for any other stack step too large: the size and the bound in KiB.
+void ReportTooLarge(uint32_t bytes, uint32_t bound, SourceLocation const& location) {
+  SimpleVector<string> texts;
+  texts.push_back(ultoa(static_cast<long>(bytes / 1024)));
+  texts.push_back(ultoa(static_cast<long>(bound / 1024)));
+  Error(kStackOffsetOutOfRange, location, texts);
+}
 
 // The value True when the target's byte order is little-endian.
 TacAddr const* TargetIsLittleEndian() {
@@ -157,8 +167,8 @@ SemBase* CompileStructureField(SemBase* ident, SemBase* ubound, SemBase* type, S
 
 // structure_definition = ... structure_fields "End" "Structure" EOL
 SemBase* CompileEndStructure(SemBase* name, SemBase* scopeIndex, SemBase* fields) {
-  (void)name, (void)scopeIndex;
-  QX_ASSERT(gContext);
+  (void)scopeIndex;
+  QX_ASSERT(gContext && name);
   SemCode* code = SemCode::New(IRDataType(), nullptr);
   SimpleVector<SemBase*> items;
   bool list = fields && fields->IsList();
@@ -166,6 +176,9 @@ SemBase* CompileEndStructure(SemBase* name, SemBase* scopeIndex, SemBase* fields
     items.push_back(item);
   if (Symbol* open = gContext->blocks.CurrentStructure()) {
     StructureSymbol* s = static_cast<StructureSymbol*>(open);
+    // Sizes and offsets travel as Int32 values in generated code and the runtime.
+    if (s->GetStorageSize() > static_cast<uint32_t>(INT32_MAX))
+      ReportTooLarge(s->GetStorageSize(), static_cast<uint32_t>(INT32_MAX) + 1, name->Location());
     items.push_back(MakeEndianSwapper(s));
     items.push_back(MakeStringValueGetter(s));
     items.push_back(MakeStringValueSetter(s));
@@ -424,12 +437,8 @@ void RefuseLargeStructureValues(MethodSymbol* method, SourceLocation const& loca
   QX_ASSERT(method);
   auto refuse = [&location](IRDataType const& type) {
     StructureSymbol* s = type.GetMainType() == kStructureType ? StructureOf(type) : nullptr;
-    if (!s || s->GetStorageSize() <= kLargestStackStructure) return;
-    // As for any other stack step too large: the size and the bound in KiB.
-    SimpleVector<string> texts;
-    texts.push_back(ultoa(static_cast<long>(s->GetStorageSize() / 1024)));
-    texts.push_back(ultoa(static_cast<long>(kLargestStackStructure / 1024)));
-    Error(kStackOffsetOutOfRange, location, texts);
+    if (s && s->GetStorageSize() > kLargestStackStructure)
+      ReportTooLarge(s->GetStorageSize(), kLargestStackStructure, location);
   };
   refuse(method->GetReturnType());
   for (unsigned int i = 0; i < method->CountParameters(); ++i) refuse(method->GetParameter(i)->GetType());

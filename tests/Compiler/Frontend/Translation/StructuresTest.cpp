@@ -70,6 +70,17 @@ TEST(StructureDeclarations, ArrayFieldLinesReportTheirErrors) {
   });
 }
 
+// Hexadecimal sizes and bounds are unsigned and taken by value; a structure
+// of 2 GiB or more has sizes and offsets no Int32 can carry.
+TEST(StructureDeclarations, SizesAreTakenByValueAndBounded) {
+  ExpectErrorRows({
+      {Declared("    name As String * &h10\n    items(&h3) As Int16\n"), ""},
+      {Declared("    w As WString * &hFFFFFFF0\n"), "2:137"},
+      {Declared("    items(300000000) As Double\n"), "2:137"},
+      {Declared("    items(200000000) As Double\n"), ""},
+  });
+}
+
 // Pushed word by word, a structure this large would move the stack past
 // every guard; by reference it travels as an address.
 TEST(StructureDeclarations, LargeStructuresNeverTravelByValue) {
