@@ -1,8 +1,9 @@
 // Structures in translation: the declaration re-checks each field line
 // against the layout the resolver made and collects the functions a
-// structure needs at run time (its byte-order swapper and the StringValue
-// getter and setter); member access reads and writes fields through the
-// structure's address, and answers Size and StringValue.
+// structure needs at run time (its byte-order swapper, the StringValue
+// getter and setter, and the field accessors of StructureFields.cpp);
+// member access reads and writes fields through the structure's address,
+// and answers Size and StringValue.
 #include "Compiler/Frontend/Structures.h"
 
 #include <climits>
