@@ -12,6 +12,7 @@
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Frontend/Structures.h"
 #include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/InterRep.h"
 #include "Compiler/Intrinsics.h"
@@ -108,6 +109,7 @@ void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase
     return;
   }
   gContext->blocks.Enter(declaration);
+  RefuseLargeStructureValues(declaration, name->Location());
   IRDataType result = declaration->GetReturnType();
   if (!result.Null()) {
     ValidateMethodReturnType(declaration, name->Location());

@@ -12,6 +12,7 @@
 #include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Frontend/SymbolUtilities.h"
+#include "Compiler/Frontend/Structures.h"
 #include "Compiler/Frontend/TypeConversions.h"
 #include "Compiler/Intrinsics.h"
 #include "Compiler/SemBase.h"
@@ -123,6 +124,8 @@ SemBase* CompileDelegate(SemBase* name) {
   }
   if (invoke->GetReturnType().GetMainType() == kStructureType)
     Error(kTypeMismatchError, name->Location());
+  else
+    RefuseLargeStructureValues(invoke, name->Location());
   return result;
 }
 

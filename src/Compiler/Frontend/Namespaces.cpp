@@ -453,6 +453,8 @@ SemBase* CompileScopeLookup(SemBase* base, SemBase* ident, SemBase* arguments, S
     if (symbol->IsA(Symbol::kDelegate))
       return StaticDelegateScopeLookup(static_cast<DelegateSymbol*>(symbol), ident, arguments,
                                        value, mode);
+    if (symbol->IsA(Symbol::kStructure))
+      return StaticStructureScopeLookup(base, ident, arguments, value, mode);
     return FailedScopeLookup(base, ident);
   }
   if (base->IsIdentifier()) {

@@ -1,12 +1,16 @@
 // Structures in translation: the declaration re-checks each field line
 // against the layout the resolver made and collects the functions a
-// structure needs at run time (its byte-order swapper and the StringValue
-// getter and setter); member access reads and writes fields through the
-// structure's address, and answers Size and StringValue.
+// structure needs at run time (its byte-order swapper, the StringValue
+// getter and setter, and the field accessors of StructureFields.cpp);
+// member access reads and writes fields through the structure's address,
+// and answers Size and StringValue.
 #include "Compiler/Frontend/Structures.h"
 
+#include <climits>
+#include <cstdint>
 #include <set>
 
+#include "Compiler/Frontend/Arrays.h"
 #include "Compiler/Frontend/Classes.h"
 #include "Compiler/Frontend/DeclarationTranslators.h"
 #include "Compiler/Frontend/FunctionCalls.h"
@@ -16,6 +20,7 @@
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Frontend/StructureGeneration.h"
 #include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/Frontend/TypeConversions.h"
 #include "Compiler/Intrinsics.h"
@@ -25,11 +30,9 @@
 #include "Compiler/SymbolTable/TypeSymbols.h"
 #include "Universal/assertToDebugStr.h"
 
-namespace {
+using namespace structures;
 
-TacAddr const* Int32(long n) { return gContext->GetLiteral(static_cast<long long>(n), kSInt32Type); }
-TacAddr const* Text(string const& text) { return gContext->GetLiteral(text); }
-TacAddr const* Temp(SemBase* code, IRDataType const& type) { return code->NewTemp(type, nullptr)->GetAddr(); }
+namespace {
 
 SimpleVector<string> Texts(string const& text) {
   SimpleVector<string> texts;
@@ -39,10 +42,12 @@ SimpleVector<string> Texts(string const& text) {
 
 bool SameText(string const& a, char const* b) { return a.Compare(string(b)) == 0; }
 
-StructureSymbol* StructureOf(IRDataType type) {
-  if (type.GetMainType() == kReferenceType) type = type.AsElement();
-  TypeSymbol* decl = type.GetMainType() == kStructureType ? type.Declaration() : nullptr;
-  return decl && decl->IsA(Symbol::kStructure) ? static_cast<StructureSymbol*>(decl) : nullptr;
+// Error 137, as for any other stack step too large: the size and the bound in KiB.
+void ReportTooLarge(uint32_t bytes, uint32_t bound, SourceLocation const& location) {
+  SimpleVector<string> texts;
+  texts.push_back(ultoa(static_cast<long>(bytes / 1024)));
+  texts.push_back(ultoa(static_cast<long>(bound / 1024)));
+  Error(kStackOffsetOutOfRange, location, texts);
 }
 
 // The value True when the target's byte order is little-endian.
@@ -50,23 +55,6 @@ TacAddr const* TargetIsLittleEndian() {
   return gContext->mBigEndian ? gTacFalse : gTacTrue;
 }
 
-// The common frame of a generated function: its code, its scope, Enter.
-struct Generated {
-  SemCode* code;
-  Generated(string const& linkName, string const& localName) : code(SemCode::New(IRDataType(), nullptr)) {
-    int table = PushSymTable(new MethodSymbolTable(localName));
-    code->AddLine(TacOpcode::Enter, Text(linkName), Int32(table), nilTacAddr);
-  }
-  SemCode* Finish(TacAddr const* result) {
-    code->AddLine(TacOpcode::Leave, result, nilTacAddr, nilTacAddr);
-    PopSymTable();
-    // The function's scope holds its temporaries now; the node's list goes.
-    code->Temporaries()->deleteAll();
-    return code;
-  }
-};
-
-string SwapperName(StructureSymbol* s) { return QualifyName(s->mLinkName, string("EndianSwap")); }
 string StringValueName(StructureSymbol* s, char const* which) {
   return QualifyName(s->mLinkName, QualifyName(string("StringValue"), string(which)));
 }
@@ -150,8 +138,11 @@ SemBase* CompileStructureField(SemBase* ident, SemBase* ubound, SemBase* type, S
   if (CheckStructureRecursion(s, field)) Error(kRecursiveStructure, type->Location());
   IRDataType declared = type->GetType();
   SimpleDataType main = declared.GetMainType();
+  SemBase* accessors = nullptr;
   if (ubound) {
     if (ubound->IsList() || field->GetType().GetDimensions() != 1) Error(kFieldArrayNotOneDimension, ubound->Location());
+    else ValidateArrayUbound(ubound);
+    accessors = StructureArrayField(field);
     if (declared.RefCounted() && main != kStringType)
       Error(kReferenceCountedField, type->Location(), Texts(type->toString()));
     else if (main == kStringType && !stringSize)
@@ -159,22 +150,26 @@ SemBase* CompileStructureField(SemBase* ident, SemBase* ubound, SemBase* type, S
   } else if (stringSize) {
     // The pre-pass took the size by its value, whatever literal type wrote it.
     if (field->mStringSize < 1) Error(kFieldSizeBelowOne, stringSize->Location());
-    else if (main != kStringType && main != kExternalCStringType && main != kExternalPStringType &&
-             main != kExternalWStringType)
-      Error(kSizeOnNonStringType, type->Location() + stringSize->Location());
+    int n = static_cast<int>(field->mStringSize);
+    switch (main) {
+      case kStringType: accessors = StructureStringField(field, n); break;
+      case kExternalCStringType: accessors = StructureCStringField(field, n); break;
+      case kExternalPStringType: accessors = StructurePStringField(field, n); break;
+      case kExternalWStringType: accessors = StructureWStringField(field, n); break;
+      default: Error(kSizeOnNonStringType, type->Location() + stringSize->Location()); break;
+    }
   } else if (main == kStringType) {
     Error(kStringFieldWithoutSize, ident->Location() + type->Location());
   } else if (declared.RefCounted() && main != kExternalWStringType) {
     Error(kReferenceCountedField, type->Location(), Texts(type->toString()));
   }
-  if (ubound || IsSizedString(field)) return StructureFieldAccessors(field, ubound);
-  return ident;
+  return accessors ? accessors : ident;
 }
 
 // structure_definition = ... structure_fields "End" "Structure" EOL
 SemBase* CompileEndStructure(SemBase* name, SemBase* scopeIndex, SemBase* fields) {
-  (void)name, (void)scopeIndex;
-  QX_ASSERT(gContext);
+  (void)scopeIndex;
+  QX_ASSERT(gContext && name);
   SemCode* code = SemCode::New(IRDataType(), nullptr);
   SimpleVector<SemBase*> items;
   bool list = fields && fields->IsList();
@@ -182,6 +177,9 @@ SemBase* CompileEndStructure(SemBase* name, SemBase* scopeIndex, SemBase* fields
     items.push_back(item);
   if (Symbol* open = gContext->blocks.CurrentStructure()) {
     StructureSymbol* s = static_cast<StructureSymbol*>(open);
+    // Sizes and offsets travel as Int32 values in generated code and the runtime.
+    if (s->GetStorageSize() > static_cast<uint32_t>(INT32_MAX))
+      ReportTooLarge(s->GetStorageSize(), static_cast<uint32_t>(INT32_MAX) + 1, name->Location());
     items.push_back(MakeEndianSwapper(s));
     items.push_back(MakeStringValueGetter(s));
     items.push_back(MakeStringValueSetter(s));
@@ -220,7 +218,7 @@ SemCode* MakeEndianSwapper(StructureSymbol* s) {
       if (ArrayFieldNeedsSwapping(field)) {
         f.code->AddLine(TacOpcode::Add, p, off, q);
         f.code->AddLine(TacOpcode::PutParam, q, nilTacAddr, nilTacAddr);
-        f.code->AddLine(TacOpcode::Call, Text(QualifyName(field->mLinkName, string("EndianSwap"))), nilTacAddr,
+        f.code->AddLine(TacOpcode::Call, Text(FieldFunctionName(field, "EndianSwap")), nilTacAddr,
                         nilTacAddr);
       }
       continue;
@@ -252,22 +250,23 @@ SemCode* MakeStringValueGetter(StructureSymbol* s) {
   TacAddr const* same = NewLabel();
   f.code->AddLine(TacOpcode::IfEQI, b, TargetIsLittleEndian(), same);
   if (s->GetStorageSize() > kLargestStackStructure) {
-    // Too large for a stack copy: swap in place, read, swap back.
-    f.code->AddLine(TacOpcode::PutParam, r, nilTacAddr, nilTacAddr);
-    f.code->AddLine(TacOpcode::Call, Text(SwapperName(s)), nilTacAddr, nilTacAddr);
-    f.code->AddLine(TacOpcode::PutParam, r, nilTacAddr, nilTacAddr);
-    f.code->AddLine(TacOpcode::PutParam, Int32(static_cast<long>(s->GetStorageSize())), nilTacAddr, nilTacAddr);
-    f.code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeGetStructureContents), nilTacAddr,
-                    str);
-    f.code->AddLine(TacOpcode::PutParam, r, nilTacAddr, nilTacAddr);
-    f.code->AddLine(TacOpcode::Call, Text(SwapperName(s)), nilTacAddr, nilTacAddr);
+    // Too large for a copy on the stack: the bytes are read into a fresh
+    // string, whose buffer is then swapped.
+    TacAddr const* bytes = Temp(f.code, IRDataType(kPtrType));
     TacAddr const* done = NewLabel();
+    Put(f.code, r);
+    Put(f.code, Int32(static_cast<long>(s->GetStorageSize())));
+    CallEntry(f.code, kIntrinsicRuntimeGetStructureContents, str);
+    f.code->AddLine(TacOpcode::IfEQI, str, Int32(0), done);
+    f.code->AddLine(TacOpcode::Peek, str, Int32(kStringBufferOffset), bytes);
+    f.code->AddLine(TacOpcode::Add, bytes, Int32(1), bytes);
+    Put(f.code, bytes);
+    CallNamed(f.code, SwapperName(s), nilTacAddr);
     f.code->AddLine(TacOpcode::Jump, nilTacAddr, nilTacAddr, done);
     f.code->AddLine(TacOpcode::Label, same, nilTacAddr, nilTacAddr);
-    f.code->AddLine(TacOpcode::PutParam, r, nilTacAddr, nilTacAddr);
-    f.code->AddLine(TacOpcode::PutParam, Int32(static_cast<long>(s->GetStorageSize())), nilTacAddr, nilTacAddr);
-    f.code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeGetStructureContents), nilTacAddr,
-                    str);
+    Put(f.code, r);
+    Put(f.code, Int32(static_cast<long>(s->GetStorageSize())));
+    CallEntry(f.code, kIntrinsicRuntimeGetStructureContents, str);
     f.code->AddLine(TacOpcode::Label, done, nilTacAddr, nilTacAddr);
     return f.Finish(str);
   }
@@ -321,12 +320,6 @@ bool MoreThanOne(SemBase* args) {
   return args && args->IsList() && args->GetContents() && args->GetContents()->GetNext();
 }
 
-// A value computed by code before the base's code, so nothing it runs can
-// move the storage the base points into.
-SemBase* ValueFirst(SemBase* rhs, IRDataType const& type, SemBase* code) {
-  return CompileRefAs(rhs, type, code);
-}
-
 }  // namespace
 
 SemBase* HandleSimpleField(SemBase* base, StructureFieldSymbol* field, SemBase* args, SemBase* rhs,
@@ -354,8 +347,9 @@ SemBase* CallStringValueGetter(SemBase* expr, SemBase* args) {
   StructureSymbol* s = StructureOf(expr->GetType());
   QX_ASSERT(s);
   SemCode* code = SemCode::New(IRDataType(kStringType), &expr->Location());
-  SemBase* reference = FlattenExpression(AddressOf(expr), code);
+  // The flag's calls run before the base's code, as an assigned value's do.
   SemBase* flag = CompileRefAs(args, IRDataType(kBooleanType), code);
+  SemBase* reference = FlattenExpression(AddressOf(expr), code);
   // Before the arguments: the release it makes is a call of its own.
   ResetReturnTemp(code->GetAddr(), code);
   code->AddLine(TacOpcode::PutParam, reference->GetAddr(), nilTacAddr, nilTacAddr);
@@ -430,11 +424,25 @@ SemBase* StaticStructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* args
   else if (args) why = kTooManyArguments;
   else if (rhs) why = kConstantMisuse;
   else if (mode == kProhibitFunctionResult) why = kVariableUsedAsStatement;
-  StructureSymbol* s = StructureOf(expr->GetType());
+  // A qualified name (M.S) arrives as the structure's namespace.
+  Symbol* named = expr->IsNamespace() ? static_cast<SemNamespace*>(expr)->Symbol() : nullptr;
+  StructureSymbol* s = named ? (named->IsA(Symbol::kStructure) ? static_cast<StructureSymbol*>(named) : nullptr)
+                             : StructureOf(expr->GetType());
   if (why == kNoCompileError && s) return SemValue::New(Int32(static_cast<long>(s->GetStorageSize())), &ident->Location());
   if (why == kNameNotFound) Error(why, expr->Location() + ident->Location(), Texts(ident->toString()));
   else Error(why, expr->Location() + ident->Location());
   return SemCode::New(IRDataType(), nullptr);
+}
+
+void RefuseLargeStructureValues(MethodSymbol* method, SourceLocation const& location) {
+  QX_ASSERT(method);
+  auto refuse = [&location](IRDataType const& type) {
+    StructureSymbol* s = type.GetMainType() == kStructureType ? StructureOf(type) : nullptr;
+    if (s && s->GetStorageSize() > kLargestStackStructure)
+      ReportTooLarge(s->GetStorageSize(), kLargestStackStructure, location);
+  };
+  refuse(method->GetReturnType());
+  for (unsigned int i = 0; i < method->CountParameters(); ++i) refuse(method->GetParameter(i)->GetType());
 }
 
 void RefuseRestrictedStructureFields(ModuleSymbol* root) {

@@ -1,6 +1,7 @@
 // Structures: the declaration's checks and generated functions (byte-order
-// swapper, StringValue getter and setter), member access on structure values
-// and through a structure's name, and the restricted-mode field refusal.
+// swappers, StringValue getter and setter, accessors of fixed-size string
+// and array fields), member access on structure values and through a
+// structure's name, and the restricted-mode field refusal.
 #pragma once
 
 #include "Compiler/Frontend/ExpressionTranslators.h"
@@ -12,6 +13,12 @@ class StructureFieldSymbol;
 
 // Structures larger than this never travel by value on the stack.
 constexpr unsigned int kLargestStackStructure = 32 * 1024;
+
+class MethodSymbol;
+// Error 137 at location for each ByVal parameter and a result of a
+// structure type larger than kLargestStackStructure: pushed word by word it
+// would move the stack past every guard.
+void RefuseLargeStructureValues(MethodSymbol* method, SourceLocation const& location);
 
 // expr.ident for a structure value (or a reference to one).
 SemBase* StructureScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
@@ -40,9 +47,19 @@ SemCode* MakeEndianSwapper(StructureSymbol* s);
 SemCode* MakeStringValueGetter(StructureSymbol* s);
 SemCode* MakeStringValueSetter(StructureSymbol* s);
 
-// The accessors of a fixed-size string or array field (ubound null for a
-// string field), as a list of code nodes.
-SemBase* StructureFieldAccessors(StructureFieldSymbol* field, SemBase* ubound);
+// F.Get and F.Set of a fixed-size string field of n bytes, as a list.
+SemBase* StructureStringField(StructureFieldSymbol* field, int n);
+SemBase* StructureCStringField(StructureFieldSymbol* field, int n);
+SemBase* StructurePStringField(StructureFieldSymbol* field, int n);
+SemBase* StructureWStringField(StructureFieldSymbol* field, int n);
+// F.Get, F.Set and, when its elements need it, F.EndianSwap of an array
+// field, as a list; the bound and element size are the ones the pre-pass
+// recorded. Null when the element type did not resolve.
+SemBase* StructureArrayField(StructureFieldSymbol* field);
+SemCode* MakeStructureArrayGetter(StructureFieldSymbol* field);
+SemCode* MakeStructureArraySetter(StructureFieldSymbol* field);
+// F.EndianSwap of an array field, or null when its elements need no swapping.
+SemCode* MakeArrayFieldEndianSwapper(StructureFieldSymbol* field);
 // Whether an array field's elements are byte-swapped (not String, wider than a byte).
 bool ArrayFieldNeedsSwapping(StructureFieldSymbol* field);
 

@@ -263,7 +263,7 @@ TEST(StackSteps, LargeFramesAndArgumentListsAreRefused) {
             "5:137[156|64]");
   EXPECT_EQ(ErrorsWithTexts(Translate(big + "  Sub T(b As Big)\n  End Sub\n  Sub S()\n    Static b As Big\n"
                                             "    T(b)\n  End Sub\nEnd Module\n")),
-            "5:137[156|64] 9:137[156|64]");
+            "5:137[156|32] 5:137[156|64] 9:137[156|64]");
 }
 
 TEST(CompileState, NothingOutlivesACompile) {

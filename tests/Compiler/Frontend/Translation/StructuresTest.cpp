@@ -13,7 +13,11 @@ namespace {
 
 using Reports = std::vector<std::string>;
 
-Reports RunStructures(std::string const& script) { return RunReports(script); }
+// The string-field entries the standard run does not link.
+Reports RunStructures(std::string const& script) {
+  return RunReports(script, {{"RuntimeGetStructureString", (void*)&RuntimeGetStructureString},
+                             {"RuntimeSetStructureWString", (void*)&RuntimeSetStructureWString}});
+}
 
 std::string Declared(std::string const& fields) {
   return "Module M\n  Public Structure S\n" + fields + "  End Structure\nEnd Module\n";
@@ -54,6 +58,45 @@ TEST(StructureDeclarations, RestrictedCompilesRefusePointerLikeFields) {
   });
 }
 
+TEST(StructureDeclarations, ArrayFieldLinesReportTheirErrors) {
+  ExpectErrorRows({
+      {Declared("    items(3) As Object\n"), "3:111"},
+      {Declared("    items(3) As String\n"), "3:110"},
+      {Declared("    items(3) As WString\n"), "3:111"},
+      {Declared("    items(&h80000000) As Integer\n"), "3:30"},
+      {Declared("    items(3) As Ptr\n"), "3:133"},
+      {Declared("    items(3) As CString * 8\n"), "3:133"},
+      {Declared("    names(9) As String * 16\n    flags(0) As Boolean\n"), ""},
+  });
+}
+
+// Hexadecimal sizes and bounds are unsigned and taken by value; a structure
+// of 2 GiB or more has sizes and offsets no Int32 can carry.
+TEST(StructureDeclarations, SizesAreTakenByValueAndBounded) {
+  ExpectErrorRows({
+      {Declared("    name As String * &h10\n    items(&h3) As Int16\n"), ""},
+      {Declared("    w As WString * &hFFFFFFF0\n"), "2:137"},
+      {Declared("    items(300000000) As Double\n"), "2:137"},
+      {Declared("    items(200000000) As Double\n"), ""},
+  });
+}
+
+// Pushed word by word, a structure this large would move the stack past
+// every guard; by reference it travels as an address.
+TEST(StructureDeclarations, LargeStructuresNeverTravelByValue) {
+  std::string big = "Module M\n  Structure Big\n    pad(8192) As Integer\n  End Structure\n"
+                    "  Structure Fits\n    pad(8191) As Integer\n  End Structure\n";
+  ExpectErrorRows({
+      {big + "  Sub Take(b As Big)\n  End Sub\nEnd Module\n", "8:137"},
+      {big + "  Function Give() As Big\n  End Function\nEnd Module\n", "8:137"},
+      {big + "  Delegate Sub D(n As Integer, b As Big)\nEnd Module\n", "8:137"},
+      {big + "End Module\nClass C\n  Sub Take(n As Integer, b As M.Big)\n  End Sub\nEnd Class\n", "10:137"},
+      {big + "  Sub Take(ByRef b As Big)\n  End Sub\n  Sub Near(f As Fits)\n  End Sub\n"
+             "  Delegate Sub D(ByRef b As Big)\nEnd Module\n",
+       ""},
+  });
+}
+
 TEST(StructureDeclarations, RestrictedRefusalReachesFieldsTheParseSkips) {
   ExpectErrorRows({
       {"#if False\n" + Declared("    p As Ptr\n") + "#endif\n", "4:133"},
@@ -70,6 +113,22 @@ TEST(StructureMembers, LookupErrors) {
       {s + "v.x\n", "7:15"},
       {s + "Dim n As Integer = v.missing\n", "7:11"},
       {s + "Dim n As Integer = v.x(1)\n", "7:6"},
+  });
+}
+
+TEST(StructureMembers, FieldAccessErrors) {
+  std::string s = Declared("    vals(3) As Integer\n    name As String * 4\n    c As CString * 4\n") +
+                  "Dim v As M.S\n";
+  ExpectErrorRows({
+      {s + "Dim n As Integer = v.vals\n", "9:7"},
+      {s + "Dim n As Integer = v.vals(1, 2)\n", "9:6"},
+      {s + "v.vals = 3\n", "9:7"},
+      {s + "v.vals(1)\n", "9:15"},
+      {s + "Dim t As String = v.name(1)\n", "9:6 9:2"},
+      {s + "v.c(2) = \"x\"\n", "9:6"},
+      {s + "v.name\n", "9:15"},
+      {s + "v.vals(\"one\") = 1\n", "9:2"},
+      {s + "Dim n As Integer = M.S.Size(1)\nM.S.Size = 2\n", "9:6 9:2 10:115"},
   });
 }
 
@@ -96,6 +155,39 @@ TEST(StructuresRun, AValueThatMovesTheArrayIsComputedFirst) {
                           "Dim a(1) As M.P\n"
                           "Function Grow() As Integer\n  Redim a(1000)\n  Return 7\nEnd Function\n"
                           "a(0).x = Grow()\nReport(a(0).x)\nReport(UBound(a))\n"));
+}
+
+// The same for string and array fields: a call in the value or the index
+// that moves the array runs before the element's address is taken.
+TEST(StructuresRun, ValuesAndIndexesThatMoveTheArrayAreComputedFirst) {
+  EXPECT_EQ((Reports{"7", "5", "abc", "7", "4000"}),
+            RunStructures("Module M\n"
+                          "  Public Structure R\n    vals(1) As Integer\n    name As String * 4\n"
+                          "  End Structure\n"
+                          "End Module\n"
+                          "Dim a(1) As M.R\nDim size As Integer = 1000\n"
+                          "Function Grow() As Integer\n  Redim a(size)\n  size = size + 1000\n  Return 1\nEnd Function\n"
+                          "Function GrowText() As String\n  Call Grow\n  Return \"abc\"\nEnd Function\n"
+                          "a(0).vals(Grow()) = 7\nReport(a(0).vals(1))\n"
+                          "a(0).vals(0) = Grow() + 4\nReport(a(0).vals(0))\n"
+                          "a(0).name = GrowText()\nReportText(a(0).name)\n"
+                          "Report(a(0).vals(Grow()))\nReport(UBound(a))\n"));
+}
+
+TEST(StructuresRun, StringFieldsKeepTheirTextInsideTheField) {
+  EXPECT_EQ((Reports{"ABC", "AB", "ab", "WXYZ", "ZZ", "90"}),
+            RunStructures("Module M\n"
+                          "  Public Structure Rec\n    w As WString * 10\n    c As CString * 4\n"
+                          "    p As PString * 3\n    tail As Int32\n  End Structure\n"
+                          "End Module\n"
+                          "Dim r As M.Rec\n"
+                          // A CString keeps its last byte; a PString its length byte.
+                          "r.c = \"ABCDEF\"\nReportText(r.c)\nr.p = \"ABCDEF\"\nReportText(r.p)\n"
+                          "r.p = \"ab\"\nReportText(r.p)\n"
+                          // Bytes from elsewhere: no zero in the CString, a length byte
+                          // of 126 in a PString of three bytes, the tail's low byte.
+                          "r.StringValue(True) = \"0123456789WXYZ~ZZZ\"\n"
+                          "ReportText(r.c)\nReportText(r.p)\nReport(r.tail)\n"));
 }
 
 TEST(StructuresRun, StringValueInBothByteOrders) {
