@@ -1,0 +1,240 @@
+// CGPPC: the 32-bit PowerPC code generator (big-endian). It derives the TAC
+// walk from CodeGenerator and writes the body of the open function into the
+// encoder buffer it privately inherits; the prolog is built in a writer of
+// its own once the body is known and put in front of it. A write-through
+// register cache remembers which operands each register holds.
+// Files: CGPPC.cpp (life, options, register cache), CGPPCOperands.cpp
+// (operand loads and stores), CGPPCFrames.cpp (Enter/Leave/GetParam,
+// prolog, epilog, traceback tables), CGPPCMoves.cpp, CGPPCArithmetic.cpp,
+// CGPPCConversions.cpp, CGPPCBranches.cpp, CGPPCCalls.cpp, CGPPCMemory.cpp,
+// CGPPCLocks.cpp, CGPPCExceptions.cpp, CGPPCNotYet.cpp (operations still
+// to come: each reports a compile error).
+//
+// Registers: r0 scratch, r1 stack pointer, r2 global-data base, r3..r30
+// allocatable (r3..r10 argument words, r13.. non-volatile), r31 never used;
+// f0 scratch, f1..f30 allocatable (f1..f13 arguments), f31 never used.
+#pragma once
+
+#include <cstdint>
+
+#include "Compiler/BackEnds/PowerPC/PPCOpWriter.h"
+#include "Compiler/BackEnds/RegisterState.h"
+#include "Compiler/BackEnds/codegenerator.h"
+#include "Compiler/GeneratorOptions.h"
+#include "Universal/SimpleVector.h"
+#include "Universal/ZORVstring.h"
+
+class CGPPC;
+
+// Register schemes: bit n allows register n. None allows r31/f31.
+constexpr int kSchemeAny = 0x7FFFFFFF;
+constexpr int kSchemeAboveArgGPRs = 0x7FFFF000;  // r12..r30, while argument registers fill
+constexpr int kSchemeAboveArgFPRs = 0x7FFFE000;  // f13..f30, likewise
+
+// Fixed registers.
+enum PPCRegister : int {
+  kR0 = 0,   // scratch
+  kSP = 1,   // stack pointer
+  kTOC = 2,  // global-data base
+  kR3 = 3,   // first argument word, 32-bit result, high word of a 64-bit one
+  kR4 = 4,   // low word of a 64-bit result
+  kR12 = 12, // indirect-call and caller-frame scratch
+  kF0 = 0,   // floating scratch
+  kF1 = 1,   // first floating argument and floating result
+};
+
+// A constant usable as a 16-bit immediate, also negated (-32767..32767).
+bool ConstImmed(TacAddr const* addr);
+
+// The prolog writer: a buffer whose overflow is reported by the generator.
+class PrologBufWriter : public PPCOpBufWriter {
+ public:
+  PrologBufWriter(unsigned size, CGPPC* owner) : PPCOpBufWriter(size), mOwner(owner) {}
+  void ppc_BufferFullError() override;
+
+ private:
+  CGPPC* mOwner;
+};
+
+class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
+ public:
+  static constexpr int kGPRCount = 32;
+  static constexpr int kFPRCount = 32;
+  static constexpr unsigned kBodyBufferSize = 0x80000;
+  static constexpr unsigned kPrologBufferSize = 1024;
+  // Offsets in a frame: saved r2, the outgoing parameter area.
+  static constexpr int kSavedTOCOffset = 20;
+  static constexpr int kLinkageAreaSize = 24;
+  static constexpr unsigned kMinParameterAreaSize = 32;
+
+  CGPPC();
+  ~CGPPC() override;
+
+  // Keeps the options and the runtime link name of each intrinsic number.
+  void Configure(CGPPCOptions const& options, SimpleVector<string> const& linkNames);
+
+  // Reports compile error 135 (a writer is full); generation goes on.
+  void ppc_BufferFullError() override;
+
+ protected:
+  // --- framework (CGPPC.cpp, CGPPCFrames.cpp)
+  void BeginFunction(string name) override;
+  void EndFunction() override;
+  uint32_t TargetProcessorFamily() override { return CodeModule::kFamilyPowerPC; }
+  uint32_t CodeBufferLength() override { return Length(); }
+  void CompileLineBefore(TacLine const& line) override;
+  void CompileLineAfter(TacLine const& line) override;
+
+  // --- functions and frames (CGPPCFrames.cpp)
+  void tac_Enter(TacLine const& line) override;
+  void tac_Leave(TacLine const& line) override;
+  void tac_Stop(TacLine const& line) override;
+  void tac_GetParam(TacLine const& line) override;
+  // Appends the traceback table of the function to the body.
+  void GenerateTracebackTable(int prologLength, int savedGPRs, int savedFPRs);
+  // Adds the parameter area to every recorded stack offset; false (and error
+  // 137 reported) when one leaves 1..32767.
+  bool RebaseFrameReferences();
+  // The whole frame size, rounded to 16.
+  unsigned FrameSize(int savedGPRs, int savedFPRs) const;
+  unsigned LocalStorage() const;
+  // Reports error 137 with the locals' size in KB and the 32 KB limit.
+  void FrameTooLarge();
+
+  // --- object base (CGPPC.cpp)
+  void tac_Baseref(TacLine const& line) override;
+
+  // --- register cache (CGPPC.cpp)
+  static bool RegMatchesScheme(int reg, int scheme) {
+    return reg >= 0 && reg < 32 && ((uint32_t(scheme) >> reg) & 1) != 0;
+  }
+  static int SchemeExclude(int reg, int scheme);
+  static int SchemeExclude2(int a, int b, int scheme) {
+    return SchemeExclude(a, SchemeExclude(b, scheme));
+  }
+  // A register of the bank and scheme, in use, caching nothing yet
+  // (recorded as holding no operand, so it is not handed out again before
+  // the caller records what it receives); emits nothing.
+  int AllocateRegister(bool isFloat, int scheme);
+  void AllocateInt64Registers(int* hi, int* lo, int scheme);
+  uint32_t HitClock() { return ++mClock; }
+  // The register of addr's bank caching addr (stamped), 0 when none.
+  int LocateLoadedAddr(TacAddr const* addr);
+  // Records addr in the register and stamps it.
+  void Touch(RegisterState* state, TacAddr const* addr);
+  // Forgets what the register holds and marks it in use.
+  void Touch(RegisterState* state);
+  // The register now holds a value of no operand (after an instruction
+  // sequence wrote it).
+  void TouchGPR(int reg);
+  void TouchFPR(int reg);
+  // Forgets cached operands: all of them, or after a call all but constants
+  // and unaliased stack variables in the non-volatile general registers.
+  void InvalidateRegisters(bool afterCall);
+  void ResetRegisters();
+  // Whether var's address was taken since the last call.
+  bool AddressTaken(TacAddr const* var) const;
+  // Forgets every register of addr's bank that caches addr.
+  void ForgetTacAddr(TacAddr const* addr);
+
+  // --- operands (CGPPCOperands.cpp)
+  void LoadInt32(int value, int reg);
+  void LoadConstant(TacAddr const* constant, int reg);
+  // Base register and displacement of a variable; records the frame
+  // reference (stack) or the global fix-up (static) for the next instruction.
+  void MarkDataReference(TacAddr const* var, int* base, int* offset);
+  // The next instruction's low 16 bits hold a stack offset to rebase.
+  void MarkLocalDataReference();
+  // Kind-2 fix-up for the next instruction and the module's globals entry.
+  void LoadGlobal(TacAddr const* var);
+  // Loads addr into reg (re-extended for narrow integers) and records it.
+  void LoadTacAddr(TacAddr const* addr, int reg);
+  // A register holding addr: the cached one, or a new one of addr's bank.
+  int LoadTacAddr(TacAddr const* addr);
+  // Stores reg into dest and records dest in reg.
+  void StoreTacAddr(int reg, TacAddr const* dest);
+  // 64-bit values: hi and lo words; narrower integers are widened.
+  void LoadInt64TacAddr(TacAddr const* addr, int hi, int lo);
+  void LoadInt64TacAddr(TacAddr const* addr, int* hi, int* lo);
+  void StoreInt64TacAddr(int hi, int lo, TacAddr const* dest);
+  // The address of a variable in reg (which caches nothing).
+  void LoadSymbolAddress(TacAddr const* var, int reg);
+  int LoadSymbolAddress(TacAddr const* var);
+  // Copies bytes from [rSrc] to [rDest]; both registers advance.
+  void CopyStructure(int rDest, int rSrc, unsigned bytes);
+
+  // --- data moves, arithmetic, logic, conversions, comparisons, branches (PB) ---
+  void tac_Store(TacLine const& line) override;
+  void tac_Zero(TacLine const& line) override;
+  void tac_Add(TacLine const& line) override;
+  void tac_Sub(TacLine const& line) override;
+  void tac_Mul(TacLine const& line) override;
+  void tac_Div(TacLine const& line) override;
+  void tac_Mod(TacLine const& line) override;
+  void tac_Pow(TacLine const& line) override;
+  void tac_Neg(TacLine const& line) override;
+  void tac_BitOr(TacLine const& line) override;
+  void tac_BitAnd(TacLine const& line) override;
+  void tac_BitXor(TacLine const& line) override;
+  void tac_BitNot(TacLine const& line) override;
+  void tac_BitShiftLeft(TacLine const& line) override;
+  void tac_BitShiftRight(TacLine const& line) override;
+  void tac_Cvt(TacLine const& line) override;
+  void tac_EQ(TacLine const& line) override;
+  void tac_NE(TacLine const& line) override;
+  void tac_LT(TacLine const& line) override;
+  void tac_LE(TacLine const& line) override;
+  void tac_Label(TacLine const& line) override;
+  void tac_Jump(TacLine const& line) override;
+  void tac_IfEQI(TacLine const& line) override;
+  void tac_IfNEI(TacLine const& line) override;
+  void tac_IfLTI(TacLine const& line) override;
+  void tac_IfLTU(TacLine const& line) override;
+  // --- end of PB's section
+
+  // --- calls, memory, swaps, locks, exception regions (PC) ---
+  void tac_Noop(TacLine const& line) override;
+  void tac_Debugout(TacLine const& line) override;
+  void tac_Pragma(TacLine const& line) override;
+  void tac_EndianSwap(TacLine const& line) override;
+  void tac_Varptr(TacLine const& line) override;
+  void tac_Peek(TacLine const& line) override;
+  void tac_Poke(TacLine const& line) override;
+  void tac_Lock(TacLine const& line) override;
+  void tac_Unlock(TacLine const& line) override;
+  void tac_SwapLocks(TacLine const& line) override;
+  void tac_PutParam(TacLine const& line) override;
+  void tac_Intrinsic(TacLine const& line) override;
+  void tac_Call(TacLine const& line) override;
+  void tac_CallPtr(TacLine const& line) override;
+  void tac_CallPtrVarargs(TacLine const& line) override;
+  void tac_CallVirtual(TacLine const& line) override;
+  void tac_FuncPtr(TacLine const& line) override;
+  void tac_HandleException(TacLine const& line) override;
+  void tac_BeginTry(TacLine const& line) override;
+  void tac_EndTry(TacLine const& line) override;
+  // --- end of PC's section
+
+  // An operation not built yet: one compile error naming it (CGPPCNotYet.cpp).
+  void NotYet(char const* operation);
+
+  CGPPCOptions mOptions;
+  PrologBufWriter* mProlog;
+  LocalSymbolTable* mLocals = nullptr;
+  uint32_t mClock = 0;
+  SimpleVector<TacAddr const*> mArguments;
+  uint32_t mParameterAreaSize = 0;
+  RegisterState mGPRs[kGPRCount];
+  RegisterState mFPRs[kFPRCount];
+  SimpleVector<LabelPosition> mLabels;
+  SimpleVector<LabelPosition> mPendingJumps;
+  SimpleVector<LabelPosition> mPendingBranches;
+  SimpleVector<unsigned int> mFrameReferences;
+  bool mSavesLR = false;
+  bool mSavesCR = false;
+  TacAddr const* mObjectBase;
+  int32_t mObjectBaseOffset = 0;
+  int32_t mTotalParameterSpace = 0;
+  int32_t mFloatParameterCount = 0;
+  SimpleVector<TacAddr const*> mAddressTaken;
+};

@@ -1,0 +1,263 @@
+// Stand-ins for the PowerPC operations not built yet: each reports one
+// compile error naming the operation, so such a script fails to compile
+// instead of producing wrong code. An operation leaves this file when it is
+// built.
+#include "Compiler/BackEnds/PowerPC/CGPPC.h"
+
+void CGPPC::NotYet(char const* operation) {
+  SimpleVector<string> parameters;
+  parameters.push_back(string("PowerPC code for ") + string(operation));
+  Error(kTypeMismatchError, parameters);
+}
+
+void CGPPC::CompileLineAfter(TacLine const& line) { (void)line; }
+
+void CGPPC::tac_Store(TacLine const& line) {
+  (void)line;
+  NotYet("Store");
+}
+
+void CGPPC::tac_Zero(TacLine const& line) {
+  (void)line;
+  NotYet("Zero");
+}
+
+void CGPPC::tac_Add(TacLine const& line) {
+  (void)line;
+  NotYet("Add");
+}
+
+void CGPPC::tac_Sub(TacLine const& line) {
+  (void)line;
+  NotYet("Sub");
+}
+
+void CGPPC::tac_Mul(TacLine const& line) {
+  (void)line;
+  NotYet("Mul");
+}
+
+void CGPPC::tac_Div(TacLine const& line) {
+  (void)line;
+  NotYet("Div");
+}
+
+void CGPPC::tac_Mod(TacLine const& line) {
+  (void)line;
+  NotYet("Mod");
+}
+
+void CGPPC::tac_Pow(TacLine const& line) {
+  (void)line;
+  NotYet("Pow");
+}
+
+void CGPPC::tac_Neg(TacLine const& line) {
+  (void)line;
+  NotYet("Neg");
+}
+
+void CGPPC::tac_BitOr(TacLine const& line) {
+  (void)line;
+  NotYet("BitOr");
+}
+
+void CGPPC::tac_BitAnd(TacLine const& line) {
+  (void)line;
+  NotYet("BitAnd");
+}
+
+void CGPPC::tac_BitXor(TacLine const& line) {
+  (void)line;
+  NotYet("BitXor");
+}
+
+void CGPPC::tac_BitNot(TacLine const& line) {
+  (void)line;
+  NotYet("BitNot");
+}
+
+void CGPPC::tac_BitShiftLeft(TacLine const& line) {
+  (void)line;
+  NotYet("BitShiftLeft");
+}
+
+void CGPPC::tac_BitShiftRight(TacLine const& line) {
+  (void)line;
+  NotYet("BitShiftRight");
+}
+
+void CGPPC::tac_Cvt(TacLine const& line) {
+  (void)line;
+  NotYet("Cvt");
+}
+
+void CGPPC::tac_EQ(TacLine const& line) {
+  (void)line;
+  NotYet("EQ");
+}
+
+void CGPPC::tac_NE(TacLine const& line) {
+  (void)line;
+  NotYet("NE");
+}
+
+void CGPPC::tac_LT(TacLine const& line) {
+  (void)line;
+  NotYet("LT");
+}
+
+void CGPPC::tac_LE(TacLine const& line) {
+  (void)line;
+  NotYet("LE");
+}
+
+void CGPPC::tac_Label(TacLine const& line) {
+  (void)line;
+  NotYet("Label");
+}
+
+void CGPPC::tac_Jump(TacLine const& line) {
+  (void)line;
+  NotYet("Jump");
+}
+
+void CGPPC::tac_IfEQI(TacLine const& line) {
+  (void)line;
+  NotYet("IfEQI");
+}
+
+void CGPPC::tac_IfNEI(TacLine const& line) {
+  (void)line;
+  NotYet("IfNEI");
+}
+
+void CGPPC::tac_IfLTI(TacLine const& line) {
+  (void)line;
+  NotYet("IfLTI");
+}
+
+void CGPPC::tac_IfLTU(TacLine const& line) {
+  (void)line;
+  NotYet("IfLTU");
+}
+
+void CGPPC::tac_Noop(TacLine const& line) {
+  (void)line;
+  NotYet("Noop");
+}
+
+void CGPPC::tac_Debugout(TacLine const& line) {
+  (void)line;
+  NotYet("Debugout");
+}
+
+void CGPPC::tac_Pragma(TacLine const& line) {
+  (void)line;
+  NotYet("Pragma");
+}
+
+void CGPPC::tac_EndianSwap(TacLine const& line) {
+  (void)line;
+  NotYet("EndianSwap");
+}
+
+void CGPPC::tac_Varptr(TacLine const& line) {
+  (void)line;
+  NotYet("Varptr");
+}
+
+void CGPPC::tac_Peek(TacLine const& line) {
+  (void)line;
+  NotYet("Peek");
+}
+
+void CGPPC::tac_Poke(TacLine const& line) {
+  (void)line;
+  NotYet("Poke");
+}
+
+void CGPPC::tac_Lock(TacLine const& line) {
+  (void)line;
+  NotYet("Lock");
+}
+
+void CGPPC::tac_Unlock(TacLine const& line) {
+  (void)line;
+  NotYet("Unlock");
+}
+
+void CGPPC::tac_SwapLocks(TacLine const& line) {
+  (void)line;
+  NotYet("SwapLocks");
+}
+
+void CGPPC::tac_PutParam(TacLine const& line) {
+  (void)line;
+  NotYet("PutParam");
+}
+
+void CGPPC::tac_Intrinsic(TacLine const& line) {
+  (void)line;
+  NotYet("Intrinsic");
+}
+
+void CGPPC::tac_Call(TacLine const& line) {
+  (void)line;
+  NotYet("Call");
+}
+
+void CGPPC::tac_CallPtr(TacLine const& line) {
+  (void)line;
+  NotYet("CallPtr");
+}
+
+void CGPPC::tac_CallPtrVarargs(TacLine const& line) {
+  (void)line;
+  NotYet("CallPtrVarargs");
+}
+
+void CGPPC::tac_CallVirtual(TacLine const& line) {
+  (void)line;
+  NotYet("CallVirtual");
+}
+
+void CGPPC::tac_FuncPtr(TacLine const& line) {
+  (void)line;
+  NotYet("FuncPtr");
+}
+
+void CGPPC::tac_HandleException(TacLine const& line) {
+  (void)line;
+  NotYet("HandleException");
+}
+
+void CGPPC::tac_BeginTry(TacLine const& line) {
+  (void)line;
+  NotYet("BeginTry");
+}
+
+void CGPPC::tac_EndTry(TacLine const& line) {
+  (void)line;
+  NotYet("EndTry");
+}
+
+void CGPPC::tac_Enter(TacLine const& line) {
+  (void)line;
+  NotYet("Enter");
+}
+
+void CGPPC::tac_Leave(TacLine const& line) {
+  (void)line;
+  NotYet("Leave");
+}
+
+void CGPPC::tac_Stop(TacLine const& line) {
+  (void)line;
+  NotYet("Stop");
+}
+
+void CGPPC::tac_GetParam(TacLine const& line) {
+  (void)line;
+  NotYet("GetParam");
+}
