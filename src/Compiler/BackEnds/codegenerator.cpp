@@ -91,8 +91,10 @@ void CodeGenerator::CompileOneLine(TacLine const& line) {
 
 // --- functions
 
-bool CodeGenerator::MainBodyUntouched() const {
-  return mFunc && mFunc->mName == string(kMainBodyFunctionName) && mFunc->Length() == 0;
+bool CodeGenerator::MainBodyUntouched() {
+  // The body's length as the generator counts it: a generator may write the
+  // body apart from the block until the function ends.
+  return mFunc && mFunc->mName == string(kMainBodyFunctionName) && CodeBufferLength() == 0;
 }
 
 void CodeGenerator::NewFunction(string name) {
@@ -131,6 +133,31 @@ void CodeGenerator::MarkImport(Import::Type type, string name, int delta) {
   MarkImport(type, name, string(), delta);
 }
 
+LocalSymbolTable* CodeGenerator::EnterFunction(TacLine const& line) {
+  QX_ASSERT(line.opA->IsConstant());
+  QX_ASSERT(kStringType == line.opA->mType.GetMainType());
+  if (line.opB != nilTacAddr) {
+    QX_ASSERT(line.opB->IsConstant());
+    QX_ASSERT(kSInt32Type == line.opB->mType.GetMainType());
+  }
+  QX_ASSERT(mSymbols);
+  QX_ASSERT_AT(!mFunc || MainBodyUntouched(), __FILE__, __LINE__,
+               "(!mFunc) or (mFunc->mName == kMainBodyFunctionName and mFunc->Length() == 0)");
+  BeginFunction(line.opA->GetValue().uString);
+  if (line.opB == nilTacAddr) return nullptr;
+  unsigned long index = static_cast<unsigned long>(line.opB->GetValue().uSInt32);
+  QX_ASSERT(index < mSymbols->GetTableCount());
+  return mSymbols->GetTable(index);
+}
+
+void CodeGenerator::NoteGlobal(TacAddr const* var) {
+  QX_ASSERT(mCode);
+  string name = var->LinkID();
+  if (!mCode->mGlobals.HasEntry(name)) mCode->mGlobals.AddEntry(name, var->mType.StorageSize());
+  if (var->mType.RefCounted() && !mCode->mCountedGlobals.HasEntry(name))
+    mCode->mCountedGlobals.AddEntry(name, (unsigned int)var->mType.GetMainType());
+}
+
 void CodeGenerator::AdjustImportListOffsets(int delta) {
   for (unsigned int i = 0; i < mPendingImportCount; ++i)
     mPendingImports[i].mOffset += (unsigned int)delta;
@@ -165,6 +192,23 @@ void CodeGenerator::Error(CompileErrorCode code, SimpleVector<string> parameters
 }
 
 // --- operand categories
+
+void CodeGenerator::FailOperandType(char const* text, TacAddr const* addr, char const* file,
+                                    int line) {
+  string message = string(text) + addr->mType.ToString();
+  xxxxxxx_printassertion(QX_ASSERT_MESSAGE, file, line, message.CString());
+}
+
+bool CodeGenerator::StorageOverlaps(TacAddr const* a, TacAddr const* b) {
+  if (a == b) return true;
+  if (a->IsConstant() || b->IsConstant()) return false;
+  if (a->GetStorageClass() != b->GetStorageClass()) return false;
+  if (a->GetStorageClass() == kStaticDataStorage && a->LinkID() != b->LinkID()) return false;
+  unsigned int aStart = a->StorageOffset(), bStart = b->StorageOffset();
+  unsigned int aSize = a->mType.StorageSize(), bSize = b->mType.StorageSize();
+  if (aSize == 0 || bSize == 0) return aStart == bStart;
+  return aStart < bStart + bSize && bStart < aStart + aSize;
+}
 
 OperandCategory CodeGenerator::CategorizeType(IRDataType const& type) {
   if (type.IsFloat()) return kCategoryFloat;

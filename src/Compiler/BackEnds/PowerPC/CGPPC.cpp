@@ -22,8 +22,10 @@ void CGPPC::Configure(CGPPCOptions const& options, SimpleVector<string> const& l
 void CGPPC::ppc_BufferFullError() { Error(kTooManyFixups); }
 
 void CGPPC::tac_Baseref(TacLine const& line) {
+  // A cached field belongs to the object it was read from.
+  ForgetObjectFields();
   mObjectBase = line.opA;
-  if (line.opB->IsConstant()) mObjectBaseOffset = line.opB->GetValue().uSInt32;
+  if (line.opB->IsConstant() && line.opB != nilTacAddr) mObjectBaseOffset = line.opB->GetValue().uSInt32;
 }
 
 // ---- register cache ----
@@ -101,10 +103,26 @@ int CGPPC::LocateLoadedAddr(TacAddr const* addr) {
   return 0;
 }
 
-void CGPPC::ForgetTacAddr(TacAddr const* addr) {
-  RegisterState* bank = addr->mType.IsFloat() ? mFPRs : mGPRs;
-  for (int r = 0; r < 32; ++r)
-    if (bank[r].Contains(addr)) bank[r].Clear();
+void CGPPC::ForgetStorage(TacAddr const* dest) {
+  for (int r = 0; r < 64; ++r) {
+    RegisterState& state = r < 32 ? mGPRs[r] : mFPRs[r - 32];
+    for (int i = 0; i < state.Count(); ++i) {
+      if (StorageOverlaps(state.Item(i), dest)) {
+        state.Clear();
+        break;
+      }
+    }
+  }
+}
+
+void CGPPC::ForgetObjectFields() {
+  for (int r = 0; r < 64; ++r) {
+    RegisterState& state = r < 32 ? mGPRs[r] : mFPRs[r - 32];
+    for (int i = state.Count() - 1; i >= 0; --i) {
+      TacAddr const* held = state.Item(i);
+      if (!held->IsConstant() && held->GetStorageClass() == kObjectDataStorage) state.Clear(held);
+    }
+  }
 }
 
 bool CGPPC::AddressTaken(TacAddr const* var) const {

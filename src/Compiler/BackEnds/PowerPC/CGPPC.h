@@ -98,8 +98,10 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   // The whole frame size, rounded to 16.
   unsigned FrameSize(int savedGPRs, int savedFPRs) const;
   unsigned LocalStorage() const;
-  // Reports error 137 with the locals' size in KB and the 32 KB limit.
-  void FrameTooLarge();
+  // Reports error 137 with a size in KB (the locals', or the frame's) and
+  // the 32 KB limit of 16-bit stack offsets.
+  void FrameTooLarge(unsigned kilobytes);
+  void FrameTooLarge() { FrameTooLarge(LocalStorage() / 1024); }
 
   // --- object base (CGPPC.cpp)
   void tac_Baseref(TacLine const& line) override;
@@ -134,15 +136,19 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   void ResetRegisters();
   // Whether var's address was taken since the last call.
   bool AddressTaken(TacAddr const* var) const;
-  // Forgets every register of addr's bank that caches addr.
-  void ForgetTacAddr(TacAddr const* addr);
+  // Forgets, in both banks, every register holding storage that overlaps dest.
+  void ForgetStorage(TacAddr const* dest);
+  // Forgets every cached object field (the object base changes).
+  void ForgetObjectFields();
 
   // --- operands (CGPPCOperands.cpp)
   void LoadInt32(int value, int reg);
   void LoadConstant(TacAddr const* constant, int reg);
   // Base register and displacement of a variable; records the frame
   // reference (stack) or the global fix-up (static) for the next instruction.
-  void MarkDataReference(TacAddr const* var, int* base, int* offset);
+  // An object base is loaded into a register of baseScheme (the registers
+  // the caller is about to read or write stay out of it).
+  void MarkDataReference(TacAddr const* var, int* base, int* offset, int baseScheme = kSchemeAny);
   // The next instruction's low 16 bits hold a stack offset to rebase.
   void MarkLocalDataReference();
   // Kind-2 fix-up for the next instruction and the module's globals entry.
@@ -151,6 +157,8 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   void LoadTacAddr(TacAddr const* addr, int reg);
   // A register holding addr: the cached one, or a new one of addr's bank.
   int LoadTacAddr(TacAddr const* addr);
+  // The same with a new register taken from scheme.
+  int LoadTacAddrFrom(TacAddr const* addr, int scheme);
   // Stores reg into dest and records dest in reg.
   void StoreTacAddr(int reg, TacAddr const* dest);
   // 64-bit values: hi and lo words; narrower integers are widened.

@@ -241,23 +241,3 @@ void CGPPC::tac_EndTry(TacLine const& line) {
   (void)line;
   NotYet("EndTry");
 }
-
-void CGPPC::tac_Enter(TacLine const& line) {
-  (void)line;
-  NotYet("Enter");
-}
-
-void CGPPC::tac_Leave(TacLine const& line) {
-  (void)line;
-  NotYet("Leave");
-}
-
-void CGPPC::tac_Stop(TacLine const& line) {
-  (void)line;
-  NotYet("Stop");
-}
-
-void CGPPC::tac_GetParam(TacLine const& line) {
-  (void)line;
-  NotYet("GetParam");
-}
