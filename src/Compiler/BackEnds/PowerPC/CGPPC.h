@@ -221,6 +221,37 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   void tac_HandleException(TacLine const& line) override;
   void tac_BeginTry(TacLine const& line) override;
   void tac_EndTry(TacLine const& line) override;
+  // Calls runtime entry id (or the entry named linkName) with the arguments
+  // collected in mArguments, first argument first, and stores what it
+  // returns into result (nilTacAddr: nothing). Leaves mArguments empty.
+  void CallIntrinsic(unsigned id, TacAddr const* result);
+  void CallRuntimeEntry(string const& linkName, TacAddr const* result);
+  // Fills the argument registers and the outgoing parameter area from
+  // mArguments; a structure result's address goes in r3.
+  void PushCallParameters(TacAddr const* result);
+  void PushStructureArgument(TacAddr const* arg, unsigned blockOffset);
+  // The branch to the function whose address is in r12.
+  void CallThroughR12();
+  // Reloads r2, forgets what the call may have changed, stores the result.
+  void BackFromFunctionCall(TacAddr const* result);
+  // The offset of a Peek or Poke: none, a small constant, or a register.
+  struct PointerOffset {
+    bool present = false;
+    bool immediate = false;
+    int value = 0;  // the constant, or the register
+  };
+  PointerOffset LoadPointerOffset(TacAddr const* offset, int scheme);
+  // Adds the offset into p (which then caches nothing).
+  void AdvancePointer(int p, PointerOffset const& at);
+  // A D-form or indexed load or store between reg and [p + offset]; forms
+  // is the pair of encoders of one access size.
+  struct AccessForms {
+    void (PPCOpWriter::*displacement)(int, int, int);
+    void (PPCOpWriter::*indexed)(int, int, int);
+  };
+  void PointerAccess(AccessForms const& forms, int reg, int p, PointerOffset const& at);
+  // A try-region mark: a branch over the word that follows it.
+  void RegionMark(uint32_t mark);
   // --- end of PC's section
 
   // An operation not built yet: one compile error naming it (CGPPCNotYet.cpp).
