@@ -198,6 +198,59 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   void tac_IfNEI(TacLine const& line) override;
   void tac_IfLTI(TacLine const& line) override;
   void tac_IfLTU(TacLine const& line) override;
+
+  enum BinaryOp { kOpAdd, kOpSub, kOpMul, kOpDiv, kOpAnd, kOpOr, kOpXor };
+  enum CompareOp { kOpEQ, kOpNE, kOpLT, kOpLE };
+  // Conditional branches: BO values and the bits of cr0.
+  static constexpr int kBranchIfSet = 12;
+  static constexpr int kBranchIfClear = 4;
+  static constexpr int kCRBitLT = 0;
+  static constexpr int kCRBitGT = 1;
+  static constexpr int kCRBitEQ = 2;
+  // A conditional branch farther than this from its label gets an island.
+  static constexpr uint32_t kIslandThreshold = 0x6FFF;
+
+  // Operands the processor cannot compute together: compile error, no code.
+  void RejectOperands();
+  // The category of opA (and opB when binary) after checking that the
+  // operands, and for CheckedCategory the result, fit it; false after
+  // RejectOperands.
+  bool CheckedOperands(TacLine const& line, bool binary, int* category);
+  bool CheckedCategory(TacLine const& line, bool binary, int* category);
+  int NewGPR(int scheme);
+  void Binop32(TacLine const& line, int op);
+  void Binop64(TacLine const& line, int op);
+  void BinopFloat(TacLine const& line, int op);
+  void BinaryOperation(TacLine const& line, int op);
+  // The register form of And, Or or Xor, applied word by word.
+  using RegisterForm = void (PPCOpWriter::*)(int, int, int);
+  static RegisterForm BitForm(int op);
+  void DivMod32(TacLine const& line, bool remainder, bool isSigned);
+  void Shift(TacLine const& line, bool left);
+  void Shift32(TacLine const& line, bool left);
+  void Shift64(TacLine const& line, bool left);
+  // opA and then opB as the arguments of a runtime entry.
+  void CallRuntime2(int intrinsic, TacLine const& line);
+  // opA in a fresh pair, opB in a second pair that does not overlap it.
+  void LoadPairs(TacLine const& line, int* ahi, int* alo, int* bhi, int* blo);
+  // Branches inside one operation: written with distance 0, patched once
+  // the target is known.
+  unsigned ForwardBranch(int bo, int bi);
+  unsigned ForwardJump();
+  void PatchBranch(unsigned at, unsigned target);
+  void ZeroStructure(TacAddr const* dest);
+
+  void CompareAndSet(TacLine const& line, int op);
+  // cr0 from opA and opB; only EQ and NE try opA as the immediate.
+  void Compare32(TacLine const& line, bool isSigned, bool symmetric);
+  int Compare64(TacLine const& line, int op, bool isSigned);
+  void BranchIf(TacLine const& line, bool isSigned, bool branchIfSet, int crBit);
+  // The distance back to a placed label, or 0 after recording the branch
+  // about to be written as pending.
+  int FindLabel(int32_t id, bool conditional);
+  void ConditionalBranch(TacAddr const* label, bool branchIfSet, int crBit);
+  // Gives every pending conditional branch beyond the threshold an island.
+  void CheckForLongJumps();
   // --- end of PB's section
 
   // --- calls, memory, swaps, locks, exception regions (PC) ---
