@@ -110,6 +110,7 @@ std::vector<Row> const& Rows() {
       ROW(ppc_fmr(1, 2), "", "fmr f1,f2"),
       ROW(ppc_fctiw(0, 1), "", "fctiw f0,f1"),
       ROW(ppc_fctiwz(0, 1), "FC 00 08 1E", "fctiwz f0,f1"),
+      ROW(ppc_frsp(0, 1), "FC 00 08 18", "frsp f0,f1"),
       ROW(ppc_blr(), "4E 80 00 20", "blr"),
       ROW(ppc_bctr(), "4E 80 04 20", "bctr"),
       ROW(ppc_bctrl(), "4E 80 04 21", "bctrl"),
