@@ -7,8 +7,7 @@
 // (operand loads and stores), CGPPCFrames.cpp (Enter/Leave/GetParam,
 // prolog, epilog, traceback tables), CGPPCMoves.cpp, CGPPCArithmetic.cpp,
 // CGPPCConversions.cpp, CGPPCBranches.cpp, CGPPCCalls.cpp, CGPPCMemory.cpp,
-// CGPPCLocks.cpp, CGPPCExceptions.cpp, CGPPCNotYet.cpp (operations still
-// to come: each reports a compile error).
+// CGPPCLocks.cpp, CGPPCExceptions.cpp.
 //
 // Registers: r0 scratch, r1 stack pointer, r2 global-data base, r3..r30
 // allocatable (r3..r10 argument words, r13.. non-volatile), r31 never used;
@@ -306,9 +305,6 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   // A try-region mark: a branch over the word that follows it.
   void RegionMark(uint32_t mark);
   // --- end of PC's section
-
-  // An operation not built yet: one compile error naming it (CGPPCNotYet.cpp).
-  void NotYet(char const* operation);
 
   CGPPCOptions mOptions;
   PrologBufWriter* mProlog;

@@ -78,8 +78,10 @@ void CGPPC::tac_GetParam(TacLine const& line) {
     if (k < 13) {
       StoreTacAddr(k + 1, param);
     } else {
+      // The caller wrote a Single as 4 bytes, a Double as 8.
       callerFrame();
-      ppc_lfd(kF0, kR12, at + kLinkageAreaSize);
+      if (param->mType.GetMainType() == kSingleType) ppc_lfs(kF0, kR12, at + kLinkageAreaSize);
+      else ppc_lfd(kF0, kR12, at + kLinkageAreaSize);
       StoreTacAddr(kF0, param);
     }
   } else if (ExprIsInt64(line)) {
@@ -104,15 +106,28 @@ void CGPPC::tac_GetParam(TacLine const& line) {
     // The copy's address stays clear of the argument registers and r12.
     int copy = AllocateRegister(false, int(uint32_t(kSchemeAny) & ~0x1FF8u));
     LoadSymbolAddress(param, copy);
-    int n = int(param->mType.StorageSize()) + 3;
-    if (at + n > 31) callerFrame();
-    for (int o = 0; o < n - 3; o += 4) {
+    int size = int(param->mType.StorageSize());
+    if (at + size + 3 > 31) callerFrame();
+    for (int o = 0; o < size; o += 4) {
       int w = (at + o) / 4;
-      if (w > 7) {
-        ppc_lwz(kR0, kR12, at + o + kLinkageAreaSize);
-        ppc_stw(kR0, copy, o);
-      } else {
-        ppc_stw(w + 3, copy, o);
+      int rest = size - o;
+      int from = at + o + kLinkageAreaSize;  // in the caller's area, from r12
+      if (rest >= 4) {
+        if (w > 7) ppc_lwz(kR0, kR12, from);
+        ppc_stw(w > 7 ? int(kR0) : w + 3, copy, o);
+        continue;
+      }
+      // A last partial word holds the bytes in its high-order end: only
+      // they go to the copy, not what follows it in the frame.
+      if (rest >= 2) {
+        if (w > 7) ppc_lhz(kR0, kR12, from);
+        else ppc_srwi(kR0, w + 3, 16);
+        ppc_sth(kR0, copy, o);
+      }
+      if (rest != 2) {
+        if (w > 7) ppc_lbz(kR0, kR12, from + rest - 1);
+        else ppc_srwi(kR0, w + 3, rest == 1 ? 24 : 8);
+        ppc_stb(kR0, copy, o + rest - 1);
       }
     }
     ForgetStorage(param);

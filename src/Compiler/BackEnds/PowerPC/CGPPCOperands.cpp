@@ -48,7 +48,8 @@ void CGPPC::LoadConstant(TacAddr const* constant, int reg) {
     case kDoubleType: {
       uint64_t bits;
       std::memcpy(&bits, &value.uFloat64, 8);
-      if (value.uFloat64 == 0.0) {
+      // Only +0.0 takes the short form: -0.0 keeps its sign.
+      if (bits == 0) {
         ppc_xor(kR0, kR0, kR0);
         ppc_stw(kR0, kSP, -8);
       } else {
@@ -196,19 +197,24 @@ void CGPPC::StoreTacAddr(int reg, TacAddr const* dest) {
   // Every register that held the old value, under this or another operand
   // of the same storage, no longer does.
   ForgetStorage(dest);
+  // stfs only drops bits: rounding to single is frsp's. Before the
+  // reference mark, which belongs to the store.
+  if (type == kSingleType) ppc_frsp(kF0, reg);
   int base, offset;
   MarkDataReference(dest, &base, &offset, isFloat ? kSchemeAny : SchemeExclude(reg, kSchemeAny));
   switch (type) {
     case kBooleanType: case kSInt8Type: case kUInt8Type: ppc_stb(reg, base, offset); break;
     case kSInt16Type: case kUInt16Type: ppc_sth(reg, base, offset); break;
-    case kSingleType: ppc_stfs(reg, base, offset); break;
+    case kSingleType: ppc_stfs(kF0, base, offset); break;
     case kDoubleType: ppc_stfd(reg, base, offset); break;
     default:
       if (!IsWordType(type)) FailOperandType("unstorable type ", dest, __FILE__, __LINE__);
       ppc_stw(reg, base, offset);
       break;
   }
-  Touch(isFloat ? &mFPRs[reg] : &mGPRs[reg], dest);
+  // reg keeps the unrounded value, which is not the Single's: only a reload
+  // gives that.
+  if (type != kSingleType) Touch(isFloat ? &mFPRs[reg] : &mGPRs[reg], dest);
 }
 
 void CGPPC::LoadInt64TacAddr(TacAddr const* addr, int hi, int lo) {
