@@ -36,7 +36,7 @@ TEST_F(CGPPCConversions, ConversionsAndMoves) {
        {"lwz %h,56(r1)", "lwz %l,60(r1)", "sth %l,72(r1)"}, nullptr},
       {"currency to currency", Op::Cvt, kCurrencyType, kCurrencyType,
        {"lwz %h,56(r1)", "lwz %l,60(r1)", "stw %h,72(r1)", "stw %l,76(r1)"}, nullptr},
-      {"double to single", Op::Cvt, kDoubleType, kSingleType, {"lfd %f,56(r1)", "stfs %f,72(r1)"}, nullptr},
+      {"double to single", Op::Cvt, kDoubleType, kSingleType, {"lfd %f,56(r1)", "frsp f0,%f", "stfs f0,72(r1)"}, nullptr},
       {"single to int32", Op::Cvt, kSingleType, kSInt32Type,
        {"lfs f1,56(r1)", "bl *", "lwz r2,20(r1)", "stw r3,72(r1)"}, "RuntimeCvtReal64ToSInt32"},
       {"uint8 to double", Op::Cvt, kUInt8Type, kDoubleType,
