@@ -292,15 +292,181 @@ class CGPPCRun : public CGPPCFrames {
 };
 
 TEST_F(CGPPCRun, LeafReturnsItsArgument) {
-  b.Enter("f", 8);
-  TacAddr const* x = b.Stack(kSInt32Type, 0);
-  b.Add(Op::GetParam, nilTacAddr, nilTacAddr, x);
-  b.Leave(x);
-  for (uint32_t v : {0u, 42u, 0x80000000u, 0xFFFFFFFFu}) {
-    SCOPED_TRACE(v);
+  for (bool traceback : {false, true}) {
+    SCOPED_TRACE(traceback ? "with traceback table" : "plain");
+    TacBuilder t;
+    t.Enter("f", 8);
+    TacAddr const* x = t.Stack(kSInt32Type, 0);
+    t.Add(Op::GetParam, nilTacAddr, nilTacAddr, x);
+    t.Leave(x);
+    Ref<CodeModule> module = GeneratePPC(t, traceback ? Traceback() : CGPPCOptions());
+    ASSERT_TRUE(module);
+    for (uint32_t v : {0u, 42u, 0x80000000u, 0xFFFFFFFFu}) {
+      SCOPED_TRACE(v);
+      PPCCall call;
+      call.words = {v};
+      PPCResult r = RunFunction(*module.operator->(), "f", call);
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_EQ(r.r3, v);
+    }
+  }
+}
+
+// Parameters in the order of the argument block; GetParam lines name them
+// from the last to the first. Each case returns one parameter.
+struct ParamCase {
+  char const* name;
+  std::vector<SimpleDataType> params;
+  size_t returned;
+};
+
+uint32_t High(double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, 8);
+  return uint32_t(bits >> 32);
+}
+uint32_t Low(double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, 8);
+  return uint32_t(bits);
+}
+uint32_t SingleBits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return bits;
+}
+
+TEST_F(CGPPCRun, ParametersFromRegistersAndTheCallersArea) {
+  std::vector<SimpleDataType> const ten(10, kSInt32Type);
+  std::vector<SimpleDataType> sevenThenLong(7, kSInt32Type);
+  sevenThenLong.push_back(kSInt64Type);
+  std::vector<SimpleDataType> eightThenLong(8, kSInt32Type);
+  eightThenLong.push_back(kSInt64Type);
+  std::vector<SimpleDataType> fourteenDoubles(14, kDoubleType);
+  std::vector<SimpleDataType> thirteenThenSingle(13, kDoubleType);
+  thirteenThenSingle.push_back(kSingleType);
+  std::vector<ParamCase> const cases = {
+      {"first of three", {kSInt32Type, kSInt32Type, kSInt32Type}, 0},
+      {"last of three", {kSInt32Type, kSInt32Type, kSInt32Type}, 2},
+      {"narrow", {kSInt8Type, kUInt16Type, kSInt16Type}, 2},
+      {"word 8", ten, 8},
+      {"word 9", ten, 9},
+      {"Int64 in r3:r4", {kSInt64Type, kSInt32Type}, 0},
+      {"Int64 at word 7", sevenThenLong, 7},
+      {"Int64 at word 8", eightThenLong, 8},
+      {"UInt64 after a word", {kSInt32Type, kUInt64Type}, 1},
+      {"Double in f1", {kDoubleType, kSInt32Type, kDoubleType}, 0},
+      {"Double in f2", {kDoubleType, kSInt32Type, kDoubleType}, 2},
+      {"Single in f2", {kDoubleType, kSingleType}, 1},
+      {"14th Double", fourteenDoubles, 13},
+      {"13th Double", fourteenDoubles, 12},
+      {"14th floating, a Single", thirteenThenSingle, 13},
+  };
+  for (ParamCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    TacBuilder t;
+    t.Enter("f", 8 * long(c.params.size()));
+    std::vector<TacAddr const*> vars;
+    for (size_t i = 0; i < c.params.size(); ++i) vars.push_back(t.Stack(c.params[i], 8 * unsigned(i)));
+    for (size_t i = c.params.size(); i-- > 0;) t.Add(Op::GetParam, nilTacAddr, nilTacAddr, vars[i]);
+    t.Leave(vars[c.returned]);
+    Ref<CodeModule> module = GeneratePPC(t);
+    ASSERT_TRUE(module);
+    // The caller's argument block: each parameter at its rounded offset,
+    // floating ones also in f1, f2, ...; a value per parameter that tells
+    // them apart.
     PPCCall call;
-    call.words = {v};
-    EXPECT_EQ(Run("f", call).r3, v);
+    std::vector<uint32_t> block;
+    uint64_t want = 0;
+    double wantFloat = 0;
+    for (size_t i = 0; i < c.params.size(); ++i) {
+      SimpleDataType type = c.params[i];
+      uint32_t tag = 0x01010101u * uint32_t(i + 1);
+      if (type == kDoubleType || type == kSingleType) {
+        double d = 1.5 + double(i);
+        if (call.floats.size() < 13) call.floats.push_back(d);
+        if (type == kDoubleType) {
+          block.push_back(High(d));
+          block.push_back(Low(d));
+        } else {
+          block.push_back(SingleBits(float(d)));
+        }
+        if (i == c.returned) wantFloat = d;
+      } else if (type == kSInt64Type || type == kUInt64Type) {
+        block.push_back(0x80000000u | tag);
+        block.push_back(~tag);
+        if (i == c.returned) want = uint64_t(0x80000000u | tag) << 32 | ~tag;
+      } else {
+        block.push_back(0xFFFF8000u | tag);
+        if (i == c.returned) {
+          uint32_t v = 0xFFFF8000u | tag;
+          switch (type) {
+            case kSInt8Type: want = uint32_t(int32_t(int8_t(v))); break;
+            case kUInt16Type: want = uint16_t(v); break;
+            case kSInt16Type: want = uint32_t(int32_t(int16_t(v))); break;
+            default: want = v; break;
+          }
+        }
+      }
+    }
+    call.words = block;
+    PPCResult r = RunFunction(*module.operator->(), "f", call);
+    ASSERT_TRUE(r.ok) << r.error;
+    SimpleDataType type = c.params[c.returned];
+    if (type == kDoubleType || type == kSingleType) {
+      EXPECT_EQ(r.f1, wantFloat);
+    } else if (type == kSInt64Type || type == kUInt64Type) {
+      EXPECT_EQ(uint64_t(r.r3) << 32 | r.r4, want);
+    } else {
+      EXPECT_EQ(r.r3, uint32_t(want));
+    }
+  }
+}
+
+// A structure parameter is copied whole words first, its tail bytewise:
+// the local after the copy keeps its value.
+TEST_F(CGPPCRun, StructureParametersCopyTheirBytesOnly) {
+  struct Case {
+    unsigned size;
+    unsigned words;  // argument words before the structure
+  };
+  for (Case c : {Case{6, 0}, Case{5, 1}, Case{7, 2}, Case{8, 0}, Case{7, 6}, Case{10, 8}, Case{3, 9}}) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes after " + std::to_string(c.words) + " words");
+    TacBuilder t;
+    t.Enter("f", 64);
+    IRDataType type = t.StructType(c.size);
+    TacAddr const* s = t.StackOf(type, 16);
+    TacAddr const* after = t.Stack(kUInt8Type, 16 + c.size);
+    TacAddr const* sum = t.Stack(kUInt32Type, 0);
+    t.Add(Op::Store, t.Const(kUInt8Type, 0x5A), nilTacAddr, after);
+    t.Add(Op::GetParam, nilTacAddr, nilTacAddr, s);
+    for (unsigned k = 0; k < c.words; ++k)
+      t.Add(Op::GetParam, nilTacAddr, nilTacAddr, t.Stack(kSInt32Type, 40 + 4 * (k % 4)));
+    // From memory from here on: a label forgets what registers hold.
+    t.Add(Op::Label, t.Label(), nullptr, nullptr);
+    // The sentinel in the low byte, the structure's last byte above it.
+    TacAddr const* last = t.Stack(kUInt8Type, 16 + c.size - 1);
+    TacAddr const* shifted = t.Stack(kUInt32Type, 4);
+    t.Add(Op::BitShiftLeft, last, t.Int(8), shifted);
+    t.Add(Op::BitOr, shifted, after, sum);
+    t.Leave(sum);
+    Ref<CodeModule> module = GeneratePPC(t);
+    ASSERT_TRUE(module) << (t.mDelegate.mErrors.empty() ? 0 : t.mDelegate.mErrors[0]);
+    PPCCall call;
+    call.words.assign(c.words, 0x11111111u);
+    // The structure's bytes 0xA1, 0xA2, ... high-order first, zeros after.
+    unsigned words = (c.size + 3) / 4;
+    for (unsigned w = 0; w < words; ++w) {
+      uint32_t word = 0;
+      for (unsigned k = 0; k < 4; ++k) {
+        unsigned i = 4 * w + k;
+        word = word << 8 | (i < c.size ? 0xA1 + i : 0);
+      }
+      call.words.push_back(word);
+    }
+    PPCResult r = RunFunction(*module.operator->(), "f", call);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.r3, (0xA1u + c.size - 1) << 8 | 0x5A);
   }
 }
 
