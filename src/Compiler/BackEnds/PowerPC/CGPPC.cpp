@@ -76,9 +76,10 @@ int CGPPC::AllocateRegister(bool isFloat, int scheme) {
     }
   }
   QX_ASSERT_AT(chosen >= 0, __FILE__, __LINE__, "rDest >= 0");
+  // Holds no operand yet, but is taken and most recent: the next allocation
+  // must pass it by, also when every register caches something.
   Touch(&bank[chosen]);
-  // Holds no operand yet, but is taken: the next allocation must pass it by.
-  bank[chosen].Record(nilTacAddr);
+  Touch(&bank[chosen], nilTacAddr);
   return chosen;
 }
 
