@@ -3,20 +3,24 @@
 // outgoing parameter area), the branch and its kind-0 fix-up, the reload of
 // r2, the result's register, method-table and pointer calls under both
 // linkage models, function pointers, and what the register cache keeps
-// across a call.
+// across a call; and calls between script functions run under qemu-ppc.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CodeListing.h"
 #include "Compiler/Intrinsics.h"
 #include "harness/GeneratedCodeTest.h"
+#include "harness/PPCRun.h"
 
 namespace {
 
 using Op = TacOpcode;
 using Patterns = std::vector<std::string>;
+using Bytes = std::vector<uint8_t>;
 
 FunctionBlock* FindFunction(CodeModule& module, char const* name) {
   for (unsigned long i = 0; i < module.mFunctions.size(); ++i)
@@ -340,6 +344,127 @@ TEST_F(CGPPCCalls, AddressTakenVariablesAreReloadedAfterACall) {
     EXPECT_EQ(l.Count("lwz *,56(r1)"), addressTaken ? 1 : 0) << l.Text();
     if (addressTaken) {
       EXPECT_TRUE(l.Has({"addi %a,r1,56", "stw %a,60(r1)"})) << l.Text();
+    }
+  }
+}
+
+// ---- calls run under qemu-ppc
+
+struct Argument {
+  SimpleDataType type;
+  long long value;  // integers; floating values are value / 4.0
+  unsigned structureSize = 0;
+};
+
+uint64_t BigEndian(uint8_t const* p, unsigned n) {
+  uint64_t v = 0;
+  for (unsigned k = 0; k < n; ++k) v = v << 8 | p[k];
+  return v;
+}
+
+// g passes constants (and a global structure) to f, whose parameters are
+// stored into globals; every global then holds what g passed, whichever
+// register or stack slot carried it.
+TEST_F(CGPPCCalls, ArgumentBlocksArriveWhole) {
+  if (QemuPPC().empty()) GTEST_SKIP() << "qemu-ppc (qemu-user) not installed";
+  using A = std::vector<Argument>;
+  auto ints = [](int n) {
+    A a;
+    for (int k = 0; k < n; ++k) a.push_back({kSInt32Type, 0x10001LL * (k + 1) - 40000});
+    return a;
+  };
+  auto doubles = [](int n) {
+    A a;
+    for (int k = 0; k < n; ++k) a.push_back({kDoubleType, 3 * k + 1});
+    return a;
+  };
+  A intDoubleInt = {{kSInt32Type, -5}, {kDoubleType, 10}, {kSInt32Type, 70000}};
+  A narrow = {{kSInt8Type, -3}, {kUInt16Type, 0xFEDC}, {kBooleanType, 1}, {kUInt8Type, 200}};
+  A int64At7 = ints(7);
+  int64At7.push_back({kSInt64Type, 0x0123456789ABCDEFLL});
+  A int64s;
+  for (int k = 0; k < 5; ++k) int64s.push_back({kUInt64Type, (0x1111111122222222LL << k) + k});
+  A fourteen = doubles(14);
+  A singleLast = doubles(13);
+  singleLast.push_back({kSingleType, 9});
+  A singleAndInts = ints(9);
+  for (Argument const& d : doubles(14)) singleAndInts.push_back(d);
+  singleAndInts.push_back({kSingleType, -7});
+  A structures = {{kSInt32Type, 1}, {kStructureType, 0, 6}, {kStructureType, 0, 3}};
+  A structureAt7 = ints(7);
+  structureAt7.push_back({kStructureType, 0, 12});
+  structureAt7.push_back({kStructureType, 0, 7});
+  std::vector<std::pair<char const*, A>> const cases = {
+      {"int double int", intDoubleInt}, {"narrow", narrow},
+      {"ten ints", ints(10)},           {"Int64 at word 7", int64At7},
+      {"five Int64s", int64s},          {"14 doubles", fourteen},
+      {"Single after 13 doubles", singleLast},
+      {"Single after 14 doubles and 9 ints", singleAndInts},
+      {"structures", structures},       {"structures from word 7", structureAt7},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.first);
+    A const& args = c.second;
+    TacBuilder t;
+    std::vector<IRDataType> types;
+    for (Argument const& a : args)
+      types.push_back(a.type == kStructureType ? t.StructType(a.structureSize) : IRDataType(a.type));
+    auto name = [](char const* stem, size_t k) { return std::string(stem) + std::to_string(k); };
+    // f(p0, p1, ...): each parameter into the global out<k>.
+    t.Enter("f", 512);
+    std::vector<TacAddr const*> params;
+    for (size_t k = 0; k < args.size(); ++k) params.push_back(t.StackOf(types[k], unsigned(16 * k)));
+    for (size_t k = args.size(); k-- > 0;) t.Add(Op::GetParam, nullptr, nullptr, params[k]);
+    for (size_t k = 0; k < args.size(); ++k)
+      t.Add(Op::Store, params[k], nullptr, t.StaticOf(types[k], name("out", k).c_str()));
+    t.Leave(nullptr);
+    t.Enter("g", 0);
+    for (size_t k = 0; k < args.size(); ++k) {
+      Argument const& a = args[k];
+      TacAddr const* v;
+      if (a.type == kStructureType) v = t.StaticOf(types[k], name("in", k).c_str());
+      else if (a.type == kDoubleType) v = t.Dbl(double(a.value) / 4);
+      else if (a.type == kSingleType) v = t.Sgl(float(a.value) / 4);
+      else v = t.Const(a.type, a.value);
+      t.Add(Op::PutParam, v, nullptr, nullptr);
+    }
+    t.Add(Op::Call, t.Str("f"), nullptr, nullptr);
+    t.Leave(nullptr);
+
+    Ref<CodeModule> module = GeneratePPC(t);
+    ASSERT_TRUE(module);
+    PPCImage image = LayOut(*module.operator->());
+    PPCCall call;
+    call.globals.assign(image.globalBytes, 0);
+    for (size_t k = 0; k < args.size(); ++k) {
+      if (args[k].type != kStructureType) continue;
+      unsigned at = image.globals[name("in", k)];
+      for (unsigned i = 0; i < args[k].structureSize; ++i) call.globals[at + i] = uint8_t(0xA0 + 16 * k + i);
+    }
+    PPCResult r = RunFunction(*module.operator->(), "g", call);
+    ASSERT_TRUE(r.ok) << r.error;
+    for (size_t k = 0; k < args.size(); ++k) {
+      SCOPED_TRACE(k);
+      Argument const& a = args[k];
+      uint8_t const* out = &r.globals[image.globals[name("out", k)]];
+      unsigned size = types[k].StorageSize();
+      if (a.type == kStructureType) {
+        uint8_t const* in = &call.globals[image.globals[name("in", k)]];
+        EXPECT_EQ(Bytes(out, out + size), Bytes(in, in + size));
+      } else if (a.type == kDoubleType) {
+        uint64_t bits = BigEndian(out, 8);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        EXPECT_EQ(d, double(a.value) / 4);
+      } else if (a.type == kSingleType) {
+        uint32_t bits = uint32_t(BigEndian(out, 4));
+        float f;
+        std::memcpy(&f, &bits, 4);
+        EXPECT_EQ(f, float(a.value) / 4);
+      } else {
+        uint64_t mask = size == 8 ? ~0ULL : (1ULL << (8 * size)) - 1;
+        EXPECT_EQ(BigEndian(out, size), uint64_t(a.value) & mask);
+      }
     }
   }
 }
