@@ -224,6 +224,7 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   // The register form of And, Or or Xor, applied word by word.
   using RegisterForm = void (PPCOpWriter::*)(int, int, int);
   static RegisterForm BitForm(int op);
+  void Division(TacLine const& line, bool remainder);
   void DivMod32(TacLine const& line, bool remainder, bool isSigned);
   void Shift(TacLine const& line, bool left);
   void Shift32(TacLine const& line, bool left);

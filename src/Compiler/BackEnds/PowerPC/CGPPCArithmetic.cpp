@@ -249,30 +249,29 @@ void CGPPC::tac_Add(TacLine const& line) { BinaryOperation(line, kOpAdd); }
 void CGPPC::tac_Sub(TacLine const& line) { BinaryOperation(line, kOpSub); }
 void CGPPC::tac_Mul(TacLine const& line) { BinaryOperation(line, kOpMul); }
 
-void CGPPC::tac_Div(TacLine const& line) {
+// Div and Mod; a remainder exists for integers only.
+void CGPPC::Division(TacLine const& line, bool remainder) {
   int category;
   if (!CheckedCategory(line, true, &category)) return;
   switch (category) {
-    case kCategorySigned32: DivMod32(line, false, true); break;
-    case kCategoryUnsigned32: DivMod32(line, false, false); break;
-    case kCategorySigned64: CallRuntime2(kIntrinsicRuntimeDivSInt64, line); break;
-    case kCategoryUnsigned64: CallRuntime2(kIntrinsicRuntimeDivUInt64, line); break;
-    case kCategoryCurrency: CallRuntime2(kIntrinsicRuntimeDivCurrency, line); break;
-    default: BinopFloat(line, kOpDiv); break;
+    case kCategorySigned32: DivMod32(line, remainder, true); break;
+    case kCategoryUnsigned32: DivMod32(line, remainder, false); break;
+    case kCategorySigned64:
+      CallRuntime2(remainder ? kIntrinsicRuntimeModSInt64 : kIntrinsicRuntimeDivSInt64, line);
+      break;
+    case kCategoryUnsigned64:
+      CallRuntime2(remainder ? kIntrinsicRuntimeModUInt64 : kIntrinsicRuntimeDivUInt64, line);
+      break;
+    default:
+      if (remainder) RejectOperands();
+      else if (category == kCategoryCurrency) CallRuntime2(kIntrinsicRuntimeDivCurrency, line);
+      else BinopFloat(line, kOpDiv);
+      break;
   }
 }
 
-void CGPPC::tac_Mod(TacLine const& line) {
-  int category;
-  if (!CheckedCategory(line, true, &category)) return;
-  switch (category) {
-    case kCategorySigned32: DivMod32(line, true, true); break;
-    case kCategoryUnsigned32: DivMod32(line, true, false); break;
-    case kCategorySigned64: CallRuntime2(kIntrinsicRuntimeModSInt64, line); break;
-    case kCategoryUnsigned64: CallRuntime2(kIntrinsicRuntimeModUInt64, line); break;
-    default: RejectOperands(); break;
-  }
-}
+void CGPPC::tac_Div(TacLine const& line) { Division(line, false); }
+void CGPPC::tac_Mod(TacLine const& line) { Division(line, true); }
 
 void CGPPC::tac_Pow(TacLine const& line) {
   int category;
