@@ -192,7 +192,8 @@ void CGPPC::tac_Label(TacLine const& line) {
 
 void CGPPC::CompileLineAfter(TacLine const& line) {
   (void)line;
-  if (Length() > kIslandThreshold) CheckForLongJumps();
+  // After Leave the body has gone into its block.
+  if (mFunc && Length() > kIslandThreshold) CheckForLongJumps();
 }
 
 // All branches past the threshold get their islands together, oldest first,

@@ -14,9 +14,11 @@ void CGPPC::tac_Store(TacLine const& line) {
     LoadInt64TacAddr(line.opA, &hi, &lo);
     StoreInt64TacAddr(hi, lo, line.result);
   } else if (ExprIsStruct(line)) {
+    unsigned size = line.result->mType.StorageSize();
+    if (!size) return;  // a structure without fields
     int d = LoadSymbolAddress(line.result);
     int s = LoadSymbolAddress(line.opA);
-    CopyStructure(d, s, line.result->mType.StorageSize());
+    CopyStructure(d, s, size);
   } else {
     StoreTacAddr(LoadTacAddr(line.opA), line.result);
   }
