@@ -19,7 +19,10 @@ void CGPPC::Configure(CGPPCOptions const& options, SimpleVector<string> const& l
   mIntrinsicLinkNames = linkNames;
 }
 
-void CGPPC::ppc_BufferFullError() { Error(kTooManyFixups); }
+void CGPPC::ppc_BufferFullError() {
+  // Once: every later word of the function is dropped as well.
+  if (!mAbort) Error(kTooManyFixups);
+}
 
 void CGPPC::tac_Baseref(TacLine const& line) {
   // A cached field belongs to the object it was read from.

@@ -161,6 +161,8 @@ bool CGPPC::RebaseFrameReferences() {
   bool fits = true;
   for (unsigned long i = 0; i < mFrameReferences.size(); ++i) {
     unsigned at = mFrameReferences[i];
+    // A word the full buffer dropped (error 135 is reported already).
+    if (at + 4 > Length()) break;
     unsigned long word = Get32(at);
     int rebased = int(int16_t(word & 0xFFFF)) + int(mParameterAreaSize);
     if (rebased < 1 || rebased > 32767) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "CodeListing.h"
 #include "Compiler/Intrinsics.h"
@@ -144,28 +145,13 @@ TEST_F(CGPPCFrames, StackOffsetsAreRebasedAndLinesShifted) {
   EXPECT_EQ(Lines("f"), (std::vector<std::string>{"stmw r29,-12(r1)", "stwu r1,-96(r1)", "li r30,7",
                                                   "stw r30,60(r1)", "li r29,8", "stw r29,64(r1)",
                                                   "addi r1,r1,96", "lmw r29,-12(r1)", "blr"}));
-}
-
-TEST_F(CGPPCFrames, LineTableCountsThePrologLength) {
-  b.Enter("f", 8);
-  b.Add(Op::Store, b.Int(7), nilTacAddr, b.Stack(kSInt32Type, 0), 10);
-  b.Add(Op::Store, b.Int(8), nilTacAddr, b.Stack(kSInt32Type, 4), 11);
-  b.Leave(nilTacAddr);
-  ASSERT_TRUE(Generate());
+  // The line table: Enter (no code), then the stores at 8 and 16, after the
+  // prolog's two words.
   CodeOffsetToLineIndex const& index = Function("f")->mLineIndex;
-  // Enter (no code), the stores at 8 and 16 after stmw and stwu.
-  bool seen10 = false, seen11 = false;
-  for (unsigned long i = 0; i < index.Count(); ++i) {
-    if (index.Item(i).line == 10) {
-      EXPECT_EQ(index.Item(i).offset, 8u);
-      seen10 = true;
-    }
-    if (index.Item(i).line == 11) {
-      EXPECT_EQ(index.Item(i).offset, 16u);
-      seen11 = true;
-    }
-  }
-  EXPECT_TRUE(seen10 && seen11);
+  std::map<unsigned, unsigned> offsets;
+  for (unsigned long i = 0; i < index.Count(); ++i) offsets[index.Item(i).line] = index.Item(i).offset;
+  EXPECT_EQ(offsets[10], 8u);
+  EXPECT_EQ(offsets[11], 16u);
 }
 
 // Error 137 with its texts: kilobytes and the limit.
@@ -218,6 +204,23 @@ TEST_F(CGPPCFrames, FramesOf32KilobytesAreRefused) {
     EXPECT_FALSE(module);
     EXPECT_EQ(delegate.mCodes, std::vector<int>{int(kStackOffsetOutOfRange)});
     EXPECT_EQ(delegate.mTexts, (std::vector<std::string>{c.kilobytes, "32"}));
+  }
+}
+
+// A body beyond the 512 KB buffer is one error 135 and no module, also
+// when the word dropped first is the return value's load, whose stack
+// offset the end of the function would rebase.
+TEST_F(CGPPCFrames, FullBodyBufferIsOneCompileError) {
+  for (int stores : {65536, 70000}) {
+    SCOPED_TRACE(stores);
+    TacBuilder t;
+    t.Enter("f", 8);
+    TacAddr const* v = t.Stack(kSInt32Type, 0);
+    // Two words each: li and stw.
+    for (int i = 0; i < stores; ++i) t.Add(Op::Store, t.Int(100 + i % 1000), nilTacAddr, v);
+    t.Leave(t.Stack(kSInt32Type, 4));
+    EXPECT_FALSE(GeneratePPC(t));
+    EXPECT_EQ(t.mDelegate.mErrors, std::vector<int>{int(kTooManyFixups)});
   }
 }
 
