@@ -332,4 +332,58 @@ TEST_F(CGPPCComputeRun, StructuresAreZeroedAndCopiedExactly) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(int(run.globals[i]), int(want[i])) << "byte " << i;
 }
 
+// Results that overwrite an operand, an operand used twice, a narrow value
+// read back from the register that stored it, and more live values than
+// registers: the register cache must give each read the current value.
+TEST_F(CGPPCComputeRun, OperandsSharedWithResultsAndRegisterPressure) {
+  TacBuilder t;
+  t.Enter("f", 512);
+  TacAddr const* x = t.Stack(kSInt32Type, 0);
+  TacAddr const* y = t.Stack(kSInt32Type, 4);
+  TacAddr const* n8 = t.Stack(kSInt8Type, 8);
+  TacAddr const* w = t.Stack(kSInt64Type, 16);
+  std::vector<SimpleDataType> types;
+  std::vector<uint64_t> want;
+  auto result = [&](SimpleDataType type, int64_t value) {
+    TacAddr const* r = t.Static(type, ResultName(types.size()).c_str());
+    types.push_back(type);
+    want.push_back(IntBits(type, value));
+    return r;
+  };
+  t.Add(Op::Store, t.Int(5), nullptr, x);
+  t.Add(Op::Store, t.Int(3), nullptr, y);
+  t.Add(Op::Sub, x, y, x);                                  // x = 2
+  t.Add(Op::Mul, x, x, result(kSInt32Type, 4));
+  t.Add(Op::Div, x, x, x);                                  // x = 1
+  t.Add(Op::BitShiftLeft, x, x, x);                         // x = 2
+  t.Add(Op::Mod, y, x, y);                                  // y = 1
+  t.Add(Op::Add, x, y, result(kSInt32Type, 3));
+  t.Add(Op::LT, x, x, result(kBooleanType, 0));
+  t.Add(Op::LE, x, x, result(kBooleanType, 1));
+  t.Add(Op::Store, t.Int(100), nullptr, n8);
+  t.Add(Op::Add, n8, n8, n8);                               // 200 wraps to -56
+  t.Add(Op::Cvt, n8, nullptr, result(kSInt32Type, -56));
+  t.Add(Op::BitShiftRight, n8, t.Int(1), result(kSInt32Type, -28));
+  t.Add(Op::Store, t.Const(kSInt64Type, 0x100000003LL), nullptr, w);
+  t.Add(Op::Mul, w, w, w);                                  // 0x600000009 mod 2^64
+  t.Add(Op::Sub, w, t.Const(kSInt64Type, 1), result(kSInt64Type, 0x600000008LL));
+  t.Add(Op::BitShiftLeft, w, x, w);                         // << 2
+  t.Add(Op::Neg, w, nullptr, result(kSInt64Type, -0x1800000024LL));
+  // 60 live Int32 values: v_k = k, then sum them twice over.
+  std::vector<TacAddr const*> v;
+  for (int k = 0; k < 60; ++k) {
+    v.push_back(t.Stack(kSInt32Type, 64 + 4 * k));
+    t.Add(Op::Store, t.Int(k + 1), nullptr, v.back());
+  }
+  TacAddr const* sum = t.Stack(kSInt32Type, 12);
+  t.Add(Op::Zero, nullptr, nullptr, sum);
+  for (int pass = 0; pass < 2; ++pass)
+    for (TacAddr const* value : v) t.Add(Op::Add, sum, value, sum);
+  t.Add(Op::Store, sum, nullptr, result(kSInt32Type, 2 * 1830));
+  t.Leave(nullptr);
+  std::vector<uint64_t> got = Run(t, types);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "result " << i;
+}
+
 }  // namespace
