@@ -5,7 +5,7 @@
 // remainder, Currency multiplication and division and the power function
 // call runtime entries. Division never leaves its result to the processor:
 // by 0 the quotient is 0 and the remainder the dividend, a signed division
-// by -1 gives the negation and remainder 0, as on every other code type.
+// by -1 gives the negation and remainder 0, the same as in IA-32 code.
 #include "Compiler/BackEnds/PowerPC/CGPPC.h"
 
 #include "Compiler/BackEnds/OperandTypes.h"
@@ -231,8 +231,8 @@ void CGPPC::DivMod32(TacLine const& line, bool remainder, bool isSigned) {
   StoreTacAddr(d, line.result);
 }
 
-// Add, Sub, Mul and the bit operations, which have no floating or Currency
-// form; Currency multiplication is the runtime's.
+// Add, Sub, Mul, And, Or and Xor. The bit operations have no floating or
+// Currency form; Currency multiplication is the runtime's.
 void CGPPC::BinaryOperation(TacLine const& line, int op) {
   int category;
   if (!CheckedCategory(line, true, &category)) return;
