@@ -148,6 +148,8 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   // An object base is loaded into a register of baseScheme (the registers
   // the caller is about to read or write stay out of it).
   void MarkDataReference(TacAddr const* var, int* base, int* offset, int baseScheme = kSchemeAny);
+  // reg = base + the high part of *offset, which keeps the signed low half.
+  int AddHighHalf(int reg, int base, int* offset);
   // The next instruction's low 16 bits hold a stack offset to rebase.
   void MarkLocalDataReference();
   // Kind-2 fix-up for the next instruction and the module's globals entry.

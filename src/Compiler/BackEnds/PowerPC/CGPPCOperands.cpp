@@ -114,11 +114,18 @@ void CGPPC::MarkDataReference(TacAddr const* var, int* base, int* offset, int ba
       *offset = int(var->StorageOffset()) + kLinkageAreaSize;
       MarkLocalDataReference();
       return;
-    case kObjectDataStorage:
+    case kObjectDataStorage: {
       QX_ASSERT_AT(nilTacAddr != mObjectBase, __FILE__, __LINE__, "nilTacAddr != mObjectBase");
       *base = LoadTacAddrFrom(mObjectBase, baseScheme);
       *offset = int(var->StorageOffset()) + mObjectBaseOffset;
+      if (*offset != int16_t(*offset)) {
+        // A field beyond the 16-bit displacement: its high part goes into a
+        // register of its own, the base keeps the object.
+        int far = AllocateRegister(false, SchemeExclude(*base, baseScheme));
+        *base = AddHighHalf(far, *base, offset);
+      }
       return;
+    }
     case kStaticDataStorage:
       *base = kTOC;
       *offset = 0;
@@ -126,6 +133,15 @@ void CGPPC::MarkDataReference(TacAddr const* var, int* base, int* offset, int ba
       return;
   }
   QX_ASSERT(!"unknown storage class");
+}
+
+int CGPPC::AddHighHalf(int reg, int base, int* offset) {
+  // The low half is read signed: the high half rounds to make up for it.
+  int low = int16_t(*offset & 0xFFFF);
+  ppc_addis(reg, base, (*offset - low) >> 16);
+  TouchGPR(reg);
+  *offset = low;
+  return reg;
 }
 
 void CGPPC::LoadTacAddr(TacAddr const* addr, int reg) {
@@ -280,7 +296,9 @@ void CGPPC::LoadSymbolAddress(TacAddr const* var, int reg) {
     case kObjectDataStorage: {
       QX_ASSERT_AT(nilTacAddr != mObjectBase, __FILE__, __LINE__, "nilTacAddr != mObjectBase");
       int base = LoadTacAddr(mObjectBase);
-      ppc_la(reg, base, int(var->StorageOffset()) + mObjectBaseOffset);
+      int offset = int(var->StorageOffset()) + mObjectBaseOffset;
+      if (offset != int16_t(offset)) base = AddHighHalf(reg, base, &offset);
+      ppc_la(reg, base, offset);
       break;
     }
     case kStaticDataStorage:

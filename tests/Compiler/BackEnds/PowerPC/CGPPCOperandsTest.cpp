@@ -260,6 +260,21 @@ TEST_F(CGPPCOperands, LoadsAndStoresByStorageClass) {
   EXPECT_EQ(g.LocateLoadedAddr(field), 0);
 }
 
+// Fields beyond 32 KB into the object: the high part added first, the
+// object base left in its register.
+TEST_F(CGPPCOperands, FarObjectFields) {
+  OpenCGPPC g;
+  TacAddr const* object = b.Stack(kObjectType, 0);
+  TacAddr const* field = b.Field(kSInt32Type, 40000);
+  TacLine baseref(TacOpcode::Baseref, object, nilTacAddr, nilTacAddr, 1);
+  g.tac_Baseref(baseref);
+  g.LoadTacAddr(field, 5);
+  g.StoreTacAddr(5, b.Field(kSInt32Type, 32766));
+  g.LoadSymbolAddress(b.Field(kSInt32Type, 98308), 7);
+  EXPECT_EQ(g.Lines(), (Lines{"lwz r30,24(r1)", "addis r29,r30,1", "lwz r5,-25536(r29)",
+                             "stw r5,32766(r30)", "addis r7,r30,2", "addi r7,r7,-32764"}));
+}
+
 TEST_F(CGPPCOperands, SixtyFourBitLoads) {
   struct Case {
     char const* name;
