@@ -315,6 +315,37 @@ TEST_F(CGPPCRun, LeafReturnsItsArgument) {
   }
 }
 
+// Under model 1 the prolog computes r2 from the function's own address; a
+// global read through it is the one the caller's r2 finds under model 0.
+TEST_F(CGPPCRun, GlobalsThroughEitherLinkageModel) {
+  for (uint32_t model : {0u, 1u}) {
+    SCOPED_TRACE(model);
+    TacBuilder t;
+    t.Enter("f", 8);
+    TacAddr const* x = t.Stack(kSInt32Type, 0);
+    t.Add(Op::GetParam, nilTacAddr, nilTacAddr, x);
+    t.Add(Op::Store, x, nilTacAddr, t.Static(kSInt32Type, "in"));
+    t.Leave(t.Static(kSInt32Type, "out"));
+    CGPPCOptions options;
+    options.mLinkageModel = model;
+    Ref<CodeModule> module = GeneratePPC(t, options);
+    ASSERT_TRUE(module);
+    PPCImage image = LayOut(*module.operator->());
+    ASSERT_TRUE(image.unresolved.empty()) << image.unresolved.front();
+    PPCCall call;
+    call.words = {0x12345678u};
+    call.globals.assign(image.globalBytes, 0);
+    unsigned out = image.globals["out"];
+    for (unsigned k = 0; k < 4; ++k) call.globals[out + k] = uint8_t(0xC1 + k);
+    PPCResult r = RunFunction(*module.operator->(), "f", call);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.r3, 0xC1C2C3C4u);
+    unsigned in = image.globals["in"];
+    EXPECT_EQ(std::vector<uint8_t>(r.globals.begin() + in, r.globals.begin() + in + 4),
+              (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
+  }
+}
+
 // Parameters in the order of the argument block; GetParam lines name them
 // from the last to the first. Each case returns one parameter.
 struct ParamCase {

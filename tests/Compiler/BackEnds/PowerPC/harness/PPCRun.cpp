@@ -91,6 +91,25 @@ bool WriteFile(std::string const& path, std::vector<uint8_t> const& bytes) {
 
 std::string QemuPPC() { return FindOnPath("qemu-ppc"); }
 
+namespace {
+
+// Where RunPPC puts things, for code of codeBytes bytes.
+struct Placement {
+  unsigned codeAt, dataAt, wordsAt, floatsAt, resultAt, globalsAt;
+};
+Placement Place(unsigned codeBytes) {
+  Placement p;
+  p.codeAt = kStartAt + 0x200;
+  p.dataAt = Align(p.codeAt + codeBytes, 0x1000);
+  p.wordsAt = p.dataAt;
+  p.floatsAt = p.wordsAt + 4 * kMaxWords;
+  p.resultAt = p.floatsAt + 8 * kMaxFloats;
+  p.globalsAt = p.resultAt + kResultBytes;
+  return p;
+}
+
+}  // namespace
+
 PPCResult RunPPC(std::vector<uint8_t> const& code, unsigned entry, PPCCall const& call) {
   PPCResult result;
   std::string qemu = QemuPPC();
@@ -104,11 +123,9 @@ PPCResult RunPPC(std::vector<uint8_t> const& code, unsigned entry, PPCCall const
   }
   // Layout: headers, start routine, code; then the data page: argument
   // words, floating arguments, results, the global area.
-  unsigned codeAt = kStartAt + 0x200;
-  unsigned dataAt = Align(codeAt + unsigned(code.size()), 0x1000);
-  unsigned wordsAt = dataAt, floatsAt = wordsAt + 4 * kMaxWords;
-  unsigned resultAt = floatsAt + 8 * kMaxFloats;
-  unsigned globalsAt = resultAt + kResultBytes;
+  Placement at = Place(unsigned(code.size()));
+  unsigned codeAt = at.codeAt, wordsAt = at.wordsAt, floatsAt = at.floatsAt;
+  unsigned resultAt = at.resultAt, globalsAt = at.globalsAt;
   unsigned outBytes = kResultBytes + unsigned(call.globals.size());
 
   VectorWriter s;
@@ -196,6 +213,15 @@ PPCResult RunPPC(std::vector<uint8_t> const& code, unsigned entry, PPCCall const
 
 PPCImage LayOut(CodeModule const& module) {
   PPCImage image;
+  // The distance from a function's anchor to r2's address fills a lis and
+  // an ori: the halves of that distance where RunPPC places code and data.
+  struct PIC {
+    unsigned at;
+    std::string name;
+    bool high;
+  };
+  std::vector<PIC> pic;
+  std::map<std::string, unsigned> anchors;
   std::vector<unsigned> starts;
   for (unsigned long i = 0; i < module.mFunctions.size(); ++i) {
     FunctionBlock const* f = module.mFunctions[i];
@@ -223,6 +249,10 @@ PPCImage LayOut(CodeModule const& module) {
         // variable's offset added (a second word of it reads at 4).
         uint32_t word = Get32(image.code, at);
         Put16(image.code, at + 2, (word + image.globals[name]) & 0xFFFF);
+      } else if (fix.mType == Import::kImportPICAnchor) {
+        anchors[name] = at;
+      } else if (fix.mType == Import::kImportPICBaseHigh || fix.mType == Import::kImportPICBaseLow) {
+        pic.push_back(PIC{at, name, fix.mType == Import::kImportPICBaseHigh});
       } else if (fix.mType == Import::kImportPPCBranch && image.functions.count(name)) {
         uint32_t word = Get32(image.code, at);
         int32_t distance = int32_t(image.functions[name]) - int32_t(at);
@@ -231,6 +261,15 @@ PPCImage LayOut(CodeModule const& module) {
         image.unresolved.push_back(name + " (kind " + std::to_string(int(fix.mType)) + ")");
       }
     }
+  }
+  Placement place = Place(unsigned(image.code.size()));
+  for (PIC const& p : pic) {
+    if (!anchors.count(p.name)) {
+      image.unresolved.push_back(p.name + " (no anchor)");
+      continue;
+    }
+    uint32_t distance = (kBase + place.globalsAt) - (kBase + place.codeAt + anchors[p.name]);
+    Put16(image.code, p.at + 2, p.high ? distance >> 16 : distance & 0xFFFF);
   }
   return image;
 }
