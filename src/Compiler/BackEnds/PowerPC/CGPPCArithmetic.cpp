@@ -185,6 +185,8 @@ unsigned CGPPC::ForwardJump() {
 }
 
 void CGPPC::PatchBranch(unsigned at, unsigned target) {
+  // A full buffer dropped the branch; error 135 ends the compile.
+  if (at + 4 > Length()) return;
   unsigned long word = Get32(at);
   uint32_t distance = target - at;
   // Primary opcode 16 is the conditional form with its 16-bit field.

@@ -192,8 +192,9 @@ void CGPPC::tac_Label(TacLine const& line) {
 
 void CGPPC::CompileLineAfter(TacLine const& line) {
   (void)line;
-  // After Leave the body has gone into its block.
-  if (mFunc && Length() > kIslandThreshold) CheckForLongJumps();
+  // After Leave the body has gone into its block; after error 135 nothing
+  // more is written.
+  if (mFunc && !mAbort && Length() > kIslandThreshold) CheckForLongJumps();
 }
 
 // All branches past the threshold get their islands together, oldest first,

@@ -7,6 +7,7 @@
 #include "CodeListing.h"
 #include "DisasmOracle.h"
 #include "harness/GeneratedCodeTest.h"
+#include "support/AssertCapture.h"
 
 namespace {
 
@@ -186,6 +187,19 @@ TEST_F(CGPPCBranches, JumpToALabelNeverPlacedIsError136) {
   EXPECT_FALSE(GeneratePPC(b));
   ASSERT_EQ(b.mDelegate.mErrors.size(), 1u);
   EXPECT_EQ(b.mDelegate.mErrors[0], 136);
+}
+
+// The body buffer fills in the middle of a division's guarded sequence:
+// the branches it would patch were dropped, and the compile fails with 135.
+TEST_F(CGPPCBranches, ABranchDroppedByAFullBufferIsNotPatched) {
+  b.Enter("f", 16);
+  Nops(131070);  // 8 bytes left: the two loads of the division fit
+  b.Add(Op::Div, b.Stack(kSInt32Type, 0), b.Stack(kSInt32Type, 4), b.Stack(kSInt32Type, 8));
+  b.Leave(nullptr);
+  AssertCapture capture;
+  EXPECT_FALSE(GeneratePPC(b));
+  ASSERT_GE(b.mDelegate.mErrors.size(), 1u);
+  EXPECT_EQ(b.mDelegate.mErrors[0], 135);
 }
 
 TEST_F(CGPPCBranches, ALabelEndsRegisterCaching) {
