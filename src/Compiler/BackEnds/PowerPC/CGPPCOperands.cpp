@@ -156,6 +156,7 @@ void CGPPC::LoadTacAddr(TacAddr const* addr, int reg) {
       // variable's bits: every read gives what a reload would.
       switch (type) {
         case kSInt8Type: ppc_extsb(reg, cached); break;
+        case kBooleanType:
         case kUInt8Type: ppc_andi(reg, cached, 255); mSavesCR = true; break;
         case kSInt16Type: ppc_extsh(reg, cached); break;
         case kUInt16Type: ppc_andi(reg, cached, 65535); mSavesCR = true; break;
@@ -193,7 +194,7 @@ void CGPPC::LoadTacAddr(TacAddr const* addr, int reg) {
 int CGPPC::LoadTacAddrFrom(TacAddr const* addr, int scheme) {
   int reg = LocateLoadedAddr(addr);
   SimpleDataType type = addr->mType.GetMainType();
-  bool narrow = type == kSInt8Type || type == kUInt8Type || type == kSInt16Type || type == kUInt16Type;
+  bool narrow = IsByteType(type) || type == kSInt16Type || type == kUInt16Type;
   if (!reg) reg = AllocateRegister(addr->mType.IsFloat(), scheme);
   else if (!narrow) return reg;
   LoadTacAddr(addr, reg);

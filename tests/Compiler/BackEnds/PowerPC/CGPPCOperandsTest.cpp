@@ -218,6 +218,7 @@ TEST_F(CGPPCOperands, NarrowVariablesAreReextendedFromTheCache) {
   std::vector<Case> const cases = {
       {kSInt8Type, "stb r30,56(r1)", "extsb r29,r30"},
       {kUInt8Type, "stb r30,56(r1)", "andi. r29,r30,255"},
+      {kBooleanType, "stb r30,56(r1)", "andi. r29,r30,255"},
       {kSInt16Type, "sth r30,56(r1)", "extsh r29,r30"},
       {kUInt16Type, "sth r30,56(r1)", "andi. r29,r30,65535"},
       {kSInt32Type, "stw r30,56(r1)", "mr r29,r30"},
