@@ -5,6 +5,7 @@
 // table bytes, and functions run under qemu-ppc.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -152,6 +153,33 @@ TEST_F(CGPPCFrames, StackOffsetsAreRebasedAndLinesShifted) {
   for (unsigned long i = 0; i < index.Count(); ++i) offsets[index.Item(i).line] = index.Item(i).offset;
   EXPECT_EQ(offsets[10], 8u);
   EXPECT_EQ(offsets[11], 16u);
+}
+
+// A call of ten argument words makes the parameter area 40 bytes: the
+// locals start at 64, and the link register is saved.
+TEST_F(CGPPCFrames, ParameterAreaTakesTheLargestArgumentBlock) {
+  b.Enter("f", 20);
+  for (int i = 0; i < 10; ++i) b.Add(Op::PutParam, b.Int(i), nilTacAddr, nilTacAddr);
+  b.Add(Op::Call, b.Str("g"), nilTacAddr, nilTacAddr);
+  b.Add(Op::Store, b.Int(9), nilTacAddr, b.Stack(kSInt32Type, 4));
+  b.Leave(nilTacAddr);
+  ASSERT_TRUE(Generate());
+  CodeListing listing(*mModule.operator->(), "f");
+  ASSERT_TRUE(listing.Ok()) << listing.Error();
+  std::vector<std::string> const& lines = listing.Lines();
+  // Words 8 and 9 of the argument block in the parameter area.
+  EXPECT_TRUE(listing.Has({"stw %a,56(r1)"})) << listing.Text();
+  EXPECT_TRUE(listing.Has({"stw %a,60(r1)"})) << listing.Text();
+  EXPECT_TRUE(listing.Has({"li %a,9", "stw %a,68(r1)"})) << listing.Text();
+  // 4 x G + 20 + 40 + 24, rounded to 16, after the link register's save.
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "mflr r0");
+  EXPECT_EQ(lines[2], "stw r0,8(r1)");
+  int saved = 0;
+  EXPECT_EQ(std::sscanf(lines[0].c_str(), "stmw r%d,", &saved), 1) << lines[0];
+  unsigned size = (4 * (32 - saved) + 20 + 40 + 24 + 15) / 16 * 16;
+  EXPECT_EQ(lines[3], "stwu r1,-" + std::to_string(size) + "(r1)");
+  EXPECT_EQ(Function("f")->mDebugWord, 64u);
 }
 
 // Error 137 with its texts: kilobytes and the limit.
