@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {
@@ -263,4 +264,33 @@ bool CodeGenerator::ExprIsStruct(TacLine const& line) {
   for (TacAddr const* addr : {line.opA, line.opB, line.result})
     if (!IsAbsent(addr) && AddrIsStruct(addr)) return true;
   return false;
+}
+
+int CodeGenerator::LockIntrinsic(SimpleDataType type, LockOperation operation) {
+  static int const kString[3] = {kIntrinsicRuntimeLockString, kIntrinsicRuntimeUnlockString,
+                                 kIntrinsicRuntimeLockUnlockStrings};
+  static int const kObject[3] = {kIntrinsicRuntimeLockObject, kIntrinsicRuntimeUnlockObject,
+                                 kIntrinsicRuntimeLockUnlockObjects};
+  static int const kWString[3] = {kIntrinsicLockWString, kIntrinsicUnlockWString,
+                                  kIntrinsicSwapWStringLocks};
+  static int const kCFString[3] = {kIntrinsicLockCFString, kIntrinsicUnlockCFString,
+                                   kIntrinsicSwapCFStringLocks};
+  switch (type) {
+    case kStringType: return kString[operation];
+    case kVariantType: case kObjectType: case kArrayType: return kObject[operation];
+    case kExternalWStringType: return kWString[operation];
+    case kExternalCFStringRefType: return kCFString[operation];
+    default: return kNoIntrinsic;
+  }
+}
+
+int CodeGenerator::LockIntrinsic(TacLine const& line, LockOperation operation) {
+  static char const* const kInvalid[3] = {"Locking invalid data type", "Unlocking invalid data type",
+                                          "Swapping locks on invalid data type"};
+  QX_ASSERT(line.opA->mType.RefCounted());
+  if (operation == kSwapLocksEntry)
+    QX_ASSERT(line.opA->mType.GetMainType() == line.opB->mType.GetMainType());
+  int number = LockIntrinsic(line.opA->mType.GetMainType(), operation);
+  QX_ASSERT_AT(number != kNoIntrinsic, __FILE__, __LINE__, kInvalid[operation]);
+  return number;
 }

@@ -66,6 +66,14 @@ class CodeGenerator {
   static bool ExprIsInt64(TacLine const& line);
   static bool AddrIsStruct(TacAddr const* addr);
   static bool ExprIsStruct(TacLine const& line);
+  // The runtime entry (intrinsic number) that locks, unlocks or swaps the
+  // locks of a reference-counted value of this main type; kNoIntrinsic for
+  // a type the runtime does not count.
+  enum LockOperation { kLockEntry, kUnlockEntry, kSwapLocksEntry };
+  static int LockIntrinsic(SimpleDataType type, LockOperation operation);
+  // The entry for a Lock, Unlock or SwapLocks line, whose operands must be
+  // reference counted (SwapLocks: both of one main type).
+  static int LockIntrinsic(TacLine const& line, LockOperation operation);
   // Whether two variables may share bytes: same storage class, same link ID
   // (static data) and overlapping offset ranges. Different objects' fields
   // may alias too, so object fields compare by offset only.

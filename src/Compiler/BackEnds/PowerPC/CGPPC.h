@@ -305,6 +305,9 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
     void (PPCOpWriter::*indexed)(int, int, int);
   };
   void PointerAccess(AccessForms const& forms, int reg, int p, PointerOffset const& at);
+  // The load or store forms of a main type; both null for a type that no
+  // single access moves.
+  static AccessForms MemoryForms(SimpleDataType type, bool store);
   // A try-region mark: a branch over the word that follows it.
   void RegionMark(uint32_t mark);
   // --- end of PC's section

@@ -98,9 +98,14 @@ void CGPPC::PushCallParameters(TacAddr const* result) {
       } else {
         int t = AllocateRegister(true, kSchemeAboveArgFPRs);
         LoadTacAddr(a, t);
-        // A Single keeps its 4-byte slot: the block is laid out by sizes.
-        if (a->mType.GetMainType() == kSingleType) ppc_stfs(t, kSP, SlotOffset(o));
-        else ppc_stfd(t, kSP, SlotOffset(o));
+        // A Single keeps its 4-byte slot (the block is laid out by sizes),
+        // rounded as a store of it would be.
+        if (a->mType.GetMainType() == kSingleType) {
+          ppc_frsp(kF0, t);
+          ppc_stfs(kF0, kSP, SlotOffset(o));
+        } else {
+          ppc_stfd(t, kSP, SlotOffset(o));
+        }
       }
       ++floats;
     } else if (AddrIsInt64(a)) {

@@ -37,6 +37,23 @@ void CGPPC::PointerAccess(AccessForms const& forms, int reg, int p, PointerOffse
   else (w->*forms.indexed)(reg, at.value, p);
 }
 
+CGPPC::AccessForms CGPPC::MemoryForms(SimpleDataType type, bool store) {
+  using W = PPCOpWriter;
+  switch (type) {
+    case kBooleanType: case kSInt8Type: case kUInt8Type:
+      return store ? AccessForms{&W::ppc_stb, &W::ppc_stbx} : AccessForms{&W::ppc_lbz, &W::ppc_lbzx};
+    case kSInt16Type: case kUInt16Type:
+      return store ? AccessForms{&W::ppc_sth, &W::ppc_sthx} : AccessForms{&W::ppc_lhz, &W::ppc_lhzx};
+    case kSingleType:
+      return store ? AccessForms{&W::ppc_stfs, &W::ppc_stfsx} : AccessForms{&W::ppc_lfs, &W::ppc_lfsx};
+    case kDoubleType:
+      return store ? AccessForms{&W::ppc_stfd, &W::ppc_stfdx} : AccessForms{&W::ppc_lfd, &W::ppc_lfdx};
+    default:
+      if (!IsWordType(type)) return AccessForms{nullptr, nullptr};
+      return store ? AccessForms{&W::ppc_stw, &W::ppc_stwx} : AccessForms{&W::ppc_lwz, &W::ppc_lwzx};
+  }
+}
+
 void CGPPC::tac_Varptr(TacLine const& line) {
   QX_ASSERT(!line.opA->IsConstant());
   int r = LoadSymbolAddress(line.opA);
@@ -90,36 +107,21 @@ void CGPPC::tac_Peek(TacLine const& line) {
   else if (at.present && !at.immediate) scheme = SchemeExclude(at.value, others);
   int d = AllocateRegister(isFloat, scheme);
   SimpleDataType type = dest->mType.GetMainType();
-  switch (type) {
-    case kBooleanType: case kSInt8Type: case kUInt8Type:
-      if (type == kUInt8Type) ppc_xor(d, d, d);
-      PointerAccess({&PPCOpWriter::ppc_lbz, &PPCOpWriter::ppc_lbzx}, d, p, at);
-      if (type == kSInt8Type) {
-        ppc_extsb(d, d);
-      } else if (type == kBooleanType) {
-        // Any non-zero byte reads as True.
-        ppc_cmpwi(0, d, 0);
-        ppc_mfcr(d);
-        ppc_rlwinm(d, d, 3, 31, 31);
-        ppc_xori(d, d, 1);
-        mSavesCR = true;
-      }
-      break;
-    case kSInt16Type: case kUInt16Type:
-      if (type == kUInt16Type) ppc_xor(d, d, d);
-      PointerAccess({&PPCOpWriter::ppc_lhz, &PPCOpWriter::ppc_lhzx}, d, p, at);
-      if (type == kSInt16Type) ppc_extsh(d, d);
-      break;
-    case kSingleType:
-      PointerAccess({&PPCOpWriter::ppc_lfs, &PPCOpWriter::ppc_lfsx}, d, p, at);
-      break;
-    case kDoubleType:
-      PointerAccess({&PPCOpWriter::ppc_lfd, &PPCOpWriter::ppc_lfdx}, d, p, at);
-      break;
-    default:
-      QX_ASSERT_AT(IsWordType(type), __FILE__, __LINE__, "peek unknown datatype");
-      PointerAccess({&PPCOpWriter::ppc_lwz, &PPCOpWriter::ppc_lwzx}, d, p, at);
-      break;
+  AccessForms forms = MemoryForms(type, false);
+  QX_ASSERT_AT(forms.indexed, __FILE__, __LINE__, "peek unknown datatype");
+  if (type == kUInt8Type || type == kUInt16Type) ppc_xor(d, d, d);
+  PointerAccess(forms, d, p, at);
+  if (type == kSInt8Type) {
+    ppc_extsb(d, d);
+  } else if (type == kSInt16Type) {
+    ppc_extsh(d, d);
+  } else if (type == kBooleanType) {
+    // Any non-zero byte reads as True.
+    ppc_cmpwi(0, d, 0);
+    ppc_mfcr(d);
+    ppc_rlwinm(d, d, 3, 31, 31);
+    ppc_xori(d, d, 1);
+    mSavesCR = true;
   }
   StoreTacAddr(d, dest);
 }
@@ -158,25 +160,15 @@ void CGPPC::tac_Poke(TacLine const& line) {
     int p = LoadTacAddrFrom(line.result, others);
     PointerOffset at = LoadPointerOffset(line.opB, SchemeExclude(p, others));
     SimpleDataType type = value->mType.GetMainType();
-    switch (type) {
-      case kBooleanType: case kSInt8Type: case kUInt8Type:
-        PointerAccess({&PPCOpWriter::ppc_stb, &PPCOpWriter::ppc_stbx}, v, p, at);
-        break;
-      case kSInt16Type: case kUInt16Type:
-        PointerAccess({&PPCOpWriter::ppc_sth, &PPCOpWriter::ppc_sthx}, v, p, at);
-        break;
-      case kSingleType:
-        PointerAccess({&PPCOpWriter::ppc_stfs, &PPCOpWriter::ppc_stfsx}, v, p, at);
-        break;
-      case kDoubleType:
-        PointerAccess({&PPCOpWriter::ppc_stfd, &PPCOpWriter::ppc_stfdx}, v, p, at);
-        break;
-      default:
-        // A write that silently did nothing would lose the script's data.
-        QX_ASSERT_AT(IsWordType(type), __FILE__, __LINE__, "poke of unknown datatype");
-        PointerAccess({&PPCOpWriter::ppc_stw, &PPCOpWriter::ppc_stwx}, v, p, at);
-        break;
+    AccessForms forms = MemoryForms(type, true);
+    // A write that silently did nothing would lose the script's data.
+    QX_ASSERT_AT(forms.indexed, __FILE__, __LINE__, "poke of unknown datatype");
+    if (type == kSingleType) {
+      // stfs drops bits; the Single is the rounded value.
+      ppc_frsp(kF0, v);
+      v = kF0;
     }
+    PointerAccess(forms, v, p, at);
   }
   // The pointer may lead to any variable, cached or not.
   InvalidateRegisters(false);

@@ -22,12 +22,6 @@ using Op = TacOpcode;
 using Patterns = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
 
-FunctionBlock* FindFunction(CodeModule& module, char const* name) {
-  for (unsigned long i = 0; i < module.mFunctions.size(); ++i)
-    if (module.mFunctions[i]->mName == string(name)) return module.mFunctions[i];
-  return nullptr;
-}
-
 std::string Text(string const& s) { return static_cast<char const*>(s.CString()); }
 
 class CGPPCCalls : public TacTest {
@@ -35,16 +29,13 @@ class CGPPCCalls : public TacTest {
   // Generates f (whose lines the builder holds after Enter) and lists it.
   CodeListing Listing(TacBuilder& t, CGPPCOptions const& options = CGPPCOptions()) {
     t.Leave(nullptr);
-    mModule = GeneratePPC(t, options);
-    EXPECT_TRUE(mModule) << "generation failed";
-    if (!mModule) return CodeListing(Empty(), "f");
-    return CodeListing(*mModule.operator->(), "f");
+    return CodeListing::Generated(t, "f", &mModule, options);
   }
-  static CodeModule& Empty() {
-    static CodeModule none;
-    return none;
+  FunctionBlock* F() {
+    for (unsigned long i = 0; mModule && i < mModule->mFunctions.size(); ++i)
+      if (mModule->mFunctions[i]->mName == string("f")) return mModule->mFunctions[i];
+    return nullptr;
   }
-  FunctionBlock* F() { return FindFunction(*mModule.operator->(), "f"); }
   // The fix-ups of f of one kind.
   std::vector<Import> Imports(Import::Type kind) {
     std::vector<Import> found;
@@ -100,7 +91,7 @@ TEST_F(CGPPCCalls, ArgumentsGoToRegistersAndTheParameterArea) {
        {"lfd f13,232(r1)", "lfd %t,240(r1)", "stfd %t,128(r1)", "bl *"}, 112},
       // The layout: a Single keeps its 4-byte slot.
       {"Single after 13 Doubles", thirteenDoublesAndSingle, false,
-       {"lfd f13,228(r1)", "lfs %t,236(r1)", "stfs %t,128(r1)", "bl *"}, 108},
+       {"lfd f13,228(r1)", "lfs %t,236(r1)", "frsp f0,%t", "stfs f0,128(r1)", "bl *"}, 108},
   };
   for (ArgumentCase const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,7 +357,6 @@ uint64_t BigEndian(uint8_t const* p, unsigned n) {
 // stored into globals; every global then holds what g passed, whichever
 // register or stack slot carried it.
 TEST_F(CGPPCCalls, ArgumentBlocksArriveWhole) {
-  if (QemuPPC().empty()) GTEST_SKIP() << "qemu-ppc (qemu-user) not installed";
   using A = std::vector<Argument>;
   auto ints = [](int n) {
     A a;
@@ -433,15 +423,14 @@ TEST_F(CGPPCCalls, ArgumentBlocksArriveWhole) {
 
     Ref<CodeModule> module = GeneratePPC(t);
     ASSERT_TRUE(module);
-    PPCImage image = LayOut(*module.operator->());
     PPCCall call;
-    call.globals.assign(image.globalBytes, 0);
     for (size_t k = 0; k < args.size(); ++k) {
       if (args[k].type != kStructureType) continue;
-      unsigned at = image.globals[name("in", k)];
-      for (unsigned i = 0; i < args[k].structureSize; ++i) call.globals[at + i] = uint8_t(0xA0 + 16 * k + i);
+      Bytes& in = call.named[name("in", k)];
+      for (unsigned i = 0; i < args[k].structureSize; ++i) in.push_back(uint8_t(0xA0 + 16 * k + i));
     }
-    PPCResult r = RunFunction(*module.operator->(), "g", call);
+    PPCImage image;
+    PPCResult r = RunFunction(*module.operator->(), "g", call, &image);
     ASSERT_TRUE(r.ok) << r.error;
     for (size_t k = 0; k < args.size(); ++k) {
       SCOPED_TRACE(k);
@@ -449,8 +438,7 @@ TEST_F(CGPPCCalls, ArgumentBlocksArriveWhole) {
       uint8_t const* out = &r.globals[image.globals[name("out", k)]];
       unsigned size = types[k].StorageSize();
       if (a.type == kStructureType) {
-        uint8_t const* in = &call.globals[image.globals[name("in", k)]];
-        EXPECT_EQ(Bytes(out, out + size), Bytes(in, in + size));
+        EXPECT_EQ(Bytes(out, out + size), call.named[name("in", k)]);
       } else if (a.type == kDoubleType) {
         uint64_t bits = BigEndian(out, 8);
         double d;

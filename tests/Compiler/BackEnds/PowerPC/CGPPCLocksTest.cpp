@@ -10,6 +10,7 @@
 #include "CodeListing.h"
 #include "Compiler/Intrinsics.h"
 #include "harness/GeneratedCodeTest.h"
+#include "harness/LockCases.h"
 
 namespace {
 
@@ -20,19 +21,12 @@ class CGPPCMarks : public TacTest {
  protected:
   CodeListing Listing(TacBuilder& t) {
     t.Leave(nullptr);
-    mModule = GeneratePPC(t);
-    EXPECT_TRUE(mModule) << "generation failed";
-    if (!mModule) return CodeListing(Empty(), "f");
-    return CodeListing(*mModule.operator->(), "f");
-  }
-  static CodeModule& Empty() {
-    static CodeModule none;
-    return none;
+    return CodeListing::Generated(t, "f", &mModule);
   }
   // The names of f's kind-0 fix-ups in order.
   std::vector<std::string> Calls() {
     std::vector<std::string> names;
-    for (unsigned long i = 0; i < mModule->mFunctions.size(); ++i) {
+    for (unsigned long i = 0; mModule && i < mModule->mFunctions.size(); ++i) {
       FunctionBlock* f = mModule->mFunctions[i];
       if (f->mName != string("f")) continue;
       for (unsigned long k = 0; k < f->mImports.size(); ++k)
@@ -42,11 +36,6 @@ class CGPPCMarks : public TacTest {
     return names;
   }
   Ref<CodeModule> mModule;
-};
-
-struct LockCase {
-  SimpleDataType type;
-  int lock, unlock, swap;  // intrinsic numbers
 };
 
 class CGPPCLocks : public CGPPCMarks, public ::testing::WithParamInterface<LockCase> {};
@@ -81,21 +70,7 @@ TEST_P(CGPPCLocks, EntriesByTypeAndReleasedVariablesCleared) {
   EXPECT_EQ(l.Count("stw *,64(r1)"), 0) << "the new reference keeps its value\n" << l.Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryReferenceType, CGPPCLocks,
-    ::testing::Values(
-        LockCase{kStringType, kIntrinsicRuntimeLockString, kIntrinsicRuntimeUnlockString,
-                 kIntrinsicRuntimeLockUnlockStrings},
-        LockCase{kObjectType, kIntrinsicRuntimeLockObject, kIntrinsicRuntimeUnlockObject,
-                 kIntrinsicRuntimeLockUnlockObjects},
-        LockCase{kVariantType, kIntrinsicRuntimeLockObject, kIntrinsicRuntimeUnlockObject,
-                 kIntrinsicRuntimeLockUnlockObjects},
-        LockCase{kArrayType, kIntrinsicRuntimeLockObject, kIntrinsicRuntimeUnlockObject,
-                 kIntrinsicRuntimeLockUnlockObjects},
-        LockCase{kExternalWStringType, kIntrinsicLockWString, kIntrinsicUnlockWString,
-                 kIntrinsicSwapWStringLocks},
-        LockCase{kExternalCFStringRefType, kIntrinsicLockCFString, kIntrinsicUnlockCFString,
-                 kIntrinsicSwapCFStringLocks}));
+INSTANTIATE_TEST_SUITE_P(EveryReferenceType, CGPPCLocks, ::testing::ValuesIn(LockCases()));
 
 // Try marks are a branch over their mark word; a handler is a branch over
 // (or to its continuation), the mark, the exception variable's offset from

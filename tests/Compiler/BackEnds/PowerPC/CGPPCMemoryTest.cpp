@@ -46,7 +46,7 @@ class CGPPCMemory : public TacTest {
   // written by body(t, p, p2, q) after its three GetParam lines.
   template <typename Body>
   void Build(TacBuilder& t, SimpleDataType resultType, Body body) {
-    t.Enter("f", 64);
+    t.Enter("f", 128);
     TacAddr const* p = t.Stack(kPtrType, 0);
     TacAddr const* p2 = t.Stack(kPtrType, 4);
     TacAddr const* q = t.Stack(kSInt32Type, 8);
@@ -74,24 +74,24 @@ class CGPPCMemory : public TacTest {
 
   // Runs g with the two buffers' first bytes given; leaves them in src/dst.
   PPCResult Run(TacBuilder& t, Bytes const& srcStart, Bytes const& dstStart) {
-    mModule = GeneratePPC(t);
-    EXPECT_TRUE(mModule) << "generation failed" << ::testing::PrintToString(t.mDelegate.mErrors);
-    if (!mModule) return PPCResult();
-    PPCImage image = LayOut(*mModule.operator->());
-    EXPECT_TRUE(image.unresolved.empty());
-    unsigned s = image.globals["buf"], d = s + kBufferBytes;
-    PPCCall call;
-    call.globals.assign(image.globalBytes, 0);
+    Ref<CodeModule> module = GeneratePPC(t);
+    EXPECT_TRUE(module) << "generation failed" << ::testing::PrintToString(t.mDelegate.mErrors);
+    if (!module) return PPCResult();
     EXPECT_LE(srcStart.size(), kBufferBytes);
     EXPECT_LE(dstStart.size(), kBufferBytes);
     if (srcStart.size() > kBufferBytes || dstStart.size() > kBufferBytes) return PPCResult();
-    std::copy(srcStart.begin(), srcStart.end(), call.globals.begin() + s);
-    std::copy(dstStart.begin(), dstStart.end(), call.globals.begin() + d);
-    PPCResult r = RunFunction(*mModule.operator->(), "g", call);
+    PPCCall call;
+    Bytes start(kBufferBytes + dstStart.size());
+    std::copy(srcStart.begin(), srcStart.end(), start.begin());
+    std::copy(dstStart.begin(), dstStart.end(), start.begin() + kBufferBytes);
+    call.named["buf"] = start;
+    PPCImage image;
+    PPCResult r = RunFunction(*module.operator->(), "g", call, &image);
     EXPECT_TRUE(r.ok) << r.error;
-    if (r.globals.size() >= image.globalBytes) {
+    unsigned s = image.globals["buf"];
+    if (r.ok && r.globals.size() >= s + 2 * kBufferBytes) {
       src.assign(r.globals.begin() + s, r.globals.begin() + s + kBufferBytes);
-      dst.assign(r.globals.begin() + d, r.globals.begin() + d + kBufferBytes);
+      dst.assign(r.globals.begin() + s + kBufferBytes, r.globals.begin() + s + 2 * kBufferBytes);
     }
     return r;
   }
@@ -106,7 +106,6 @@ class CGPPCMemory : public TacTest {
     return b;
   }
 
-  Ref<CodeModule> mModule;
   Bytes src, dst;
 };
 
@@ -119,7 +118,6 @@ struct ScalarCase {
 // offset form: the bytes arrive, the register result is the value read
 // (narrow integers extended by their signedness, any non-zero byte a True).
 TEST_F(CGPPCMemory, PeekAndPokeEveryTypeAndOffsetForm) {
-  if (QemuPPC().empty()) GTEST_SKIP() << "qemu-ppc (qemu-user) not installed";
   std::vector<ScalarCase> const cases = {
       {kBooleanType, 1}, {kSInt8Type, 1},  {kUInt8Type, 1},  {kSInt16Type, 2}, {kUInt16Type, 2},
       {kSInt32Type, 4},  {kUInt32Type, 4}, {kPtrType, 4},    {kSInt64Type, 8}, {kUInt64Type, 8},
@@ -183,7 +181,6 @@ TEST_F(CGPPCMemory, PeekAndPokeEveryTypeAndOffsetForm) {
 // poked out: the bytes of the structure and no others, for sizes that take
 // each tail of the copy loop.
 TEST_F(CGPPCMemory, StructuresCopiedAndZeroedThroughPointers) {
-  if (QemuPPC().empty()) GTEST_SKIP() << "qemu-ppc (qemu-user) not installed";
   for (bool zero : {false, true}) {
     for (unsigned size : {1u, 3u, 6u, 12u, 16u, 17u, 36u, 71u}) {
       for (OffsetForm form : {kNone, kSmall, kVariable, kLarge}) {
@@ -214,7 +211,6 @@ TEST_F(CGPPCMemory, StructuresCopiedAndZeroedThroughPointers) {
 // EndianSwap of a value peeked through p, into another local and in place,
 // poked out through p2; and of globals in place.
 TEST_F(CGPPCMemory, EndianSwapReversesTheBytes) {
-  if (QemuPPC().empty()) GTEST_SKIP() << "qemu-ppc (qemu-user) not installed";
   std::vector<ScalarCase> const cases = {{kSInt16Type, 2}, {kUInt16Type, 2}, {kSInt32Type, 4},
                                          {kSingleType, 4}, {kSInt64Type, 8}, {kDoubleType, 8}};
   for (ScalarCase const& c : cases) {
@@ -241,7 +237,6 @@ TEST_F(CGPPCMemory, EndianSwapReversesTheBytes) {
 }
 
 TEST_F(CGPPCMemory, EndianSwapOfGlobals) {
-  if (QemuPPC().empty()) GTEST_SKIP() << "qemu-ppc (qemu-user) not installed";
   TacBuilder t;
   t.Enter("g", 0);
   char const* names[3] = {"w2", "w4", "w8"};
@@ -253,14 +248,12 @@ TEST_F(CGPPCMemory, EndianSwapOfGlobals) {
   t.Leave(nullptr);
   Ref<CodeModule> module = GeneratePPC(t);
   ASSERT_TRUE(module);
-  PPCImage image = LayOut(*module.operator->());
-  PPCCall call;
-  call.globals.assign(image.globalBytes, 0);
   Bytes start = Pattern(0);
   unsigned sizes[3] = {2, 4, 8};
-  for (int i = 0; i < 3; ++i)
-    std::copy(start.begin(), start.begin() + sizes[i], call.globals.begin() + image.globals[names[i]]);
-  PPCResult r = RunFunction(*module.operator->(), "g", call);
+  PPCCall call;
+  for (int i = 0; i < 3; ++i) call.named[names[i]] = Bytes(start.begin(), start.begin() + sizes[i]);
+  PPCImage image;
+  PPCResult r = RunFunction(*module.operator->(), "g", call, &image);
   ASSERT_TRUE(r.ok) << r.error;
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(names[i]);
@@ -274,23 +267,15 @@ TEST_F(CGPPCMemory, EndianSwapOfGlobals) {
 
 class CGPPCMemoryForms : public TacTest {
  protected:
-  CodeListing Listing(TacBuilder& t) {
+  static CodeListing Listing(TacBuilder& t) {
     t.Leave(nullptr);
-    mModule = GeneratePPC(t);
-    EXPECT_TRUE(mModule) << "generation failed";
-    if (!mModule) return CodeListing(Empty(), "f");
-    return CodeListing(*mModule.operator->(), "f");
+    return CodeListing::Generated(t, "f");
   }
-  static CodeModule& Empty() {
-    static CodeModule none;
-    return none;
-  }
-  Ref<CodeModule> mModule;
 };
 
 // Locals at 56 + storage offset: the pointer at 56, the offset variable at
 // 60, the value at 64.
-TEST_F(CGPPCMemoryForms, PeekAndPokeForms) {
+TEST_F(CGPPCMemoryForms, PeekPokeAndSwapForms) {
   struct Case {
     char const* name;
     Op op;
@@ -314,22 +299,31 @@ TEST_F(CGPPCMemoryForms, PeekAndPokeForms) {
       {"Int64, small offset", Op::Peek, kSInt64Type, kSmall,
        {"li %q,12", "lwzux %h,%q,%p", "lwz %l,4(%q)", "stw %h,64(r1)", "stw %l,68(r1)"}},
       {"store byte, no offset", Op::Poke, kSInt8Type, kNone, {"stbx %v,0,%p"}},
-      {"store single, small offset", Op::Poke, kSingleType, kSmall, {"stfs %v,12(%p)"}},
+      {"store single, small offset", Op::Poke, kSingleType, kSmall, {"frsp f0,%v", "stfs f0,12(%p)"}},
       {"store word, variable offset", Op::Poke, kUInt32Type, kVariable, {"stwx %v,%q,%p"}},
       {"store Int64, no offset", Op::Poke, kUInt64Type, kNone, {"stwx %h,0,%p", "stw %l,4(%p)"}},
       {"store Int64, offset", Op::Poke, kCurrencyType, kSmall,
        {"li %q,12", "stwux %h,%q,%p", "stw %l,4(%q)"}},
+      // Swaps through the byte-reversed loads into a local at 72; a stack
+      // operand's offset rides in the li and is rebased with the frame.
+      {"swap halfword", Op::EndianSwap, kSInt16Type, kNone,
+       {"li %o,64", "lhbrx %o,r1,%o", "sth %o,72(r1)"}},
+      {"swap word", Op::EndianSwap, kUInt32Type, kNone, {"li %o,64", "lwbrx %o,r1,%o", "stw %o,72(r1)"}},
+      {"swap Int64", Op::EndianSwap, kSInt64Type, kNone,
+       {"li %f,64", "lwbrx %h,r1,%f", "addi %f,%f,4", "lwbrx %l,r1,%f", "stw %l,72(r1)",
+        "stw %h,76(r1)"}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     TacBuilder t;
-    t.Enter("f", 16);
+    t.Enter("f", 24);
     TacAddr const* p = t.Stack(kPtrType, 0);
     TacAddr const* q = t.Stack(kSInt32Type, 4);
     TacAddr const* v = t.Stack(c.type, 8);
     TacAddr const* offset = c.form == kNone ? nullptr : c.form == kVariable ? q : t.Int(kFormOffsets[c.form]);
     if (c.op == Op::Peek) t.Add(Op::Peek, p, offset, v);
-    else t.Add(Op::Poke, v, offset, p);
+    else if (c.op == Op::Poke) t.Add(Op::Poke, v, offset, p);
+    else t.Add(Op::EndianSwap, v, nullptr, t.Stack(c.type, 16));
     CodeListing l = Listing(t);
     ASSERT_TRUE(l.Ok()) << l.Error();
     EXPECT_TRUE(l.Has(c.expected)) << l.Text();
@@ -351,31 +345,6 @@ TEST_F(CGPPCMemoryForms, PokeOfAStructureAdvancesThePointer) {
   EXPECT_TRUE(l.Has({"addi %s,r1,60", "addi %p,%p,8", "lwz r0,0(%s)", "stw r0,0(%p)", "lwz r0,4(%s)",
                      "stw r0,4(%p)", "lwz r0,8(%s)", "stw r0,8(%p)", "lwz %r,56(r1)", "stw %r,72(r1)"}))
       << l.Text();
-}
-
-// EndianSwap through the byte-reversed loads; a stack operand's offset rides
-// in the li and is rebased with the frame.
-TEST_F(CGPPCMemoryForms, EndianSwapForms) {
-  struct Case {
-    SimpleDataType type;
-    Patterns expected;
-  };
-  std::vector<Case> const cases = {
-      {kSInt16Type, {"li %o,56", "lhbrx %o,r1,%o", "sth %o,64(r1)"}},
-      {kUInt32Type, {"li %o,56", "lwbrx %o,r1,%o", "stw %o,64(r1)"}},
-      {kSInt64Type,
-       {"li %f,56", "lwbrx %h,r1,%f", "addi %f,%f,4", "lwbrx %l,r1,%f", "stw %l,64(r1)",
-        "stw %h,68(r1)"}},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.type);
-    TacBuilder t;
-    t.Enter("f", 16);
-    t.Add(Op::EndianSwap, t.Stack(c.type, 0), nullptr, t.Stack(c.type, 8));
-    CodeListing l = Listing(t);
-    ASSERT_TRUE(l.Ok()) << l.Error();
-    EXPECT_TRUE(l.Has(c.expected)) << l.Text();
-  }
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ CodeListing::CodeListing(CodeModule& module, char const* function) {
   for (DisasmLine const& l : lines) mLines.push_back(l.text);
 }
 
-CodeListing CodeListing::Generated(TacBuilder& b, char const* function, Ref<CodeModule>* module) {
-  Ref<CodeModule> m = GeneratePPC(b);
+CodeListing CodeListing::Generated(TacBuilder& b, char const* function, Ref<CodeModule>* module,
+                                   CGPPCOptions const& options) {
+  Ref<CodeModule> m = GeneratePPC(b, options);
   if (module) *module = m;
   if (!m) {
     int first = b.mDelegate.mErrors.empty() ? -1 : b.mDelegate.mErrors[0];

@@ -24,7 +24,8 @@ class CodeListing {
   // whose error names the first compile error. The module is kept in
   // *module when given.
   static CodeListing Generated(TacBuilder& b, char const* function,
-                               Ref<CodeModule>* module = nullptr);
+                               Ref<CodeModule>* module = nullptr,
+                               CGPPCOptions const& options = CGPPCOptions());
 
   bool Ok() const { return mError.empty(); }
   std::string const& Error() const { return mError; }

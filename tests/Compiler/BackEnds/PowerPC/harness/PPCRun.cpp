@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -288,5 +289,13 @@ PPCResult RunFunction(CodeModule const& module, char const* function, PPCCall ca
     return result;
   }
   if (call.globals.size() < image.globalBytes) call.globals.resize(image.globalBytes, 0);
+  for (auto const& global : call.named) {
+    auto at = image.globals.find(global.first);
+    if (at == image.globals.end() || at->second + global.second.size() > call.globals.size()) {
+      result.error = "no room for the global " + global.first;
+      return result;
+    }
+    std::copy(global.second.begin(), global.second.end(), call.globals.begin() + at->second);
+  }
   return RunPPC(image.code, image.functions[function], call);
 }

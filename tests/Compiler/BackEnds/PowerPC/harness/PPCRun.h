@@ -20,6 +20,8 @@ struct PPCCall {
   std::vector<uint32_t> words;
   std::vector<double> floats;
   std::vector<uint8_t> globals;
+  // First bytes of globals by link ID, placed where the layout puts them.
+  std::map<std::string, std::vector<uint8_t>> named;
 };
 
 struct PPCResult {
