@@ -139,6 +139,9 @@ void CGPPC::PushCallParameters(TacAddr const* result) {
 void CGPPC::BackFromFunctionCall(TacAddr const* result) {
   ppc_lwz(kTOC, kSP, kSavedTOCOffset);
   InvalidateRegisters(true);
+  // The callee may have written through the addresses it was given, also
+  // into fields that other operands name.
+  for (unsigned long i = 0; i < mAddressTaken.size(); ++i) ForgetStorage(mAddressTaken[i]);
   mAddressTaken.deleteAll();
   mArguments.deleteAll();
   mSavesLR = true;
@@ -146,7 +149,7 @@ void CGPPC::BackFromFunctionCall(TacAddr const* result) {
   if (result->mType.IsFloat()) StoreTacAddr(kF1, result);
   else if (AddrIsInt64(result)) StoreInt64TacAddr(kR3, kR4, result);
   else if (!AddrIsStruct(result)) StoreTacAddr(kR3, result);
-  // A structure result was written through the address in r3.
+  else ForgetStorage(result);  // written through the address in r3
 }
 
 void CGPPC::CallRuntimeEntry(string const& linkName, TacAddr const* result) {

@@ -90,6 +90,8 @@ void CGPPC::tac_Peek(TacLine const& line) {
   }
 
   if (AddrIsStruct(dest)) {
+    // Written behind the cache's back, fields included.
+    ForgetStorage(dest);
     int d = AllocateRegister(false, others);
     LoadSymbolAddress(dest, d);
     AdvancePointer(p, LoadPointerOffset(line.opB, SchemeExclude(d, others)));

@@ -315,27 +315,34 @@ TEST_F(CGPPCCalls, FunctionPointersByLinkageModel) {
 }
 
 // A stack variable cached in a non-volatile register survives a call unless
-// its address was taken since the previous call.
-TEST_F(CGPPCCalls, AddressTakenVariablesAreReloadedAfterACall) {
-  for (bool addressTaken : {false, true}) {
-    SCOPED_TRACE(addressTaken);
+// the callee may write it: its address, or that of a structure holding it,
+// was taken since the previous call, or the structure is the call's result.
+TEST_F(CGPPCCalls, VariablesTheCalleeMayWriteAreReloaded) {
+  enum Exposure { kNone, kOwnAddress, kStructureAddress, kStructureResult };
+  struct Case {
+    char const* name;
+    Exposure exposure;
+  };
+  for (Case c : {Case{"untouched", kNone}, Case{"its address taken", kOwnAddress},
+                 Case{"its structure's address taken", kStructureAddress},
+                 Case{"its structure the result", kStructureResult}}) {
+    SCOPED_TRACE(c.name);
     TacBuilder t;
-    t.Enter("f", 16);
-    TacAddr const* x = t.Stack(kSInt32Type, 0);
+    t.Enter("f", 32);
+    // x is the second word of the structure s.
+    TacAddr const* s = t.StackOf(t.StructType(8), 0);
+    TacAddr const* x = t.Stack(kSInt32Type, 4);
     t.Add(Op::Store, t.Int(40000), nullptr, x);
-    if (addressTaken) t.Add(Op::Varptr, x, nullptr, t.Stack(kPtrType, 4));
-    t.Add(Op::Call, t.Str("g"), nullptr, nullptr);
-    t.Add(Op::Store, x, nullptr, t.Stack(kSInt32Type, 8));
-    t.Add(Op::Call, t.Str("g"), nullptr, nullptr);
+    if (c.exposure == kOwnAddress) t.Add(Op::Varptr, x, nullptr, t.Stack(kPtrType, 8));
+    if (c.exposure == kStructureAddress) t.Add(Op::Varptr, s, nullptr, t.Stack(kPtrType, 8));
+    t.Add(Op::Call, t.Str("g"), nullptr, c.exposure == kStructureResult ? s : nullptr);
     t.Add(Op::Store, x, nullptr, t.Stack(kSInt32Type, 12));
+    // The next call forgets nothing it was not told of.
+    t.Add(Op::Call, t.Str("g"), nullptr, nullptr);
+    t.Add(Op::Store, x, nullptr, t.Stack(kSInt32Type, 16));
     CodeListing l = Listing(t);
     ASSERT_TRUE(l.Ok()) << l.Error();
-    // Only the Varptr'd one is read again after the first call; the second
-    // call forgets nothing it was not told of.
-    EXPECT_EQ(l.Count("lwz *,56(r1)"), addressTaken ? 1 : 0) << l.Text();
-    if (addressTaken) {
-      EXPECT_TRUE(l.Has({"addi %a,r1,56", "stw %a,60(r1)"})) << l.Text();
-    }
+    EXPECT_EQ(l.Count("lwz *,60(r1)"), c.exposure == kNone ? 0 : 1) << l.Text();
   }
 }
 

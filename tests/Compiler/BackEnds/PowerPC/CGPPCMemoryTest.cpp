@@ -347,4 +347,19 @@ TEST_F(CGPPCMemoryForms, PokeOfAStructureAdvancesThePointer) {
       << l.Text();
 }
 
+// A structure read through a pointer overwrites every field of it that a
+// register may hold.
+TEST_F(CGPPCMemoryForms, PeekOfAStructureForgetsItsCachedFields) {
+  TacBuilder t;
+  t.Enter("f", 32);
+  TacAddr const* s = t.StackOf(t.StructType(8), 0);
+  TacAddr const* x = t.Stack(kSInt32Type, 4);  // the structure's second word
+  t.Add(Op::Store, t.Int(40000), nullptr, x);
+  t.Add(Op::Peek, t.Stack(kPtrType, 8), nullptr, s);
+  t.Add(Op::Store, x, nullptr, t.Stack(kSInt32Type, 12));
+  CodeListing l = Listing(t);
+  ASSERT_TRUE(l.Ok()) << l.Error();
+  EXPECT_TRUE(l.Has({"lwz %x,60(r1)", "stw %x,68(r1)"})) << l.Text();
+}
+
 }  // namespace
