@@ -139,10 +139,10 @@ void CGPPC::PushCallParameters(TacAddr const* result) {
 void CGPPC::BackFromFunctionCall(TacAddr const* result) {
   ppc_lwz(kTOC, kSP, kSavedTOCOffset);
   InvalidateRegisters(true);
-  // The callee may have written through the addresses it was given, also
-  // into fields that other operands name.
+  // Any call may write through an address taken earlier in the function,
+  // also into fields that other operands name; the list lives as long as
+  // the function.
   for (unsigned long i = 0; i < mAddressTaken.size(); ++i) ForgetStorage(mAddressTaken[i]);
-  mAddressTaken.deleteAll();
   mArguments.deleteAll();
   mSavesLR = true;
   if (result == nilTacAddr || result->IsConstant()) return;

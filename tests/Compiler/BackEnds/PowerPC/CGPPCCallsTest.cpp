@@ -316,7 +316,7 @@ TEST_F(CGPPCCalls, FunctionPointersByLinkageModel) {
 
 // A stack variable cached in a non-volatile register survives a call unless
 // the callee may write it: its address, or that of a structure holding it,
-// was taken since the previous call, or the structure is the call's result.
+// was taken before in the function, or the structure is the call's result.
 TEST_F(CGPPCCalls, VariablesTheCalleeMayWriteAreReloaded) {
   enum Exposure { kNone, kOwnAddress, kStructureAddress, kStructureResult };
   struct Case {
@@ -337,12 +337,14 @@ TEST_F(CGPPCCalls, VariablesTheCalleeMayWriteAreReloaded) {
     if (c.exposure == kStructureAddress) t.Add(Op::Varptr, s, nullptr, t.Stack(kPtrType, 8));
     t.Add(Op::Call, t.Str("g"), nullptr, c.exposure == kStructureResult ? s : nullptr);
     t.Add(Op::Store, x, nullptr, t.Stack(kSInt32Type, 12));
-    // The next call forgets nothing it was not told of.
+    // A later call may still write through an address taken before; a
+    // structure result is written by its own call only.
     t.Add(Op::Call, t.Str("g"), nullptr, nullptr);
     t.Add(Op::Store, x, nullptr, t.Stack(kSInt32Type, 16));
     CodeListing l = Listing(t);
     ASSERT_TRUE(l.Ok()) << l.Error();
-    EXPECT_EQ(l.Count("lwz *,60(r1)"), c.exposure == kNone ? 0 : 1) << l.Text();
+    int reloads = c.exposure == kNone ? 0 : c.exposure == kStructureResult ? 1 : 2;
+    EXPECT_EQ(l.Count("lwz *,60(r1)"), reloads) << l.Text();
   }
 }
 
