@@ -171,20 +171,14 @@ void CGPPC::LoadTacAddr(TacAddr const* addr, int reg) {
     if (IsPairType(addr->mType))
       FailOperandType("Don't use LoadTacAddr for a 64-bit int on a 32-bit machine", addr, __FILE__,
                __LINE__);
+    AccessForms forms = MemoryForms(type, false);
+    if (!forms.displacement || type == kNilType)
+      FailOperandType("No load support for datatype ", addr, __FILE__, __LINE__);
     int base, offset;
     MarkDataReference(addr, &base, &offset);
-    switch (type) {
-      case kBooleanType: case kUInt8Type: ppc_lbz(reg, base, offset); break;
-      case kSInt8Type: ppc_lbz(reg, base, offset); ppc_extsb(reg, reg); break;
-      case kSInt16Type: ppc_lhz(reg, base, offset); ppc_extsh(reg, reg); break;
-      case kUInt16Type: ppc_lhz(reg, base, offset); break;
-      case kSingleType: ppc_lfs(reg, base, offset); break;
-      case kDoubleType: ppc_lfd(reg, base, offset); break;
-      default:
-        if (!IsWordType(type)) FailOperandType("No load support for datatype ", addr, __FILE__, __LINE__);
-        ppc_lwz(reg, base, offset);
-        break;
-    }
+    (this->*forms.displacement)(reg, base, offset);
+    if (type == kSInt8Type) ppc_extsb(reg, reg);
+    if (type == kSInt16Type) ppc_extsh(reg, reg);
   }
   RegisterState* state = isFloat ? &mFPRs[reg] : &mGPRs[reg];
   Touch(state);
@@ -214,21 +208,18 @@ void CGPPC::StoreTacAddr(int reg, TacAddr const* dest) {
   // Every register that held the old value, under this or another operand
   // of the same storage, no longer does.
   ForgetStorage(dest);
+  AccessForms forms = MemoryForms(type, true);
+  if (!forms.displacement) FailOperandType("unstorable type ", dest, __FILE__, __LINE__);
   // stfs only drops bits: rounding to single is frsp's. Before the
   // reference mark, which belongs to the store.
-  if (type == kSingleType) ppc_frsp(kF0, reg);
+  int source = reg;
+  if (type == kSingleType) {
+    ppc_frsp(kF0, reg);
+    source = kF0;
+  }
   int base, offset;
   MarkDataReference(dest, &base, &offset, isFloat ? kSchemeAny : SchemeExclude(reg, kSchemeAny));
-  switch (type) {
-    case kBooleanType: case kSInt8Type: case kUInt8Type: ppc_stb(reg, base, offset); break;
-    case kSInt16Type: case kUInt16Type: ppc_sth(reg, base, offset); break;
-    case kSingleType: ppc_stfs(kF0, base, offset); break;
-    case kDoubleType: ppc_stfd(reg, base, offset); break;
-    default:
-      if (!IsWordType(type)) FailOperandType("unstorable type ", dest, __FILE__, __LINE__);
-      ppc_stw(reg, base, offset);
-      break;
-  }
+  (this->*forms.displacement)(source, base, offset);
   // reg keeps the unrounded value, which is not the Single's: only a reload
   // gives that.
   if (type != kSingleType) Touch(isFloat ? &mFPRs[reg] : &mGPRs[reg], dest);
