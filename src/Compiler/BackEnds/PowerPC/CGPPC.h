@@ -166,6 +166,8 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   void LoadInt64TacAddr(TacAddr const* addr, int hi, int lo);
   void LoadInt64TacAddr(TacAddr const* addr, int* hi, int* lo);
   void StoreInt64TacAddr(int hi, int lo, TacAddr const* dest);
+  // Loads or stores (lwz or stw) the pair from or to an 8-byte variable.
+  void PairAccess(void (PPCOpWriter::*form)(int, int, int), int hi, int lo, TacAddr const* var);
   // The address of a variable in reg (which caches nothing).
   void LoadSymbolAddress(TacAddr const* var, int reg);
   int LoadSymbolAddress(TacAddr const* var);

@@ -244,12 +244,7 @@ void CGPPC::LoadInt64TacAddr(TacAddr const* addr, int hi, int lo) {
     ppc_lis(hi, int((v >> 48) & 0xFFFF));
     ppc_ori(hi, hi, int((v >> 32) & 0xFFFF));
   } else {
-    int scheme = SchemeExclude2(hi, lo, kSchemeAny);
-    int base, offset;
-    MarkDataReference(addr, &base, &offset, scheme);
-    ppc_lwz(hi, base, offset);
-    MarkDataReference(addr, &base, &offset, scheme);
-    ppc_lwz(lo, base, offset + 4);
+    PairAccess(&PPCOpWriter::ppc_lwz, hi, lo, addr);
   }
   // Used and recent, but a 64-bit value is never found in the cache.
   TouchGPR(hi);
@@ -270,12 +265,17 @@ void CGPPC::StoreInt64TacAddr(int hi, int lo, TacAddr const* dest) {
     return;
   }
   ForgetStorage(dest);
+  PairAccess(&PPCOpWriter::ppc_stw, hi, lo, dest);
+}
+
+void CGPPC::PairAccess(void (PPCOpWriter::*form)(int, int, int), int hi, int lo, TacAddr const* var) {
+  // The high word first; an object base stays out of the pair.
   int scheme = SchemeExclude2(hi, lo, kSchemeAny);
   int base, offset;
-  MarkDataReference(dest, &base, &offset, scheme);
-  ppc_stw(hi, base, offset);
-  MarkDataReference(dest, &base, &offset, scheme);
-  ppc_stw(lo, base, offset + 4);
+  MarkDataReference(var, &base, &offset, scheme);
+  (this->*form)(hi, base, offset);
+  MarkDataReference(var, &base, &offset, scheme);
+  (this->*form)(lo, base, offset + 4);
 }
 
 void CGPPC::LoadSymbolAddress(TacAddr const* var, int reg) {
