@@ -76,7 +76,8 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   void ppc_BufferFullError() override;
 
  protected:
-  // --- framework (CGPPC.cpp, CGPPCFrames.cpp)
+  // --- framework (CGPPC.cpp, CGPPCFrames.cpp; CompileLineAfter, which
+  // places branch islands, in CGPPCBranches.cpp)
   void BeginFunction(string name) override;
   void EndFunction() override;
   uint32_t TargetProcessorFamily() override { return CodeModule::kFamilyPowerPC; }
@@ -113,9 +114,9 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   static int SchemeExclude2(int a, int b, int scheme) {
     return SchemeExclude(a, SchemeExclude(b, scheme));
   }
-  // A register of the bank and scheme, in use, caching nothing yet
-  // (recorded as holding no operand, so it is not handed out again before
-  // the caller records what it receives); emits nothing.
+  // A register of the bank and scheme, in use, recorded as holding no
+  // operand and stamped newest, so that it is not handed out again before
+  // the caller records what it receives; emits nothing.
   int AllocateRegister(bool isFloat, int scheme);
   void AllocateInt64Registers(int* hi, int* lo, int scheme);
   uint32_t HitClock() { return ++mClock; }
@@ -133,7 +134,7 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   // and unaliased stack variables in the non-volatile general registers.
   void InvalidateRegisters(bool afterCall);
   void ResetRegisters();
-  // Whether var's address was taken since the last call.
+  // Whether var's address was taken, so that a call may change it.
   bool AddressTaken(TacAddr const* var) const;
   // Forgets, in both banks, every register holding storage that overlaps dest.
   void ForgetStorage(TacAddr const* dest);
@@ -160,7 +161,8 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   int LoadTacAddr(TacAddr const* addr);
   // The same with a new register taken from scheme.
   int LoadTacAddrFrom(TacAddr const* addr, int scheme);
-  // Stores reg into dest and records dest in reg.
+  // Stores reg into dest and records dest in reg (not a Single: the store
+  // rounds, the register keeps the unrounded value).
   void StoreTacAddr(int reg, TacAddr const* dest);
   // 64-bit values: hi and lo words; narrower integers are widened.
   void LoadInt64TacAddr(TacAddr const* addr, int hi, int lo);
@@ -171,7 +173,8 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   // The address of a variable in reg (which caches nothing).
   void LoadSymbolAddress(TacAddr const* var, int reg);
   int LoadSymbolAddress(TacAddr const* var);
-  // Copies bytes from [rSrc] to [rDest]; both registers advance.
+  // Copies bytes from [rSrc] to [rDest]; both registers advance by the
+  // 16-byte blocks copied (and then cache nothing).
   void CopyStructure(int rDest, int rSrc, unsigned bytes);
 
   // --- data moves, arithmetic, logic, conversions, comparisons, branches (PB) ---
