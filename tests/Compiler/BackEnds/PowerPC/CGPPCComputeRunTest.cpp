@@ -18,8 +18,8 @@
 #include "CodeListing.h"
 #include "harness/GeneratedCodeTest.h"
 #include "harness/NumericValues.h"
-#include "harness/ReferenceArithmetic.h"
 #include "harness/PPCRun.h"
+#include "harness/ReferenceArithmetic.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ using Op = TacOpcode;
 using namespace numeric_values;
 
 // The count of a shift comes from this list, whatever the shifted type.
-std::vector<Value> const kCounts = {{0, 0}, {1, 0}, {7, 0}, {31, 0}, {32, 0}, {33, 0}, {63, 0}, {64, 0}, {65, 0}};
+std::vector<Value> const kCounts = {{0, 0},  {1, 0},  {7, 0},  {31, 0}, {32, 0},
+                                    {33, 0}, {63, 0}, {64, 0}, {65, 0}};
 
 // A constant of the operand's value: narrow integers travel as Int32 or
 // UInt32 constants (there are none narrower), stored into their variable.
@@ -117,8 +118,10 @@ class CGPPCComputeRun : public TacTest {
                      (constantB ? " by a constant" : ""));
         std::vector<Case> cases;
         for (Value const& a : values) {
-          if (IsUnary(op)) cases.push_back(Case{a, Value{0, 0}});
-          else for (Value const& b : IsShift(op) ? kCounts : values) cases.push_back(Case{a, b});
+          if (IsUnary(op))
+            cases.push_back(Case{a, Value{0, 0}});
+          else
+            for (Value const& b : IsShift(op) ? kCounts : values) cases.push_back(Case{a, b});
         }
         SimpleDataType tb = IsUnary(op) ? kNoType : IsShift(op) ? kSInt32Type : t;
         SimpleDataType tr = IsComparison(op) ? kBooleanType : t;
@@ -138,17 +141,18 @@ class CGPPCComputeRun : public TacTest {
 std::vector<Op> const kCompare = {Op::EQ, Op::NE, Op::LT, Op::LE};
 
 TEST_F(CGPPCComputeRun, Int32AndNarrowerIntegers) {
-  std::vector<Op> ops = {Op::Add, Op::Sub,    Op::Mul,    Op::Div,          Op::Mod,
-                         Op::BitAnd, Op::BitOr, Op::BitXor, Op::BitShiftLeft, Op::BitShiftRight,
-                         Op::Neg,  Op::BitNot};
+  std::vector<Op> ops = {Op::Add,          Op::Sub,           Op::Mul,   Op::Div,
+                         Op::Mod,          Op::BitAnd,        Op::BitOr, Op::BitXor,
+                         Op::BitShiftLeft, Op::BitShiftRight, Op::Neg,   Op::BitNot};
   ops.insert(ops.end(), kCompare.begin(), kCompare.end());
-  for (SimpleDataType t : {kSInt32Type, kUInt32Type, kSInt8Type, kUInt8Type, kSInt16Type, kUInt16Type})
+  for (SimpleDataType t :
+       {kSInt32Type, kUInt32Type, kSInt8Type, kUInt8Type, kSInt16Type, kUInt16Type})
     CheckOperations(t, ops);
 }
 
 TEST_F(CGPPCComputeRun, SixtyFourBitIntegersAndCurrency) {
-  std::vector<Op> ops = {Op::Add,    Op::Sub,    Op::Mul,          Op::BitAnd,        Op::BitOr,
-                         Op::BitXor, Op::Neg,    Op::BitNot,       Op::BitShiftLeft, Op::BitShiftRight};
+  std::vector<Op> ops = {Op::Add,    Op::Sub, Op::Mul,    Op::BitAnd,       Op::BitOr,
+                         Op::BitXor, Op::Neg, Op::BitNot, Op::BitShiftLeft, Op::BitShiftRight};
   ops.insert(ops.end(), kCompare.begin(), kCompare.end());
   CheckOperations(kSInt64Type, ops);
   CheckOperations(kUInt64Type, ops);
@@ -171,10 +175,17 @@ TEST_F(CGPPCComputeRun, ConversionsWithoutTheRuntime) {
   std::vector<SimpleDataType> const ints = {kSInt8Type,  kUInt8Type,  kSInt16Type, kUInt16Type,
                                             kSInt32Type, kUInt32Type, kSInt64Type, kUInt64Type};
   std::vector<std::pair<SimpleDataType, std::vector<SimpleDataType>>> const table = {
-      {kSInt8Type, ints},   {kUInt8Type, ints},    {kSInt16Type, ints},
-      {kUInt16Type, ints},  {kSInt32Type, ints},   {kUInt32Type, ints},
-      {kSInt64Type, ints},  {kUInt64Type, ints},   {kCurrencyType, {kCurrencyType}},
-      {kSingleType, {kDoubleType, kSingleType}},   {kDoubleType, {kSingleType, kDoubleType}},
+      {kSInt8Type, ints},
+      {kUInt8Type, ints},
+      {kSInt16Type, ints},
+      {kUInt16Type, ints},
+      {kSInt32Type, ints},
+      {kUInt32Type, ints},
+      {kSInt64Type, ints},
+      {kUInt64Type, ints},
+      {kCurrencyType, {kCurrencyType}},
+      {kSingleType, {kDoubleType, kSingleType}},
+      {kDoubleType, {kSingleType, kDoubleType}},
   };
   for (auto const& row : table) {
     SimpleDataType from = row.first;
@@ -189,8 +200,10 @@ TEST_F(CGPPCComputeRun, ConversionsWithoutTheRuntime) {
       for (SimpleDataType to : row.second) {
         t.Add(Op::Cvt, x, nullptr, t.Static(to, ResultName(types.size()).c_str()));
         types.push_back(to);
-        if (IsFloatType(from)) want.push_back(FloatBits(to, FloatOf(from, v.d)));
-        else want.push_back(IntBits(to, Extend(from, v.i)));
+        if (IsFloatType(from))
+          want.push_back(FloatBits(to, FloatOf(from, v.d)));
+        else
+          want.push_back(IntBits(to, Extend(from, v.i)));
       }
     }
     t.Leave(nullptr);
@@ -198,7 +211,8 @@ TEST_F(CGPPCComputeRun, ConversionsWithoutTheRuntime) {
     if (got.empty()) continue;
     for (size_t i = 0; i < want.size(); ++i) {
       if (BothNaN(types[i], got[i], want[i])) continue;
-      EXPECT_EQ(got[i], want[i]) << "case " << i << " to " << IRDataType(types[i]).ToString().CString();
+      EXPECT_EQ(got[i], want[i]) << "case " << i << " to "
+                                 << IRDataType(types[i]).ToString().CString();
     }
   }
 }
@@ -329,7 +343,8 @@ TEST_F(CGPPCComputeRun, StructuresAreZeroedAndCopiedExactly) {
       want[c + k] = uint8_t(k + 1);
     }
   }
-  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(int(run.globals[i]), int(want[i])) << "byte " << i;
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(int(run.globals[i]), int(want[i])) << "byte " << i;
 }
 
 // Results that overwrite an operand, an operand used twice, a narrow value
@@ -352,22 +367,22 @@ TEST_F(CGPPCComputeRun, OperandsSharedWithResultsAndRegisterPressure) {
   };
   t.Add(Op::Store, t.Int(5), nullptr, x);
   t.Add(Op::Store, t.Int(3), nullptr, y);
-  t.Add(Op::Sub, x, y, x);                                  // x = 2
+  t.Add(Op::Sub, x, y, x);  // x = 2
   t.Add(Op::Mul, x, x, result(kSInt32Type, 4));
-  t.Add(Op::Div, x, x, x);                                  // x = 1
-  t.Add(Op::BitShiftLeft, x, x, x);                         // x = 2
-  t.Add(Op::Mod, y, x, y);                                  // y = 1
+  t.Add(Op::Div, x, x, x);           // x = 1
+  t.Add(Op::BitShiftLeft, x, x, x);  // x = 2
+  t.Add(Op::Mod, y, x, y);           // y = 1
   t.Add(Op::Add, x, y, result(kSInt32Type, 3));
   t.Add(Op::LT, x, x, result(kBooleanType, 0));
   t.Add(Op::LE, x, x, result(kBooleanType, 1));
   t.Add(Op::Store, t.Int(100), nullptr, n8);
-  t.Add(Op::Add, n8, n8, n8);                               // 200 wraps to -56
+  t.Add(Op::Add, n8, n8, n8);  // 200 wraps to -56
   t.Add(Op::Cvt, n8, nullptr, result(kSInt32Type, -56));
   t.Add(Op::BitShiftRight, n8, t.Int(1), result(kSInt32Type, -28));
   t.Add(Op::Store, t.Const(kSInt64Type, 0x100000003LL), nullptr, w);
-  t.Add(Op::Mul, w, w, w);                                  // 0x600000009 mod 2^64
+  t.Add(Op::Mul, w, w, w);  // 0x600000009 mod 2^64
   t.Add(Op::Sub, w, t.Const(kSInt64Type, 1), result(kSInt64Type, 0x600000008LL));
-  t.Add(Op::BitShiftLeft, w, x, w);                         // << 2
+  t.Add(Op::BitShiftLeft, w, x, w);  // << 2
   t.Add(Op::Neg, w, nullptr, result(kSInt64Type, -0x1800000024LL));
   // 60 live Int32 values: v_k = k, then sum them twice over.
   std::vector<TacAddr const*> v;

@@ -27,7 +27,8 @@ TEST_F(CGPPCConversions, ConversionsAndMoves) {
   std::vector<MoveCase> const cases = {
       {"int8 to uint16", Op::Cvt, kSInt8Type, kUInt16Type,
        {"lbz %a,56(r1)", "extsb %a,%a", "sth %a,72(r1)"}, nullptr},
-      {"uint16 to int8", Op::Cvt, kUInt16Type, kSInt8Type, {"lhz %a,56(r1)", "stb %a,72(r1)"}, nullptr},
+      {"uint16 to int8", Op::Cvt, kUInt16Type, kSInt8Type,
+       {"lhz %a,56(r1)", "stb %a,72(r1)"}, nullptr},
       {"int32 to int64", Op::Cvt, kSInt32Type, kSInt64Type,
        {"lwz %l,56(r1)", "srawi %h,%l,31", "stw %h,72(r1)", "stw %l,76(r1)"}, nullptr},
       {"uint32 to uint64", Op::Cvt, kUInt32Type, kUInt64Type,
@@ -36,19 +37,23 @@ TEST_F(CGPPCConversions, ConversionsAndMoves) {
        {"lwz %h,56(r1)", "lwz %l,60(r1)", "sth %l,72(r1)"}, nullptr},
       {"currency to currency", Op::Cvt, kCurrencyType, kCurrencyType,
        {"lwz %h,56(r1)", "lwz %l,60(r1)", "stw %h,72(r1)", "stw %l,76(r1)"}, nullptr},
-      {"double to single", Op::Cvt, kDoubleType, kSingleType, {"lfd %f,56(r1)", "frsp f0,%f", "stfs f0,72(r1)"}, nullptr},
+      {"double to single", Op::Cvt, kDoubleType, kSingleType,
+       {"lfd %f,56(r1)", "frsp f0,%f", "stfs f0,72(r1)"}, nullptr},
       {"single to int32", Op::Cvt, kSingleType, kSInt32Type,
        {"lfs f1,56(r1)", "bl *", "lwz r2,20(r1)", "stw r3,72(r1)"}, "RuntimeCvtReal64ToSInt32"},
       {"uint8 to double", Op::Cvt, kUInt8Type, kDoubleType,
        {"lbz r3,56(r1)", "bl *", "lwz r2,20(r1)", "stfd f1,72(r1)"}, "RuntimeCvtUInt32ToReal64"},
       {"int64 to currency", Op::Cvt, kSInt64Type, kCurrencyType,
-       {"lwz r3,56(r1)", "lwz r4,60(r1)", "bl *", "lwz r2,20(r1)", "stw r3,72(r1)", "stw r4,76(r1)"},
+       {"lwz r3,56(r1)", "lwz r4,60(r1)", "bl *", "lwz r2,20(r1)", "stw r3,72(r1)",
+        "stw r4,76(r1)"},
        "RuntimeCvtSInt64ToCurrency"},
-      {"currency to uint32", Op::Cvt, kCurrencyType, kUInt32Type, {"bl *"}, "RuntimeCvtCurrencyToUInt32"},
+      {"currency to uint32", Op::Cvt, kCurrencyType, kUInt32Type,
+       {"bl *"}, "RuntimeCvtCurrencyToUInt32"},
       {"double to uint64", Op::Cvt, kDoubleType, kUInt64Type, {"lfd f1,56(r1)", "bl *"},
        "RuntimeCvtReal64ToUInt64"},
       {"store int16 to int64", Op::Store, kSInt16Type, kSInt64Type,
-       {"lhz %l,56(r1)", "extsh %l,%l", "srawi %h,%l,31", "stw %h,72(r1)", "stw %l,76(r1)"}, nullptr},
+       {"lhz %l,56(r1)", "extsh %l,%l", "srawi %h,%l,31", "stw %h,72(r1)", "stw %l,76(r1)"},
+       nullptr},
       {"store single to double", Op::Store, kSingleType, kDoubleType,
        {"lfs %f,56(r1)", "stfd %f,72(r1)"}, nullptr},
   };
@@ -95,7 +100,8 @@ TEST_F(CGPPCConversions, ZeroClearsEveryKind) {
     return std::string(buf);
   }());
   // 6 bytes: a word and a halfword.
-  EXPECT_TRUE(l.Has({"addi %b,r1,128", "xor %u,%u,%u", "stw %u,0(%b)", "sth %u,4(%b)"})) << l.Text();
+  EXPECT_TRUE(l.Has({"addi %b,r1,128", "xor %u,%u,%u", "stw %u,0(%b)", "sth %u,4(%b)"}))
+      << l.Text();
   EXPECT_TRUE(l.Has({"lfd %f,-8(r1)", "stfd %f,136(r1)"})) << l.Text();
   EXPECT_TRUE(l.Has({"li %lo,0", "srawi %hi,%lo,31", "stw %hi,144(r1)", "stw %lo,148(r1)"}))
       << l.Text();
