@@ -466,4 +466,59 @@ TEST_F(CGPPCCalls, ArgumentBlocksArriveWhole) {
   }
 }
 
+// Under linkage model 1 a function pointer is the function's address, and
+// pointer and method-table calls go through the count register: g calls
+// f(self, n) = 3n + 1 through a pointer and through slot k of the method
+// table that an object's first word points to.
+TEST_F(CGPPCCalls, PointerAndMethodTableCallsRun) {
+  for (long slot : {3L, 5000L}) {
+    SCOPED_TRACE(slot);
+    TacBuilder t;
+    t.Enter("f", 16);
+    TacAddr const* self = t.Stack(kObjectType, 0);
+    TacAddr const* n = t.Stack(kSInt32Type, 4);
+    TacAddr const* r = t.Stack(kSInt32Type, 8);
+    t.Add(Op::GetParam, nullptr, nullptr, n);
+    t.Add(Op::GetParam, nullptr, nullptr, self);
+    t.Add(Op::Mul, n, t.Int(3), r);
+    t.Add(Op::Add, r, t.Int(1), r);
+    t.Leave(r);
+
+    t.Enter("g", 32);
+    TacAddr const* object = t.Stack(kPtrType, 0);
+    TacAddr const* table = t.Stack(kPtrType, 4);
+    TacAddr const* function = t.Stack(kPtrType, 8);
+    TacAddr const* self2 = t.Stack(kObjectType, 12);
+    // The small globals first: the large table must not push them beyond
+    // the 16-bit displacements from r2.
+    TacAddr const* byPointer = t.Static(kSInt32Type, "byPointer");
+    TacAddr const* byMethodTable = t.Static(kSInt32Type, "byMethodTable");
+    t.Add(Op::Store, t.Int(0), nullptr, byPointer);
+    t.Add(Op::Store, t.Int(0), nullptr, byMethodTable);
+    t.Add(Op::Varptr, t.Static(kPtrType, "object"), nullptr, object);
+    t.Add(Op::Varptr, t.StaticOf(t.StructType(unsigned(8 * slot + 8)), "table"), nullptr, table);
+    t.Add(Op::FuncPtr, t.Str("f"), nullptr, function);
+    t.Add(Op::Poke, function, t.Int(8 * slot), table);
+    t.Add(Op::Poke, table, nullptr, object);
+    t.Add(Op::Store, object, nullptr, self2);
+    t.Add(Op::PutParam, self2, nullptr, nullptr);
+    t.Add(Op::PutParam, t.Int(10), nullptr, nullptr);
+    t.Add(Op::CallPtr, function, nullptr, byPointer);
+    t.Add(Op::PutParam, self2, nullptr, nullptr);
+    t.Add(Op::PutParam, t.Int(20), nullptr, nullptr);
+    t.Add(Op::CallVirtual, t.Int(slot), nullptr, byMethodTable);
+    t.Leave(nullptr);
+
+    CGPPCOptions options;
+    options.mLinkageModel = 1;
+    Ref<CodeModule> module = GeneratePPC(t, options);
+    ASSERT_TRUE(module);
+    PPCImage image;
+    PPCResult result = RunFunction(*module.operator->(), "g", PPCCall(), &image);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(BigEndian(&result.globals[image.globals["byPointer"]], 4), 31u);
+    EXPECT_EQ(BigEndian(&result.globals[image.globals["byMethodTable"]], 4), 61u);
+  }
+}
+
 }  // namespace

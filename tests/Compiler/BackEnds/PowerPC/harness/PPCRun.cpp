@@ -222,6 +222,8 @@ PPCImage LayOut(CodeModule const& module) {
     bool high;
   };
   std::vector<PIC> pic;
+  // Absolute function addresses (linkage model 1): a lis and an ori.
+  std::vector<PIC> codeAddresses;
   std::map<std::string, unsigned> anchors;
   std::vector<unsigned> starts;
   for (unsigned long i = 0; i < module.mFunctions.size(); ++i) {
@@ -254,6 +256,10 @@ PPCImage LayOut(CodeModule const& module) {
         anchors[name] = at;
       } else if (fix.mType == Import::kImportPICBaseHigh || fix.mType == Import::kImportPICBaseLow) {
         pic.push_back(PIC{at, name, fix.mType == Import::kImportPICBaseHigh});
+      } else if ((fix.mType == Import::kImportCodeAddressHigh ||
+                  (fix.mType == Import::kImportCodeAddressLow && Get32(image.code, at) >> 26 == 24)) &&
+                 image.functions.count(name)) {
+        codeAddresses.push_back(PIC{at, name, fix.mType == Import::kImportCodeAddressHigh});
       } else if (fix.mType == Import::kImportPPCBranch && image.functions.count(name)) {
         uint32_t word = Get32(image.code, at);
         int32_t distance = int32_t(image.functions[name]) - int32_t(at);
@@ -271,6 +277,10 @@ PPCImage LayOut(CodeModule const& module) {
     }
     uint32_t distance = (kBase + place.globalsAt) - (kBase + place.codeAt + anchors[p.name]);
     Put16(image.code, p.at + 2, p.high ? distance >> 16 : distance & 0xFFFF);
+  }
+  for (PIC const& c : codeAddresses) {
+    uint32_t address = kBase + place.codeAt + image.functions[c.name];
+    Put16(image.code, c.at + 2, c.high ? address >> 16 : address & 0xFFFF);
   }
   return image;
 }

@@ -41,9 +41,10 @@ PPCResult RunPPC(std::vector<uint8_t> const& code, unsigned entry, PPCCall const
 
 // A module's functions laid out one after another, ready to run: branches
 // between them patched, every global given room in the global area (its
-// offset from r2 patched into the instructions that name it), and the
-// prolog's distance to the global area filled in under linkage model 1.
-// Other fix-ups are left as they are and listed in unresolved.
+// offset from r2 patched into the instructions that name it), and under
+// linkage model 1 the prolog's distance to the global area and absolute
+// function addresses (a lis and an ori) filled in. Other fix-ups are left
+// as they are and listed in unresolved.
 struct PPCImage {
   std::vector<uint8_t> code;
   std::map<std::string, unsigned> functions;  // link name -> code offset
