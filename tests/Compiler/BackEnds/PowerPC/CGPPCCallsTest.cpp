@@ -382,7 +382,8 @@ TEST_F(CGPPCCalls, ArgumentBlocksArriveWhole) {
   A int64At7 = ints(7);
   int64At7.push_back({kSInt64Type, 0x0123456789ABCDEFLL});
   A int64s;
-  for (int k = 0; k < 5; ++k) int64s.push_back({kUInt64Type, (0x1111111122222222LL << k) + k});
+  for (unsigned k = 0; k < 5; ++k)
+    int64s.push_back({kUInt64Type, (long long)((0x1111111122222222ULL << k) + k)});
   A fourteen = doubles(14);
   A singleLast = doubles(13);
   singleLast.push_back({kSingleType, 9});
