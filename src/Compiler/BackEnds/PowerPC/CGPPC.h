@@ -147,8 +147,11 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   // Base register and displacement of a variable; records the frame
   // reference (stack) or the global fix-up (static) for the next instruction.
   // An object base is loaded into a register of baseScheme (the registers
-  // the caller is about to read or write stay out of it).
-  void MarkDataReference(TacAddr const* var, int* base, int* offset, int baseScheme = kSchemeAny);
+  // the caller is about to read or write stay out of it). extra is added to
+  // the displacement (the second word of a pair), a far field's high part
+  // taken from the sum.
+  void MarkDataReference(TacAddr const* var, int* base, int* offset, int baseScheme = kSchemeAny,
+                         int extra = 0);
   // reg = base + the high part of *offset, which keeps the signed low half.
   int AddHighHalf(int reg, int base, int* offset);
   // The next instruction's low 16 bits hold a stack offset to rebase.

@@ -35,6 +35,10 @@ void CGPPC::BeginFunction(string name) {
   if (!mCursor || !mCursor->Value()) return;
   for (TacLine const* l = mCursor->Value()->next; l; l = l->next) {
     if (l->opcode == TacOpcode::Leave || l->opcode == TacOpcode::Stop) break;
+    // A variable whose address the function takes anywhere may change in
+    // any of its calls, also one that comes before the Varptr (a loop).
+    if (l->opcode == TacOpcode::Varptr && !l->opA->IsConstant() && !AddressTaken(l->opA))
+      mAddressTaken.push_back(l->opA);
     if (l->opcode != TacOpcode::GetParam) continue;
     mTotalParameterSpace += int32_t(AlignBytes(l->result->mType.StorageSize(), 4));
     if (l->result->mType.IsFloat()) ++mFloatParameterCount;

@@ -105,19 +105,20 @@ void CGPPC::LoadGlobal(TacAddr const* var) {
   NoteGlobal(var);
 }
 
-void CGPPC::MarkDataReference(TacAddr const* var, int* base, int* offset, int baseScheme) {
+void CGPPC::MarkDataReference(TacAddr const* var, int* base, int* offset, int baseScheme,
+                              int extra) {
   QX_ASSERT(var && base && offset);
   QX_ASSERT(!var->IsConstant());
   switch (var->GetStorageClass()) {
     case kStackDataStorage:
       *base = kSP;
-      *offset = int(var->StorageOffset()) + kLinkageAreaSize;
+      *offset = int(var->StorageOffset()) + kLinkageAreaSize + extra;
       MarkLocalDataReference();
       return;
     case kObjectDataStorage: {
       QX_ASSERT_AT(nilTacAddr != mObjectBase, __FILE__, __LINE__, "nilTacAddr != mObjectBase");
       *base = LoadTacAddrFrom(mObjectBase, baseScheme);
-      *offset = int(var->StorageOffset()) + mObjectBaseOffset;
+      *offset = int(var->StorageOffset()) + mObjectBaseOffset + extra;
       if (*offset != int16_t(*offset)) {
         // A field beyond the 16-bit displacement: its high part goes into a
         // register of its own, the base keeps the object.
@@ -128,7 +129,7 @@ void CGPPC::MarkDataReference(TacAddr const* var, int* base, int* offset, int ba
     }
     case kStaticDataStorage:
       *base = kTOC;
-      *offset = 0;
+      *offset = extra;  // the fix-up adds the variable's offset
       LoadGlobal(var);
       return;
   }
@@ -274,8 +275,8 @@ void CGPPC::PairAccess(void (PPCOpWriter::*form)(int, int, int), int hi, int lo,
   int base, offset;
   MarkDataReference(var, &base, &offset, scheme);
   (this->*form)(hi, base, offset);
-  MarkDataReference(var, &base, &offset, scheme);
-  (this->*form)(lo, base, offset + 4);
+  MarkDataReference(var, &base, &offset, scheme, 4);
+  (this->*form)(lo, base, offset);
 }
 
 void CGPPC::LoadSymbolAddress(TacAddr const* var, int reg) {

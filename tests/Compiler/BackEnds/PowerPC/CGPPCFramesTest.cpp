@@ -182,6 +182,25 @@ TEST_F(CGPPCFrames, ParameterAreaTakesTheLargestArgumentBlock) {
   EXPECT_EQ(Function("f")->mDebugWord, 64u);
 }
 
+// A variable whose address the function takes is read again after a call,
+// also where the Varptr comes later in the code (the call may be in a loop
+// that comes round to it).
+TEST_F(CGPPCFrames, AddressTakenLaterIsReloadedAfterCalls) {
+  b.Enter("f", 16);
+  TacAddr const* v = b.Stack(kSInt32Type, 0);
+  b.Add(Op::Store, b.Int(5), nilTacAddr, v);
+  b.Add(Op::Call, b.Str("g"), nilTacAddr, nilTacAddr);
+  b.Add(Op::Store, v, nilTacAddr, b.Stack(kSInt32Type, 4));
+  b.Add(Op::Varptr, v, nilTacAddr, b.Stack(kPtrType, 8));
+  b.Leave(nilTacAddr);
+  ASSERT_TRUE(Generate());
+  CodeListing listing(*mModule.operator->(), "f");
+  ASSERT_TRUE(listing.Ok()) << listing.Error();
+  long call = listing.Find({"bl *"});
+  ASSERT_GE(call, 0) << listing.Text();
+  EXPECT_GE(listing.Find({"lwz %a,56(r1)", "stw %a,60(r1)"}, call), 0) << listing.Text();
+}
+
 // Error 137 with its texts: kilobytes and the limit.
 class ErrorTextDelegate : public CompilerDelegate {
  public:

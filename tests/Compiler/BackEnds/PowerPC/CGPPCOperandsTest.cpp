@@ -272,8 +272,11 @@ TEST_F(CGPPCOperands, FarObjectFields) {
   g.LoadTacAddr(field, 5);
   g.StoreTacAddr(5, b.Field(kSInt32Type, 32766));
   g.LoadSymbolAddress(b.Field(kSInt32Type, 98308), 7);
+  // A pair whose second word lies past the displacement's reach.
+  g.LoadInt64TacAddr(b.Field(kSInt64Type, 32764), 8, 9);
   EXPECT_EQ(g.Lines(), (Lines{"lwz r30,24(r1)", "addis r29,r30,1", "lwz r5,-25536(r29)",
-                             "stw r5,32766(r30)", "addis r7,r30,2", "addi r7,r7,-32764"}));
+                             "stw r5,32766(r30)", "addis r7,r30,2", "addi r7,r7,-32764",
+                             "lwz r8,32764(r30)", "addis r28,r30,1", "lwz r9,-32768(r28)"}));
 }
 
 TEST_F(CGPPCOperands, SixtyFourBitLoads) {
