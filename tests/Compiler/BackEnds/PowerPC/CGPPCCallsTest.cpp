@@ -412,9 +412,7 @@ TEST_F(CGPPCCalls, ArgumentBlocksArriveWhole) {
     auto name = [](char const* stem, size_t k) { return std::string(stem) + std::to_string(k); };
     // f(p0, p1, ...): each parameter into the global out<k>.
     t.Enter("f", 512);
-    std::vector<TacAddr const*> params;
-    for (size_t k = 0; k < args.size(); ++k) params.push_back(t.StackOf(types[k], unsigned(16 * k)));
-    for (size_t k = args.size(); k-- > 0;) t.Add(Op::GetParam, nullptr, nullptr, params[k]);
+    std::vector<TacAddr const*> params = t.Parameters(types, 16);
     for (size_t k = 0; k < args.size(); ++k)
       t.Add(Op::Store, params[k], nullptr, t.StaticOf(types[k], name("out", k).c_str()));
     t.Leave(nullptr);
@@ -476,11 +474,9 @@ TEST_F(CGPPCCalls, PointerAndMethodTableCallsRun) {
     SCOPED_TRACE(slot);
     TacBuilder t;
     t.Enter("f", 16);
-    TacAddr const* self = t.Stack(kObjectType, 0);
-    TacAddr const* n = t.Stack(kSInt32Type, 4);
+    // f(self, n)
+    TacAddr const* n = t.Parameters({IRDataType(kObjectType), IRDataType(kSInt32Type)}, 4)[1];
     TacAddr const* r = t.Stack(kSInt32Type, 8);
-    t.Add(Op::GetParam, nullptr, nullptr, n);
-    t.Add(Op::GetParam, nullptr, nullptr, self);
     t.Add(Op::Mul, n, t.Int(3), r);
     t.Add(Op::Add, r, t.Int(1), r);
     t.Leave(r);

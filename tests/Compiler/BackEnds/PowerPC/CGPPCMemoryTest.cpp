@@ -47,14 +47,9 @@ class CGPPCMemory : public TacTest {
   template <typename Body>
   void Build(TacBuilder& t, SimpleDataType resultType, Body body) {
     t.Enter("f", 128);
-    TacAddr const* p = t.Stack(kPtrType, 0);
-    TacAddr const* p2 = t.Stack(kPtrType, 4);
-    TacAddr const* q = t.Stack(kSInt32Type, 8);
-    // The last parameter comes first.
-    t.Add(Op::GetParam, nullptr, nullptr, q);
-    t.Add(Op::GetParam, nullptr, nullptr, p2);
-    t.Add(Op::GetParam, nullptr, nullptr, p);
-    TacAddr const* result = body(t, p, p2, q);
+    std::vector<TacAddr const*> params =
+        t.Parameters({IRDataType(kPtrType), IRDataType(kPtrType), IRDataType(kSInt32Type)}, 4);
+    TacAddr const* result = body(t, params[0], params[1], params[2]);
     t.Leave(result);
 
     t.Enter("g", 32);
