@@ -210,8 +210,8 @@ void CGPPC::tac_EndianSwap(TacLine const& line) {
       int kept = SchemeExclude2(h, l, kSchemeAny);
       MarkDataReference(line.result, &b, &o, kept);
       ppc_stw(l, b, o);
-      MarkDataReference(line.result, &b, &o, kept);
-      ppc_stw(h, b, o + 4);
+      MarkDataReference(line.result, &b, &o, kept, 4);
+      ppc_stw(h, b, o);
       break;
     }
     default:

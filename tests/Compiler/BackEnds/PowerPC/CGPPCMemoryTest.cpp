@@ -6,6 +6,7 @@
 // computes from the bytes it put there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -256,6 +257,36 @@ TEST_F(CGPPCMemory, EndianSwapOfGlobals) {
     Bytes expected(start.rend() - sizes[i], start.rend());
     EXPECT_EQ(Bytes(r.globals.begin() + at, r.globals.begin() + at + sizes[i]), expected);
   }
+}
+
+// Object fields near and beyond 32 KB into the object: the second word of
+// an 8-byte swap lies past a 16-bit displacement for a field at 32764.
+TEST_F(CGPPCMemory, EndianSwapOfObjectFields) {
+  unsigned const offsets[] = {8, 32764, 40000};
+  TacBuilder t;
+  t.Enter("g", 16);
+  TacAddr const* address = t.Stack(kPtrType, 0);
+  TacAddr const* self = t.Stack(kObjectType, 4);
+  t.Add(Op::Varptr, t.StaticOf(t.StructType(40128), "object"), nullptr, address);
+  t.Add(Op::Store, address, nullptr, self);
+  t.Add(Op::Baseref, self, t.Int(0), nullptr);
+  for (unsigned at : offsets) {
+    TacAddr const* field = t.Field(kSInt64Type, at);
+    t.Add(Op::EndianSwap, field, nullptr, field);
+  }
+  t.Leave(nullptr);
+  Ref<CodeModule> module = GeneratePPC(t);
+  ASSERT_TRUE(module);
+  Bytes start = Pattern(40000);
+  PPCCall call;
+  call.named["object"] = start;
+  PPCImage image;
+  PPCResult r = RunFunction(*module.operator->(), "g", call, &image);
+  ASSERT_TRUE(r.ok) << r.error;
+  Bytes expected = start;
+  for (unsigned at : offsets) std::reverse(expected.begin() + at, expected.begin() + at + 8);
+  unsigned base = image.globals["object"];
+  EXPECT_EQ(Bytes(r.globals.begin() + base, r.globals.begin() + base + long(start.size())), expected);
 }
 
 // ---- instruction forms
