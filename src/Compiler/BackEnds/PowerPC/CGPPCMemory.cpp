@@ -58,8 +58,8 @@ void CGPPC::tac_Varptr(TacLine const& line) {
   QX_ASSERT(!line.opA->IsConstant());
   int r = LoadSymbolAddress(line.opA);
   StoreTacAddr(r, line.result);
-  // Whoever holds the address may change opA: from now on no register
-  // keeps it across a call.
+  // Whoever holds the address may change opA in any call: no register
+  // keeps it across one.
   if (!AddressTaken(line.opA)) mAddressTaken.push_back(line.opA);
 }
 
