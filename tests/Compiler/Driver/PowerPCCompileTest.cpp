@@ -77,6 +77,7 @@ std::string ReadFile(std::string const& path) {
 struct Sample {
   char const* path;
   bool functionPointers;
+  bool tryBlocks;
 };
 
 class PowerPCCompile : public ::testing::TestWithParam<Sample> {};
@@ -96,6 +97,7 @@ TEST_P(PowerPCCompile, SampleBecomesABigEndianModule) {
                                       Import::kImportCodeAddressLow, Import::kImportStringLow};
   std::set<uint32_t> seen;
   bool mainBody = false;
+  int marks[3] = {0, 0, 0};  // handler, try begin, try end
   for (unsigned long i = 0; i < module->mFunctions.size(); ++i) {
     FunctionBlock* f = module->mFunctions[i];
     std::string name = static_cast<char const*>(f->mName.CString());
@@ -117,13 +119,25 @@ TEST_P(PowerPCCompile, SampleBecomesABigEndianModule) {
     for (size_t n = 0; n < lines.size(); ++n) {
       if (lines[n].compare(0, 5, ".long") != 0) continue;
       // Only mark words, and the handler's exception-variable slot after its mark.
-      bool mark = lines[n] == ".long 0x411" || lines[n] == ".long 0x412" || lines[n] == ".long 0x413";
       bool slot = n > 0 && lines[n - 1] == ".long 0x411";
+      bool mark = false;
+      for (int k = 0; k < 3; ++k) {
+        if (lines[n] != ".long 0x41" + std::to_string(k + 1)) continue;
+        // A mark word follows the branch over it.
+        EXPECT_EQ(lines[n - 1].compare(0, 2, "b "), 0) << "word " << n << "\n" << listing.Text();
+        ++marks[k];
+        mark = true;
+      }
       EXPECT_TRUE(mark || slot) << "word " << n << ": " << lines[n] << "\n" << listing.Text();
     }
     EXPECT_EQ(lines.empty() ? std::string() : lines.back(), "blr") << listing.Text();
   }
   EXPECT_TRUE(mainBody);
+  // Each Try opens and closes one region and has a handler (the main body
+  // has handlers of its own).
+  EXPECT_EQ(marks[1], marks[2]);
+  EXPECT_EQ(marks[1] > 0, GetParam().tryBlocks);
+  EXPECT_GE(marks[0], marks[1]);
   // Every sample calls the runtime, keeps globals and has string literals;
   // those with classes take the addresses of their methods.
   std::set<uint32_t> expected = {Import::kImportPPCBranch, Import::kImportPPCGlobal,
@@ -136,16 +150,18 @@ TEST_P(PowerPCCompile, SampleBecomesABigEndianModule) {
 // errors and need no context object.
 INSTANTIATE_TEST_SUITE_P(
     Samples, PowerPCCompile,
-    ::testing::Values(Sample{"examples/hello.qxs", false}, Sample{"examples/arrays.qxs", false},
-                      Sample{"examples/classes.qxs", true}, Sample{"examples/exceptions.qxs", false},
-                      Sample{"examples/input.qxs", false},
-                      Sample{"tests/scripts/qxrun/control_flow.qxs", false},
-                      Sample{"tests/scripts/qxrun/exceptions_flow.qxs", false},
-                      Sample{"tests/scripts/qxrun/objects.qxs", true},
-                      Sample{"tests/scripts/qxrun/structures.qxs", false},
-                      Sample{"tests/scripts/qxrun/variant.qxs", false},
-                      Sample{"tests/scripts/qxrun/builtins_numbers.qxs", false},
-                      Sample{"tests/scripts/qxrun/builtins_text.qxs", false}),
+    ::testing::Values(Sample{"examples/hello.qxs", false, false},
+                      Sample{"examples/arrays.qxs", false, false},
+                      Sample{"examples/classes.qxs", true, false},
+                      Sample{"examples/exceptions.qxs", false, true},
+                      Sample{"examples/input.qxs", false, false},
+                      Sample{"tests/scripts/qxrun/control_flow.qxs", false, false},
+                      Sample{"tests/scripts/qxrun/exceptions_flow.qxs", false, true},
+                      Sample{"tests/scripts/qxrun/objects.qxs", true, true},
+                      Sample{"tests/scripts/qxrun/structures.qxs", false, false},
+                      Sample{"tests/scripts/qxrun/variant.qxs", false, false},
+                      Sample{"tests/scripts/qxrun/builtins_numbers.qxs", false, false},
+                      Sample{"tests/scripts/qxrun/builtins_text.qxs", false, false}),
     [](::testing::TestParamInfo<Sample> const& info) {
       std::string name = info.param.path;
       name = name.substr(name.rfind('/') + 1);
