@@ -11,8 +11,12 @@ struct CGIA32Options {
   uint8_t mUseSSE2FloatingPointMath = 0;  // Single/Double moves and arithmetic in XMM
 };
 
-// Option bytes of the PowerPC generator (none of which this build reads).
+// Options of the PowerPC generator; the engine's compiles leave all 0.
 struct CGPPCOptions {
-  CGPPCOptions() : mOptions{} {}
-  uint8_t mOptions[8];
+  // 0: the caller supplies r2 and indirect calls go through a glue routine;
+  // 1: each function computes r2 in its prolog and calls through CTR.
+  uint32_t mLinkageModel = 0;
+  uint8_t mLongFunctionPointerOffsets = 0;  // descriptor offsets from r2 in two halves
+  uint8_t mLongStringOffsets = 0;           // literal offsets from r2 in two halves
+  uint8_t mTracebackTables = 0;             // a traceback table after each function
 };

@@ -3,8 +3,8 @@
 // Compile runs the parser (whose actions translate into TAC) and, when no
 // error was reported, the code generator of the code type, giving a module
 // ready for linking. The driver's code is in Compiler/Driver/compiler.cpp;
-// it relies on the front end, the pre-pass and resolver, and the IA-32
-// generator.
+// it relies on the front end, the pre-pass and resolver, and the IA-32 and
+// PowerPC generators.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {
@@ -91,8 +92,10 @@ void CodeGenerator::CompileOneLine(TacLine const& line) {
 
 // --- functions
 
-bool CodeGenerator::MainBodyUntouched() const {
-  return mFunc && mFunc->mName == string(kMainBodyFunctionName) && mFunc->Length() == 0;
+bool CodeGenerator::MainBodyUntouched() {
+  // The body's length as the generator counts it: a generator may write the
+  // body apart from the block until the function ends.
+  return mFunc && mFunc->mName == string(kMainBodyFunctionName) && CodeBufferLength() == 0;
 }
 
 void CodeGenerator::NewFunction(string name) {
@@ -131,6 +134,31 @@ void CodeGenerator::MarkImport(Import::Type type, string name, int delta) {
   MarkImport(type, name, string(), delta);
 }
 
+LocalSymbolTable* CodeGenerator::EnterFunction(TacLine const& line) {
+  QX_ASSERT(line.opA->IsConstant());
+  QX_ASSERT(kStringType == line.opA->mType.GetMainType());
+  if (line.opB != nilTacAddr) {
+    QX_ASSERT(line.opB->IsConstant());
+    QX_ASSERT(kSInt32Type == line.opB->mType.GetMainType());
+  }
+  QX_ASSERT(mSymbols);
+  QX_ASSERT_AT(!mFunc || MainBodyUntouched(), __FILE__, __LINE__,
+               "(!mFunc) or (mFunc->mName == kMainBodyFunctionName and mFunc->Length() == 0)");
+  BeginFunction(line.opA->GetValue().uString);
+  if (line.opB == nilTacAddr) return nullptr;
+  unsigned long index = static_cast<unsigned long>(line.opB->GetValue().uSInt32);
+  QX_ASSERT(index < mSymbols->GetTableCount());
+  return mSymbols->GetTable(index);
+}
+
+void CodeGenerator::NoteGlobal(TacAddr const* var) {
+  QX_ASSERT(mCode);
+  string name = var->LinkID();
+  if (!mCode->mGlobals.HasEntry(name)) mCode->mGlobals.AddEntry(name, var->mType.StorageSize());
+  if (var->mType.RefCounted() && !mCode->mCountedGlobals.HasEntry(name))
+    mCode->mCountedGlobals.AddEntry(name, (unsigned int)var->mType.GetMainType());
+}
+
 void CodeGenerator::AdjustImportListOffsets(int delta) {
   for (unsigned int i = 0; i < mPendingImportCount; ++i)
     mPendingImports[i].mOffset += (unsigned int)delta;
@@ -165,6 +193,23 @@ void CodeGenerator::Error(CompileErrorCode code, SimpleVector<string> parameters
 }
 
 // --- operand categories
+
+void CodeGenerator::FailOperandType(char const* text, TacAddr const* addr, char const* file,
+                                    int line) {
+  string message = string(text) + addr->mType.ToString();
+  xxxxxxx_printassertion(QX_ASSERT_MESSAGE, file, line, message.CString());
+}
+
+bool CodeGenerator::StorageOverlaps(TacAddr const* a, TacAddr const* b) {
+  if (a == b) return true;
+  if (a->IsConstant() || b->IsConstant()) return false;
+  if (a->GetStorageClass() != b->GetStorageClass()) return false;
+  if (a->GetStorageClass() == kStaticDataStorage && a->LinkID() != b->LinkID()) return false;
+  unsigned int aStart = a->StorageOffset(), bStart = b->StorageOffset();
+  unsigned int aSize = a->mType.StorageSize(), bSize = b->mType.StorageSize();
+  if (aSize == 0 || bSize == 0) return aStart == bStart;
+  return aStart < bStart + bSize && bStart < aStart + aSize;
+}
 
 OperandCategory CodeGenerator::CategorizeType(IRDataType const& type) {
   if (type.IsFloat()) return kCategoryFloat;
@@ -219,4 +264,33 @@ bool CodeGenerator::ExprIsStruct(TacLine const& line) {
   for (TacAddr const* addr : {line.opA, line.opB, line.result})
     if (!IsAbsent(addr) && AddrIsStruct(addr)) return true;
   return false;
+}
+
+int CodeGenerator::LockIntrinsic(SimpleDataType type, LockOperation operation) {
+  static int const kString[3] = {kIntrinsicRuntimeLockString, kIntrinsicRuntimeUnlockString,
+                                 kIntrinsicRuntimeLockUnlockStrings};
+  static int const kObject[3] = {kIntrinsicRuntimeLockObject, kIntrinsicRuntimeUnlockObject,
+                                 kIntrinsicRuntimeLockUnlockObjects};
+  static int const kWString[3] = {kIntrinsicLockWString, kIntrinsicUnlockWString,
+                                  kIntrinsicSwapWStringLocks};
+  static int const kCFString[3] = {kIntrinsicLockCFString, kIntrinsicUnlockCFString,
+                                   kIntrinsicSwapCFStringLocks};
+  switch (type) {
+    case kStringType: return kString[operation];
+    case kVariantType: case kObjectType: case kArrayType: return kObject[operation];
+    case kExternalWStringType: return kWString[operation];
+    case kExternalCFStringRefType: return kCFString[operation];
+    default: return kNoIntrinsic;
+  }
+}
+
+int CodeGenerator::LockIntrinsic(TacLine const& line, LockOperation operation) {
+  static char const* const kInvalid[3] = {"Locking invalid data type", "Unlocking invalid data type",
+                                          "Swapping locks on invalid data type"};
+  QX_ASSERT(line.opA->mType.RefCounted());
+  if (operation == kSwapLocksEntry)
+    QX_ASSERT(line.opA->mType.GetMainType() == line.opB->mType.GetMainType());
+  int number = LockIntrinsic(line.opA->mType.GetMainType(), operation);
+  QX_ASSERT_AT(number != kNoIntrinsic, __FILE__, __LINE__, kInvalid[operation]);
+  return number;
 }

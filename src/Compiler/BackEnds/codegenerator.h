@@ -66,6 +66,20 @@ class CodeGenerator {
   static bool ExprIsInt64(TacLine const& line);
   static bool AddrIsStruct(TacAddr const* addr);
   static bool ExprIsStruct(TacLine const& line);
+  // The runtime entry (intrinsic number) that locks, unlocks or swaps the
+  // locks of a reference-counted value of this main type; kNoIntrinsic for
+  // a type the runtime does not count.
+  enum LockOperation { kLockEntry, kUnlockEntry, kSwapLocksEntry };
+  static int LockIntrinsic(SimpleDataType type, LockOperation operation);
+  // The entry for a Lock, Unlock or SwapLocks line, whose operands must be
+  // reference counted (SwapLocks: both of one main type).
+  static int LockIntrinsic(TacLine const& line, LockOperation operation);
+  // Whether two variables may share bytes: same storage class, same link ID
+  // (static data) and overlapping offset ranges. Different objects' fields
+  // may alias too, so object fields compare by offset only.
+  static bool StorageOverlaps(TacAddr const* a, TacAddr const* b);
+  // Reports a broken invariant: text followed by the operand's type.
+  static void FailOperandType(char const* text, TacAddr const* addr, char const* file, int line);
   // value raised to the next multiple of alignment (never 0).
   static unsigned int AlignBytes(unsigned int value, unsigned int alignment) {
     return ((value + alignment - 1) / alignment) * alignment;
@@ -78,15 +92,23 @@ class CodeGenerator {
   // mFunc becomes a new block named name. An untouched main-body block that
   // is still open is released first (TAC that starts with a function).
   void NewFunction(string name);
+  // The common part of an Enter line: checks its operands (a String link
+  // name, an absent or Int32 table index) and that no function other than
+  // the untouched main body is open, calls BeginFunction with the name and
+  // returns the function's local table (null without an index).
+  LocalSymbolTable* EnterFunction(TacLine const& line);
   // Appends mFunc to the module's function list and clears it.
   void FinishFunction();
   // Whether the open function is the main body with no code yet.
-  bool MainBodyUntouched() const;
+  bool MainBodyUntouched();
 
   // Records a pending fix-up at CodeBufferLength() + delta; error 135 when
   // 32768 are already pending.
   void MarkImport(Import::Type type, string name, string library, int delta);
   void MarkImport(Import::Type type, string name, int delta);
+  // Enters a static variable the code refers to in the module's globals
+  // (and, holding references, in its counted globals).
+  void NoteGlobal(TacAddr const* var);
   // Moves every pending offset by delta (a prolog went in front of the body).
   void AdjustImportListOffsets(int delta);
   // Moves the pending fix-ups into target, which must have none yet.

@@ -7,6 +7,7 @@
 
 #include "Compiler/BackEnds/CodeModule.h"
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
+#include "Compiler/BackEnds/PowerPC/CGPPC.h"
 #include "Compiler/DebuggerSymbolFactory.h"
 #include "Compiler/DebuggerSymbols.h"
 #include "Compiler/Frontend/Lexer.h"
@@ -51,6 +52,11 @@ void AddBooleanConstant(GlobalSymbolTable* decls, string const& name, bool truth
 
 // Null when the code type has no generator in this build (PowerPC).
 CodeGenerator* MakeCodeGenerator(Compiler const& compiler) {
+  if (compiler.mCodeType == Compiler::kCodeTypePowerPC) {
+    CGPPC* generator = new CGPPC();
+    generator->Configure(compiler.mPPCOptions, compiler.mIntrinsicNames);
+    return generator;
+  }
   if (compiler.mCodeType != Compiler::kCodeTypeIA32) return nullptr;
   CGIA32* generator = new CGIA32();
   generator->Configure(compiler.mIA32Options, compiler.mIntrinsicNames);

@@ -4,6 +4,7 @@
 
 #include "CompileRoad.h"
 #include "Compiler/BackEnds/CodeModule.h"
+#include "Compiler/BackEnds/FunctionBlock.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 
@@ -59,13 +60,25 @@ TEST(CompilerTest, TargetConstantsAndByteOrder) {
   EXPECT_TRUE(noX86.errors.empty());
 }
 
-TEST(CompilerTest, PowerPCCodeTypeFailsCleanly) {
-  RoadResult result = RunRoad("#if TargetBigEndian\n' big\n#else\n#pragma Bogus\n#endif\n",
-                              [](Compiler& c) { c.mCodeType = Compiler::kCodeTypePowerPC; });
-  EXPECT_TRUE(result.errors.empty());  // the big-endian branch was taken
-  EXPECT_FALSE(result.compiled);
-  EXPECT_EQ(result.failures.size(), 1u);
-  EXPECT_EQ(QxcStatus(result), 1);
+// Code type 0 parses big-endian and generates PowerPC code.
+TEST(CompilerTest, PowerPCCodeTypeGivesABigEndianModule) {
+  auto powerPC = [](Compiler& c) { c.mCodeType = Compiler::kCodeTypePowerPC; };
+  RoadResult result = RunRoad(
+      "#if TargetBigEndian\nDim x As Integer\n#else\n#pragma Bogus\n#endif\n"
+      "Function F(a As Integer, b As Integer) As Integer\n  Return a + b\nEnd Function\n",
+      powerPC);
+  EXPECT_TRUE(result.errors.empty()) << QxcOutput(result, false);
+  ASSERT_TRUE(result.compiled);
+  EXPECT_TRUE(result.failures.empty());
+  EXPECT_EQ(result.processorFamily, static_cast<uint32_t>(CodeModule::kFamilyPowerPC));
+  EXPECT_TRUE(result.module->IsBigEndian());
+  // Every function ends with blr (its last word, no traceback tables).
+  ASSERT_GT(result.module->mFunctions.size(), 1u);
+  for (unsigned long i = 0; i < result.module->mFunctions.size(); ++i) {
+    FunctionBlock const* f = result.module->mFunctions[i];
+    ASSERT_GE(f->Length(), 8u);
+    EXPECT_EQ(f->Get32(f->Length() - 4), 0x4E800020u) << f->mName.CString();
+  }
   EXPECT_EQ(gContext, nullptr);
 }
 

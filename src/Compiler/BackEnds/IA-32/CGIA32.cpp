@@ -108,24 +108,6 @@ bool CGIA32::LocateLoadedAddr(TacAddr const* addr, int scheme, int* reg) {
   return true;
 }
 
-namespace {
-
-// Whether two variables may share bytes: same storage class, same link ID
-// and overlapping offset ranges. Different objects' fields may alias too,
-// so object fields compare by offset only.
-bool StorageOverlaps(TacAddr const* a, TacAddr const* b) {
-  if (a == b) return true;
-  if (a->IsConstant() || b->IsConstant()) return false;
-  if (a->GetStorageClass() != b->GetStorageClass()) return false;
-  if (a->GetStorageClass() == kStaticDataStorage && a->LinkID() != b->LinkID()) return false;
-  unsigned int aStart = a->StorageOffset(), bStart = b->StorageOffset();
-  unsigned int aSize = a->mType.StorageSize(), bSize = b->mType.StorageSize();
-  if (aSize == 0 || bSize == 0) return aStart == bStart;
-  return aStart < bStart + bSize && bStart < aStart + aSize;
-}
-
-}  // namespace
-
 void CGIA32::ForgetStorage(TacAddr const* dest) {
   RegisterState* banks[2] = {mRegisters, mXMMRegisters};
   for (RegisterState* bank : banks) {

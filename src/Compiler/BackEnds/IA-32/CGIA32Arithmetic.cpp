@@ -5,7 +5,7 @@
 // multiplication, division, remainder and shifts, Currency multiplication
 // and division and the power function call runtime entries.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
-#include "Compiler/BackEnds/IA-32/CGIA32Types.h"
+#include "Compiler/BackEnds/OperandTypes.h"
 
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"

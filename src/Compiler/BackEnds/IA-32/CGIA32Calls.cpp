@@ -5,7 +5,7 @@
 // function's address. The callee keeps EBX, ESI, EDI and EBP; everything
 // else, every variable included, is assumed changed by a call.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
-#include "Compiler/BackEnds/IA-32/CGIA32Types.h"
+#include "Compiler/BackEnds/OperandTypes.h"
 
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"

@@ -16,22 +16,8 @@ unsigned int CGIA32::StoredESPOffset() const {
 }
 
 void CGIA32::tac_Enter(TacLine const& line) {
-  QX_ASSERT(line.opA->IsConstant());
-  QX_ASSERT(kStringType == line.opA->mType.GetMainType());
-  if (line.opB != nilTacAddr) {
-    QX_ASSERT(line.opB->IsConstant());
-    QX_ASSERT(kSInt32Type == line.opB->mType.GetMainType());
-  }
-  QX_ASSERT(mSymbols);
-  QX_ASSERT_AT(!mFunc || MainBodyUntouched(), __FILE__, __LINE__,
-               "(!mFunc) or (mFunc->mName == kMainBodyFunctionName and mFunc->Length() == 0)");
   QX_ASSERT(!mLocals);
-  BeginFunction(line.opA->GetValue().uString);
-  if (line.opB != nilTacAddr) {
-    unsigned long index = static_cast<unsigned long>(line.opB->GetValue().uSInt32);
-    QX_ASSERT(index < mSymbols->GetTableCount());
-    mLocals = mSymbols->GetTable(index);
-  }
+  mLocals = EnterFunction(line);
 }
 
 void CGIA32::tac_GetParam(TacLine const& line) {

@@ -3,7 +3,7 @@
 // absent ([p]), a constant ([p + c]) or a variable o ([p + o] with a SIB
 // byte, or p advanced by o where the instruction has no indexed form).
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
-#include "Compiler/BackEnds/IA-32/CGIA32Types.h"
+#include "Compiler/BackEnds/OperandTypes.h"
 
 #include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"

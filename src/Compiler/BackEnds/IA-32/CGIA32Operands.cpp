@@ -3,19 +3,10 @@
 // written back, pushed onto the x87 stack, widened to 64 bits, addressed,
 // and how structures are copied and cleared.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
-#include "Compiler/BackEnds/IA-32/CGIA32Types.h"
+#include "Compiler/BackEnds/OperandTypes.h"
 
 #include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
-
-namespace {
-
-void FailType(char const* text, TacAddr const* addr, char const* file, int line) {
-  string message = string(text) + addr->mType.ToString();
-  xxxxxxx_printassertion(QX_ASSERT_MESSAGE, file, line, message.CString());
-}
-
-}  // namespace
 
 int CGIA32::StackDisplacement(TacAddr const* var) {
   return -int(var->StorageOffset() + var->mType.StorageSize());
@@ -41,9 +32,7 @@ void CGIA32::LoadGlobal(TacAddr const* var, int delta) {
   QX_ASSERT(!var->IsConstant());
   string name = var->LinkID();
   MarkImport(Import::kImportDataAddress, name, delta);
-  if (!mCode->mGlobals.HasEntry(name)) mCode->mGlobals.AddEntry(name, var->mType.StorageSize());
-  if (var->mType.RefCounted() && !mCode->mCountedGlobals.HasEntry(name))
-    mCode->mCountedGlobals.AddEntry(name, (unsigned int)var->mType.GetMainType());
+  NoteGlobal(var);
 }
 
 void CGIA32::SignExtend(int reg, int size) {
@@ -153,7 +142,7 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
         ia32_movsd(m.mod, reg, m.rm, m.disp);
         break;
       default:
-        if (!IsWordType(type)) FailType("No load support for datatype ", addr, __FILE__, __LINE__);
+        if (!IsWordType(type)) FailOperandType("No load support for datatype ", addr, __FILE__, __LINE__);
         if (isStatic) LoadGlobal(addr, 2);
         ia32_mov(m.mod, reg, m.rm, m.disp);
         break;
@@ -190,7 +179,7 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
       if (low == 0) ia32_xor(kModRegister, reg, reg);
       else ia32_mov_imm32(reg, low);
     } else {
-      FailType("No load support for datatype ", addr, __FILE__, __LINE__);
+      FailOperandType("No load support for datatype ", addr, __FILE__, __LINE__);
     }
   }
   if (isFloat) {
@@ -243,7 +232,7 @@ void CGIA32::StoreTacAddr(int reg, TacAddr const* dest) {
       ia32_movsd_store(m.mod, reg, m.rm, m.disp);
       break;
     default:
-      if (!IsWordType(type)) FailType("unstorable type ", dest, __FILE__, __LINE__);
+      if (!IsWordType(type)) FailOperandType("unstorable type ", dest, __FILE__, __LINE__);
       ia32_mov_store(m.mod, reg, m.rm, m.disp);
       break;
   }

@@ -15,105 +15,13 @@
 #include "Common/RuntimeMathFoundation.h"
 #include "harness/GeneratedCodeTest.h"
 #include "harness/NumericValues.h"
+#include "harness/ReferenceArithmetic.h"
 #include "harness/RuntimeEntries.h"
 
 namespace {
 
 using Op = TacOpcode;
 using namespace numeric_values;
-
-std::vector<Value> EdgeValues(SimpleDataType t) {
-  auto ints = [](std::initializer_list<int64_t> l) {
-    std::vector<Value> v;
-    for (int64_t x : l) v.push_back(Value{x, 0});
-    return v;
-  };
-  auto floats = [](std::initializer_list<double> l) {
-    std::vector<Value> v;
-    for (double x : l) v.push_back(Value{0, x});
-    return v;
-  };
-  double inf = std::numeric_limits<double>::infinity();
-  double nan = std::numeric_limits<double>::quiet_NaN();
-  switch (t) {
-    case kSInt8Type: return ints({-128, -7, -1, 0, 1, 2, 7, 127});
-    case kUInt8Type: return ints({0, 1, 2, 7, 128, 255});
-    case kSInt16Type: return ints({-32768, -7, -1, 0, 1, 2, 300, 32767});
-    case kUInt16Type: return ints({0, 1, 2, 7, 32768, 65535});
-    case kSInt32Type: return ints({INT32_MIN, -7, -1, 0, 1, 2, 7, INT32_MAX});
-    case kUInt32Type: return ints({0, 1, 2, 7, 0x80000000LL, 0xFFFFFFFFLL});
-    case kSInt64Type:
-      return ints({INT64_MIN, -0x100000000LL, -7, -1, 0, 1, 2, 0xFFFFFFFFLL, INT64_MAX});
-    case kUInt64Type:
-      return ints({0, 1, 2, 7, 0xFFFFFFFFLL, 0x100000000LL, INT64_MIN, -1});
-    case kCurrencyType: return ints({INT64_MIN, -15000, -1, 0, 1, 15000, 20000, INT64_MAX});
-    case kSingleType: return floats({0.0, -0.0, 1.5, -2.5, 3.0, 1e30, -1e-30, FLT_MAX, inf, nan});
-    default: return floats({0.0, -0.0, 1.5, -2.5, 3.0, 0.1, 1e300, -1e-300, DBL_MAX, -inf, nan});
-  }
-}
-
-bool IsComparison(Op op) { return op == Op::EQ || op == Op::NE || op == Op::LT || op == Op::LE; }
-bool IsUnary(Op op) { return op == Op::Neg || op == Op::BitNot; }
-bool IsShift(Op op) { return op == Op::BitShiftLeft || op == Op::BitShiftRight; }
-
-// The expected result bits, or false when the case has no defined result.
-uint64_t Expected(Op op, SimpleDataType t, Value a, Value b) {
-  if (IsFloatType(t)) {
-    double x = FloatOf(t, a.d), y = FloatOf(t, b.d);
-    switch (op) {
-      case Op::Add: return Bits(t, Value{0, FloatOf(t, x + y)});
-      case Op::Sub: return Bits(t, Value{0, FloatOf(t, x - y)});
-      case Op::Mul: return Bits(t, Value{0, FloatOf(t, x * y)});
-      case Op::Div: return Bits(t, Value{0, FloatOf(t, x / y)});
-      case Op::Pow: return Bits(t, Value{0, FloatOf(t, RuntimePow(x, y))});
-      case Op::Neg: return Bits(t, Value{0, -x});
-      case Op::EQ: return x == y;
-      case Op::NE: return !(x == y);
-      case Op::LT: return x < y;
-      // The comparisons' own rule: LE is "not greater", so true with a NaN.
-      default: return !(x > y);
-    }
-  }
-  bool s = IsSigned(t);
-  bool wide = Size(t) == 8;
-  int64_t x = Extend(t, a.i), y = Extend(t, b.i);
-  uint64_t ux = uint64_t(x), uy = uint64_t(y);
-  int64_t r = 0;
-  if (t == kCurrencyType && op == Op::Mul) return uint64_t(RuntimeMulCurrency(x, y));
-  if (t == kCurrencyType && op == Op::Div) return uint64_t(RuntimeDivCurrency(x, y));
-  switch (op) {
-    case Op::Add: r = int64_t(ux + uy); break;
-    case Op::Sub: r = int64_t(ux - uy); break;
-    case Op::Mul: r = int64_t(ux * uy); break;
-    case Op::Div:
-      if (y == 0) r = 0;
-      else if (s && y == -1) r = int64_t(0 - ux);
-      else r = s ? x / y : int64_t(ux / uy);
-      break;
-    case Op::Mod:
-      if (y == 0) r = x;
-      else if (s && y == -1) r = 0;
-      else r = s ? x % y : int64_t(ux % uy);
-      break;
-    case Op::BitAnd: r = x & y; break;
-    case Op::BitOr: r = x | y; break;
-    case Op::BitXor: r = x ^ y; break;
-    case Op::Neg: r = int64_t(0 - ux); break;
-    case Op::BitNot: r = ~x; break;
-    case Op::BitShiftLeft:
-      r = wide ? int64_t(ux << (b.i & 63)) : int64_t(uint32_t(x) << (b.i & 31));
-      break;
-    case Op::BitShiftRight:
-      if (wide) r = s ? x >> (b.i & 63) : int64_t(ux >> (b.i & 63));
-      else r = s ? int32_t(x) >> (b.i & 31) : int64_t(uint32_t(x) >> (b.i & 31));
-      break;
-    case Op::EQ: return x == y;
-    case Op::NE: return x != y;
-    case Op::LT: return s ? x < y : ux < uy;
-    default: return s ? x <= y : ux <= uy;
-  }
-  return Bits(t, Value{r, 0});
-}
 
 std::vector<Op> OpsFor(SimpleDataType t) {
   std::vector<Op> cmp = {Op::EQ, Op::NE, Op::LT, Op::LE};

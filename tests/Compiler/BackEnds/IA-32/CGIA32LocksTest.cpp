@@ -8,6 +8,7 @@
 
 #include "Compiler/Intrinsics.h"
 #include "harness/GeneratedCodeTest.h"
+#include "harness/LockCases.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ std::vector<Called> gCalls;
 extern "C" void LockStub(uint32_t a) { gCalls.push_back({"lock", {a}}); }
 extern "C" void UnlockStub(uint32_t a) { gCalls.push_back({"unlock", {a}}); }
 extern "C" void SwapStub(uint32_t a, uint32_t b) { gCalls.push_back({"swap", {a, b}}); }
-
-struct LockCase {
-  SimpleDataType type;
-  int lock, unlock, swap;  // intrinsic numbers
-};
 
 class CGIA32Locks : public GeneratedCodeTest, public ::testing::WithParamInterface<LockCase> {};
 
@@ -66,20 +62,6 @@ TEST_P(CGIA32Locks, EntriesCalledInOrderAndReleasedVariablesCleared) {
     EXPECT_EQ(*static_cast<uint32_t*>(mLinker.Global(vars[i])), expected[i]) << vars[i];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryReferenceType, CGIA32Locks,
-    ::testing::Values(
-        LockCase{kStringType, kIntrinsicRuntimeLockString, kIntrinsicRuntimeUnlockString,
-                 kIntrinsicRuntimeLockUnlockStrings},
-        LockCase{kObjectType, kIntrinsicRuntimeLockObject, kIntrinsicRuntimeUnlockObject,
-                 kIntrinsicRuntimeLockUnlockObjects},
-        LockCase{kVariantType, kIntrinsicRuntimeLockObject, kIntrinsicRuntimeUnlockObject,
-                 kIntrinsicRuntimeLockUnlockObjects},
-        LockCase{kArrayType, kIntrinsicRuntimeLockObject, kIntrinsicRuntimeUnlockObject,
-                 kIntrinsicRuntimeLockUnlockObjects},
-        LockCase{kExternalWStringType, kIntrinsicLockWString, kIntrinsicUnlockWString,
-                 kIntrinsicSwapWStringLocks},
-        LockCase{kExternalCFStringRefType, kIntrinsicLockCFString, kIntrinsicUnlockCFString,
-                 kIntrinsicSwapCFStringLocks}));
+INSTANTIATE_TEST_SUITE_P(EveryReferenceType, CGIA32Locks, ::testing::ValuesIn(LockCases()));
 
 }  // namespace

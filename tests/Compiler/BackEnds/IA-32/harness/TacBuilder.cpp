@@ -85,6 +85,14 @@ void TacBuilder::Enter(char const* name, long frameBytes) {
   Add(TacOpcode::Enter, Str(name), index, nullptr);
 }
 
+std::vector<TacAddr const*> TacBuilder::Parameters(std::vector<IRDataType> const& types,
+                                                  unsigned stride) {
+  std::vector<TacAddr const*> params;
+  for (size_t k = 0; k < types.size(); ++k) params.push_back(StackOf(types[k], unsigned(k) * stride));
+  for (size_t k = params.size(); k-- > 0;) Add(TacOpcode::GetParam, nullptr, nullptr, params[k]);
+  return params;
+}
+
 void TacBuilder::Leave(TacAddr const* result) { Add(TacOpcode::Leave, result, nullptr, nullptr); }
 
 Ref<CodeModule> TacBuilder::Generate(CGIA32Options const& options) {

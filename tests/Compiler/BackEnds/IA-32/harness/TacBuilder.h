@@ -47,6 +47,9 @@ class TacBuilder {
            unsigned int line);
   // Enter with a method table of frameBytes of locals (-1: no table).
   void Enter(char const* name, long frameBytes);
+  // The parameters of the function just entered: stack variables stride
+  // bytes apart from offset 0, and their GetParam lines (the last first).
+  std::vector<TacAddr const*> Parameters(std::vector<IRDataType> const& types, unsigned stride);
   void Leave(TacAddr const* result);
 
   // Runs a generator configured with the intrinsic link names; null on

@@ -1,5 +1,5 @@
-// CGIA32 type classes: which main types take which register forms. Private
-// to the generator's files.
+// Main-type classes of the code generators: which types one 32-bit word
+// holds, which a byte, which a register pair. For the generators' files.
 #pragma once
 
 #include "Compiler/datatypes.h"
