@@ -261,6 +261,8 @@ class CGPPC : public CodeGenerator, protected PPCOpBufWriter {
   void ConditionalBranch(TacAddr const* label, bool branchIfSet, int crBit);
   // Gives every pending conditional branch beyond the threshold an island.
   void CheckForLongJumps();
+  // Islands for waiting branches while one TAC line writes much code.
+  void KeepBranchesInReach();
   // --- end of PB's section
 
   // --- calls, memory, swaps, locks, exception regions (PC) ---

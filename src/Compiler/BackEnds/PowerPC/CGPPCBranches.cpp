@@ -192,6 +192,10 @@ void CGPPC::tac_Label(TacLine const& line) {
 
 void CGPPC::CompileLineAfter(TacLine const& line) {
   (void)line;
+  KeepBranchesInReach();
+}
+
+void CGPPC::KeepBranchesInReach() {
   // After Leave the body has gone into its block; after error 135 nothing
   // more is written.
   if (mFunc && !mAbort && Length() > kIslandThreshold) CheckForLongJumps();

@@ -54,6 +54,8 @@ void CGPPC::PushStructureArgument(TacAddr const* arg, unsigned blockOffset) {
   if (blockOffset + AlignBytes(size, 4) > 4 * kArgumentGPRWords)
     t = AllocateRegister(false, SchemeExclude(p, kSchemeAboveArgGPRs));
   for (unsigned k = 0; k < size; k += 4) {
+    // A large structure alone can carry a waiting branch out of reach.
+    if (k && k % 1024 == 0) KeepBranchesInReach();
     unsigned word = (blockOffset + k) / 4;
     int w = word < kArgumentGPRWords ? ArgumentGPR(word) : t;
     int k16 = int(k);
@@ -90,6 +92,7 @@ void CGPPC::PushCallParameters(TacAddr const* result) {
     o = 4;
   }
   for (unsigned long i = 0; i < mArguments.size(); ++i) {
+    KeepBranchesInReach();
     TacAddr const* a = mArguments[i];
     unsigned w = o / 4;
     if (a->mType.IsFloat()) {

@@ -215,3 +215,39 @@ TEST_F(CGPPCBranches, ALabelEndsRegisterCaching) {
 }
 
 }  // namespace
+
+// One call line can write more than the islands' margin: a large structure
+// argument, or many arguments. The branch waiting across it still reaches
+// its label, through an island placed inside the argument code.
+TEST_F(CGPPCBranches, ABranchWaitingAcrossALongCallGetsItsIsland) {
+  struct Case {
+    char const* name;
+    unsigned structureBytes;
+    int words;
+  };
+  for (Case const& c : {Case{"structure", 12000, 0}, Case{"many arguments", 0, 3000}}) {
+    SCOPED_TRACE(c.name);
+    TacBuilder t;
+    TacAddr const* x = t.Stack(kSInt32Type, 0);
+    TacAddr const* after = t.Label();
+    t.Enter("f", 12100);
+    t.Add(Op::IfEQI, x, t.Int(1), after);
+    for (int i = 0; i < 7000; ++i) t.Add(Op::Noop, nullptr, nullptr, nullptr);
+    if (c.structureBytes)
+      t.Add(Op::PutParam, t.StackOf(t.StructType(c.structureBytes), 16), nullptr, nullptr);
+    for (int i = 0; i < c.words; ++i) t.Add(Op::PutParam, t.Stack(kSInt32Type, 4), nullptr, nullptr);
+    t.Add(Op::Call, t.Str("callee"), nullptr, nullptr);
+    t.Add(Op::Label, after, nullptr, nullptr);
+    t.Leave(nullptr);
+    AssertCapture capture;
+    CodeListing l = CodeListing::Generated(t, "f");
+    ASSERT_TRUE(l.Ok()) << l.Error();
+    long branch = l.Find({"beq *"});
+    ASSERT_GE(branch, 0);
+    long island = Target(l, branch) / 4;
+    ASSERT_LT(size_t(island), l.Lines().size());
+    EXPECT_LT(4 * (island - branch), 32768);
+    EXPECT_EQ(l.Lines()[size_t(island)].find("b "), l.Lines()[size_t(island)].find_first_not_of(' '))
+        << l.Lines()[size_t(island)];
+  }
+}
