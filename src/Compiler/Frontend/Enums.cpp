@@ -112,7 +112,7 @@ SemBase* CompileEndEnum(SemBase* ident) {
   return SemCode::New(IRDataType(), &ident->Location());
 }
 
-// reference = IDENTIFIER "." IDENTIFIER [ "(" args ")" ]   where the first names an enum
+// reference = reference "." IDENTIFIER [ "(" args ")" ]   where the first names an enum
 SemBase* EnumScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
                          FunctionResultMode mode) {
   QX_ASSERT(gContext && expr && ident);
