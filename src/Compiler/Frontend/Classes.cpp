@@ -29,6 +29,7 @@
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Frontend/Structures.h"
 #include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/Frontend/TypeConversions.h"
 #include "Compiler/Intrinsics.h"
@@ -322,6 +323,10 @@ SemBase* CompileEvent(SemBase* name, SemBase* parameters, SemBase* returnType, S
     c = c->GetParent();
   } while (c && c != open);
   if (count > 1) Error(kNameClashesWithEvent, name->Location());
+  // Raising an event passes its values as a call of a method does.
+  if (MethodSymbol* event = open->LookupMethodDeclaration(eventName, gContext->mUnitName,
+                                                          name->Location().mStartLine))
+    RefuseLargeStructureValues(event, name->Location());
   return extra;
 }
 
@@ -338,8 +343,14 @@ SemBase* CompileInterface(SemBase* name, SemBase* extra) {
     return code;
   }
   InterfaceSymbol* theInterface = static_cast<InterfaceSymbol*>(declared);
-  if (theInterface->SourceLine() != name->Location().mStartLine)
+  if (theInterface->SourceLine() != name->Location().mStartLine) {
     Error(kDuplicateLocalName, name->Location());
+  } else {
+    // Calls through the interface pass the values its signatures declare.
+    MethodSymbolIterator methods = theInterface->IterateMethods();
+    while (methods.Next())
+      RefuseLargeStructureValues(methods.Value(), SourceLocation(methods.Value()->SourceLine()));
+  }
   SemBase* ctbl = RecordVariable(theInterface->mLinkName);
   code->Append(CreateClassRetriever(name, ctbl));
   if (!gContext->mStaticClassData) {

@@ -6,6 +6,7 @@
 #include "Compiler/Frontend/Enums.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "Compiler/Frontend/Namespaces.h"
 #include "Compiler/Frontend/ParserError.h"
@@ -18,16 +19,32 @@ namespace {
 
 bool IsWide(EnumSymbol const* theEnum) { return theEnum->InstanceType().StorageSize() == 8; }
 
+// The module whose members hold the enumeration. Walked with a list of
+// pending modules: nesting depth comes from script text.
+ModuleSymbol* DeclaringModule(EnumSymbol const* theEnum) {
+  std::vector<ModuleSymbol*> pending{static_cast<ModuleSymbol*>(gContext->blocks.Root())};
+  while (!pending.empty()) {
+    ModuleSymbol* module = pending.back();
+    pending.pop_back();
+    TypeSymbolIterator types = module->IterateTypes();
+    while (types.Next())
+      if (types.Value() == theEnum) return module;
+    ModuleSymbolIterator inner = module->IterateModules();
+    while (inner.Next()) pending.push_back(inner.Value());
+  }
+  return nullptr;
+}
+
 // The member's value. A member written with a constant's name, and each
 // default member after it, carries that name from the pre-pass, its numeric
 // part the distance from the constant; the name is looked up here, so a use
-// translated before the declaration gets the same value.
+// translated before the declaration gets the same value. The name means
+// what it means at the declaration, wherever the member is used.
 IRValue MemberValue(EnumSymbol const* theEnum, ConstantSymbol const* member) {
   IRValue value = member->GetValue();
   if (value.uString.Length() == 0) return value;
-  Symbol* module = gContext->blocks.CurrentModule();
-  ConstantSymbol const* named =
-      module ? static_cast<ModuleSymbol*>(module)->LookupConstant(value.uString) : nullptr;
+  ModuleSymbol* module = DeclaringModule(theEnum);
+  ConstantSymbol const* named = module ? module->LookupConstant(value.uString) : nullptr;
   // A name that is no integer constant was reported at the member's line.
   uint64_t base = 0;
   if (named && named->GetType().IsInteger())
@@ -95,7 +112,7 @@ SemBase* CompileEndEnum(SemBase* ident) {
   return SemCode::New(IRDataType(), &ident->Location());
 }
 
-// reference = IDENTIFIER "." IDENTIFIER [ "(" args ")" ]   where the first names an enum
+// reference = reference "." IDENTIFIER [ "(" args ")" ]   where the first names an enum
 SemBase* EnumScopeLookup(SemBase* expr, SemBase* ident, SemBase* arguments, SemBase* value,
                          FunctionResultMode mode) {
   QX_ASSERT(gContext && expr && ident);

@@ -455,6 +455,7 @@ SemBase* CompileScopeLookup(SemBase* base, SemBase* ident, SemBase* arguments, S
                                        value, mode);
     if (symbol->IsA(Symbol::kStructure))
       return StaticStructureScopeLookup(base, ident, arguments, value, mode);
+    if (symbol->IsA(Symbol::kEnum)) return EnumScopeLookup(base, ident, arguments, value, mode);
     return FailedScopeLookup(base, ident);
   }
   if (base->IsIdentifier()) {
@@ -689,7 +690,9 @@ SemBase* ExtensionLookup(SemBase* receiver, SemBase* ident, SemBase* arguments, 
   CallArguments callArguments(arguments, value);
   MethodList methods =
       CurrentModule()->LookupMethodsRecursive(ident->toString(), callArguments.ExtensionFilter());
-  if (HasCandidates(methods)) {
+  // A type name (E.x, M.E.x) carries the type but is no value to pass.
+  bool typeName = receiver->IsIdentifier() || receiver->IsNamespace();
+  if (!typeName && HasCandidates(methods)) {
     SemBase* args = callArguments.Get();
     if (MethodSymbol* m = SelectAppropriateVariant(methods, receiver, args, mode, &errorCode))
       return CompileCall(m, receiver, args);

@@ -246,6 +246,25 @@ TEST(EnumAndColorErrors, DeclarationsAndMemberUse) {
        "    E.A = 3\n    n = E.A(1)\n    E.A\n  End Sub\nEnd Module\n",
        "7:11 8:115 9:6 10:15"},
       {InSub("  n = c.Red(1)\n  c.Red = 5\n"), "2:6 3:70"},
+      // Through the module's name, from outside it, the same errors.
+      {"Module M\n  Enum E\n    A\n  End Enum\nEnd Module\nDim n As Integer = M.E.Missing\n"
+       "M.E.A = 3\nn = M.E.A(1)\nM.E.A\n",
+       "6:11 7:115 8:6 9:15"},
+  });
+}
+
+// A type name carries its type but is no value: an extension method of that
+// type does not take it as its receiver.
+TEST(EnumAndColorErrors, ATypeNameIsNoExtensionReceiver) {
+  std::string twice = "Function Twice(Extends k As M.E) As Integer\n  Return 2\nEnd Function\n";
+  std::string e = "Module M\n  Enum E\n    A\n  End Enum\n  Interface I\n    Sub Go()\n  End Interface\n"
+                  "End Module\n" + twice;
+  ExpectErrorRows({
+      {e + "Dim n As Integer = E.Twice\n", "12:11"},
+      {e + "Dim n As Integer = M.E.Twice\n", "12:11"},
+      {e + "Function Once(Extends x As M.I) As Integer\nEnd Function\nDim n As Integer = I.Once\n",
+       "14:11"},
+      {e + "Dim n As Integer = M.E.A.Twice\n", ""},
   });
 }
 

@@ -173,7 +173,7 @@ TEST_F(MemberLookupTest, AReceiverInAVariableIsReadOnceBeforeTheArguments) {
       "");
 }
 
-TEST_F(MemberLookupTest, QualifiersChainThroughModulesAndClassesOnly) {
+TEST_F(MemberLookupTest, QualifiersChainThroughModulesClassesAndEnumerations) {
   ModuleSymbol* m = new ModuleSymbol(string("M"));
   decls->AddModule(m);
   ClassSymbol* c = new ClassSymbol(string("K"));
@@ -185,6 +185,9 @@ TEST_F(MemberLookupTest, QualifiersChainThroughModulesAndClassesOnly) {
   EnumSymbol* e = new EnumSymbol(string("E"));
   e->mLinkName = string("M.E");
   e->SetElementType(IRDataType(kSInt32Type));
+  ConstantSymbol* value = new ConstantSymbol(string("Value"));
+  value->SetType(e->InstanceType());
+  e->AddConstant(value);
   m->AddType(e);
   SemBase* module = SemNamespace::New(m, SourceLocation());
 
@@ -194,8 +197,12 @@ TEST_F(MemberLookupTest, QualifiersChainThroughModulesAndClassesOnly) {
   // A conversion written through the module.
   EXPECT_EQ(kSInt32Type, Member(module, "E", Int(1))->GetType().GetMainType());
   EXPECT_EQ(Codes(), std::vector<int>());
-  // An enumeration or structure qualifier is none of module, class and delegate.
-  Member(Member(module, "E"), "Value");
+  // An enumeration qualifier gives its members' constants.
+  SemBase* constant = Member(Member(module, "E"), "Value");
+  EXPECT_TRUE(constant->IsConstant());
+  EXPECT_EQ(e, constant->GetType().Declaration());
+  EXPECT_EQ(Codes(), std::vector<int>());
+  Member(Member(module, "E"), "Missing");
   EXPECT_EQ(std::vector<int>({11}), Codes());
 }
 

@@ -91,8 +91,15 @@ TEST(StructureDeclarations, LargeStructuresNeverTravelByValue) {
       {big + "  Function Give() As Big\n  End Function\nEnd Module\n", "8:137"},
       {big + "  Delegate Sub D(n As Integer, b As Big)\nEnd Module\n", "8:137"},
       {big + "End Module\nClass C\n  Sub Take(n As Integer, b As M.Big)\n  End Sub\nEnd Class\n", "10:137"},
+      {big + "  Interface I\n    Sub Take(b As Big)\n    Function Give() As Big\n  End Interface\nEnd Module\n",
+       "9:137 10:137"},
+      {big + "End Module\nClass C\n  Event Changed(n As Integer, b As M.Big)\n  Event Asked() As M.Big\n"
+             "End Class\n",
+       "10:137 11:137"},
       {big + "  Sub Take(ByRef b As Big)\n  End Sub\n  Sub Near(f As Fits)\n  End Sub\n"
-             "  Delegate Sub D(ByRef b As Big)\nEnd Module\n",
+             "  Delegate Sub D(ByRef b As Big)\n  Interface I\n    Sub Take(ByRef b As Big)\n"
+             "    Sub Near(f As Fits)\n  End Interface\nEnd Module\n"
+             "Class C\n  Event Changed(ByRef b As M.Big)\nEnd Class\n",
        ""},
   });
 }
