@@ -33,17 +33,6 @@ void KeepTac(TacBlock const& mainBody, void* cookie) {
 
 }  // namespace
 
-bool NotYetTranslated(RoadError const& error) {
-  return error.number == 1 && !error.parameters.empty() &&
-         error.parameters[0].compare(0, 20, "not yet translated: ") == 0;
-}
-
-bool AnyNotYetTranslated(std::vector<RoadError> const& errors) {
-  for (RoadError const& error : errors)
-    if (NotYetTranslated(error)) return true;
-  return false;
-}
-
 void ApplyEngineSettings(Compiler& compiler) {
   SetIntrinsicLinkNames(compiler);
   SetEngineTargets(compiler);
@@ -87,9 +76,7 @@ RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const
 std::string QxcOutput(RoadResult const& result, bool tac) {
   std::string out;
   for (RoadError const& error : result.errors)
-    out += std::to_string(error.line + 1) + ": " +
-           (NotYetTranslated(error) ? error.parameters[0] : "error " + std::to_string(error.number)) +
-           "\n";
+    out += std::to_string(error.line + 1) + ": error " + std::to_string(error.number) + "\n";
   for (std::string const& failure : result.failures) out += "failed: " + failure + "\n";
   if (tac) out += result.tac;
   return out;

@@ -18,10 +18,6 @@ struct RoadError {
   std::vector<std::string> parameters;
 };
 
-// Whether an error comes from a translator entry that is not built yet.
-bool NotYetTranslated(RoadError const& error);
-// Whether any error of the list does.
-bool AnyNotYetTranslated(std::vector<RoadError> const& errors);
 
 struct RoadResult {
   std::vector<RoadError> errors;
@@ -44,8 +40,7 @@ RoadResult RunRoad(std::string const& text,
                    std::string const& runtime = std::string());
 
 // The qxc output of a result: one "LINE: error NUMBER" line per error (LINE
-// from 1; "LINE: not yet translated: ENTRY" for an entry not built yet), then
-// with tac the TAC listing.
+// from 1), then with tac the TAC listing.
 std::string QxcOutput(RoadResult const& result, bool tac);
 // The qxc exit status: 0 without errors, else 1.
 int QxcStatus(RoadResult const& result);

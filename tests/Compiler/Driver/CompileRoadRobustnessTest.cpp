@@ -570,8 +570,6 @@ TEST(CompileRoadRobustness, CorpusCompilesCleanlyAndAlike) {
       Outcome outcome = CompileOnce(script, watchdog, restricted);
       EXPECT_EQ(outcome.failure, "") << script;
       bool declares = std::string(script).find("Declare ") != std::string::npos;
-      // Holds once every translator the script reaches is built.
-      if (AnyNotYetTranslated(outcome.result.errors)) continue;
       EXPECT_EQ(outcome.result.compiled, !(restricted && declares))
           << QxcOutput(outcome.result, false) << script;
     }
@@ -606,8 +604,6 @@ TEST(CompileRoadRobustness, ALongInheritanceChainOnASmallThread) {
   text += "End Module\n";
   RoadResult result;
   RunBounded("the chain's compile", 256 * 1024, 120, [&] { result = RunRoad(text); });
-  // The small stack survived; a clean result waits for the class translators.
-  if (AnyNotYetTranslated(result.errors)) GTEST_SKIP() << "class translation not built yet";
   EXPECT_TRUE(result.errors.empty()) << QxcOutput(result, false).substr(0, 2000);
   EXPECT_TRUE(result.compiled);
 }

@@ -247,9 +247,9 @@ TEST(FlowControlErrors, BrokenStatementsAreReported) {
   };
   for (char const* body : bodies) {
     Translation inMethod = Translate(std::string("Sub S()\n") + body + "End Sub\n");
-    EXPECT_NE(Errors(inMethod) + Pending(inMethod), "") << body;
+    EXPECT_NE(Errors(inMethod), "") << body;
     Translation topLevel = Translate(body);
-    EXPECT_NE(Errors(topLevel) + Pending(topLevel), "") << body;
+    EXPECT_NE(Errors(topLevel), "") << body;
   }
 }
 

@@ -231,10 +231,7 @@ TEST(LookupRoad, PrintCallPassesTheHiddenCorrespondentFirst) {
   EXPECT_NE(std::string::npos, lines.find("PutParam Int32 4660, - -> -\nPutParam String \"Hello\", "
                                           "- -> -\nCall String \"Print\", - -> -\n"))
       << tac;
-  for (RecordedError const& e : delegate.errors)
-    EXPECT_TRUE(e.code == 1 && !e.parameters.empty() &&
-                e.parameters[0].rfind("not yet translated", 0) == 0)
-        << e.code;
+  for (RecordedError const& e : delegate.errors) ADD_FAILURE() << "error " << e.code;
 }
 
 }  // namespace

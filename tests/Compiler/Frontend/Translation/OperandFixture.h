@@ -138,22 +138,10 @@ class OperandFixture : public CompileContextTest {
     return line.substr(6, line.find(", -") - 6);
   }
 
-  // Error numbers, leaving out entries not translated yet.
   std::vector<int> Codes() const {
     std::vector<int> codes;
-    for (RecordedError const& e : delegate.errors) {
-      bool pending = e.code == 1 && !e.parameters.empty() &&
-                     e.parameters[0].rfind("not yet translated", 0) == 0;
-      if (!pending) codes.push_back(e.code);
-    }
+    for (RecordedError const& e : delegate.errors) codes.push_back(e.code);
     return codes;
-  }
-  std::string Pending() const {
-    std::string text;
-    for (RecordedError const& e : delegate.errors)
-      if (e.code == 1 && !e.parameters.empty() && e.parameters[0].rfind("not yet translated", 0) == 0)
-        text += (text.empty() ? "" : " ") + e.parameters[0].substr(20);
-    return text;
   }
 
   MethodSymbol* method = nullptr;

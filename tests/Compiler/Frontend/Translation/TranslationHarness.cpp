@@ -80,7 +80,6 @@ std::string Listing(std::vector<std::string> const& lines) {
 std::string ErrorList(Translation const& t, bool texts) {
   std::string out;
   for (RoadError const& e : t.errors) {
-    if (NotYetTranslated(e)) continue;
     if (!out.empty()) out += ' ';
     out += std::to_string(e.line + 1) + ":" + std::to_string(e.number);
     if (texts && !e.parameters.empty()) {
@@ -124,17 +123,6 @@ bool Compiles(std::string const& text, std::function<void(Compiler&)> const& adj
 std::string Errors(Translation const& t) { return ErrorList(t, false); }
 
 std::string ErrorsWithTexts(Translation const& t) { return ErrorList(t, true); }
-
-std::string Pending(Translation const& t) {
-  std::string out;
-  for (RoadError const& e : t.errors) {
-    if (!NotYetTranslated(e)) continue;
-    std::string entry = e.parameters[0].substr(e.parameters[0].find(": ") + 2);
-    if (out.find(entry) != std::string::npos) continue;
-    out += (out.empty() ? "" : " ") + entry;
-  }
-  return out;
-}
 
 std::vector<std::string> Function(Translation const& t, std::string const& prefix) {
   std::vector<std::string> lines;

@@ -28,13 +28,10 @@ Translation Translate(std::string const& text,
 // The whole road with code generation; true when a module came out.
 bool Compiles(std::string const& text, std::function<void(Compiler&)> const& adjust = nullptr);
 
-// "LINE:NUMBER" per error, lines from 1, space-separated, leaving out the
-// errors of translator entries that are not built yet.
+// "LINE:NUMBER" per error, lines from 1, space-separated.
 std::string Errors(Translation const& t);
 // The same with each error's text parameters: "LINE:NUMBER[a|b]".
 std::string ErrorsWithTexts(Translation const& t);
-// The entries not built yet that the compile reached, space-separated.
-std::string Pending(Translation const& t);
 
 // The lines of the first function whose Enter names a link name starting
 // with prefix ("% main" for the main body), Enter to Leave or Stop; empty

@@ -45,7 +45,6 @@ TEST(TranslationHarness, FunctionsAndErrorSummaries) {
   EXPECT_EQ(Opcodes(Function(t, "f%")).back(), "Leave");
   EXPECT_EQ(Opcodes(Function(t, "% main")).back(), "Stop");
   EXPECT_TRUE(Function(t, "nothing").empty());
-  EXPECT_EQ(Pending(t), "");
   Translation typed = Translate("Function g(x As Integer) As Integer\n  Return x\nEnd Function\n"
                                 "Class C\n  Function g() As String\n  End Function\nEnd Class\n"
                                 "Class D\n  Inherits C\n  Function g() As Integer\n  End Function\nEnd Class\n");
