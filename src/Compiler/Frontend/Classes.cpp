@@ -777,7 +777,12 @@ SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase*
     if (!gContext->mErrorFlag) Error(kNameNotFound, name->Location());
     return NewCode();
   }
-  if (found != declared) Error(kDuplicatePropertyName, name->Location());
+  // A second property of the name shares the first one's storage (its type
+  // too): it is neither initialised nor released here.
+  if (found != declared) {
+    Error(kDuplicatePropertyName, name->Location());
+    return NewCode();
+  }
   PropertySymbol* property = static_cast<PropertySymbol*>(declared);
 
   int initTable = 0;
