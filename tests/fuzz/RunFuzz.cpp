@@ -1,8 +1,8 @@
 // Fuzz target: compile any text in process, then run what compiled in a
 // forked child. A script may loop forever, so the child is abandoned past a
 // budget of loop yields or of wall time; any other end than a normal one (a
-// signal, a sanitizer's exit, an assertion, objects left alive after the
-// script object is gone) is a finding, and the parent aborts on it so the
+// signal, a sanitizer's exit, an assertion, objects left alive or memory
+// leaked by the run) is a finding, and the parent aborts on it so the
 // fuzzer keeps the input.
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/lsan_interface.h>
