@@ -713,7 +713,14 @@ SemBase* AccessorParameters(PropertySymbol* property, bool setter, SemBase* word
   }
   if (setter) {
     SemBase* value = SemIdentifier::New(string("value"), word->Location());
-    value->SetType(property->GetType());
+    IRDataType type = property->GetType();
+    // A property left without a type by an earlier error still needs storage
+    // for its value.
+    if (type.Null()) {
+      if (!gContext->mErrorFlag) Error(kUnknownType, word->Location());
+      type = IRDataType(kSInt32Type);
+    }
+    value->SetType(type);
     if (declare) AddDeclaredName(value);
     parameters = ConcatList(parameters, value);
   }
