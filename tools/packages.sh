@@ -1,5 +1,5 @@
 # Debian packages the build needs; installs only those that are missing.
-QX_PACKAGES=(g++-multilib cmake ninja-build googletest binutils binutils-powerpc-linux-gnu qemu-user bison locales)
+QX_PACKAGES=(g++-multilib cmake ninja-build googletest binutils binutils-powerpc-linux-gnu qemu-user bison locales clang libclang-rt-14-dev)
 
 qx_install_missing() {
   local missing=() pkg

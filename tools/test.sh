@@ -3,7 +3,8 @@
 # build and an AddressSanitizer + UndefinedBehaviorSanitizer build. After
 # ctest (one process per test) every test binary runs once more as a whole,
 # twice over in shuffled order, so state one test leaves behind shows in the
-# next.
+# next. Last, each fuzz target runs for a minute from the seed corpus
+# (tools/fuzz.sh --ci).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -32,3 +33,5 @@ for config in normal sanitize; do
   echo "== tests repeated and shuffled: $config build"
   ASAN_OPTIONS=detect_leaks=1 repeat_and_shuffle "$dir"
 done
+echo "== fuzzing, 60 seconds per target"
+bash tools/fuzz.sh --ci 60

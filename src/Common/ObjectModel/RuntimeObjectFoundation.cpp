@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
+#include "Universal/SimpleVector.h"
 #include "Universal/assertToDebugStr.h"
 
 #define OBJECT_FOUNDATION_SOURCE "RuntimeObjectFoundation"
@@ -97,6 +98,9 @@ struct VtableLink {
   uint32_t unused;  // keeps the entries 8-byte aligned
 };
 VtableLink* sVtables = nullptr;
+
+void ReleaseInstance(RuntimeObject* obj);
+void FreeInstance(RuntimeObject* obj);
 
 // Teardown of an object at count 0 through the single destroyer.
 void TearDown(RuntimeObject* obj) {
@@ -387,15 +391,17 @@ void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length, RunGlobalRefer
       RuntimeUnlockObject((RuntimeObject*)(uintptr_t)value);
   }
   // What is left (a cycle, a leak) is torn down without its destructors.
-  for (RuntimeObject* o = sActiveObjectList; o;) {
+  // All of it is marked dead first, so that a member releasing another does
+  // nothing, and every member's fields go before any member's memory does:
+  // a member freed first would be released again by its partner.
+  SimpleVector<RuntimeObject*> left;
+  for (RuntimeObject* o = sActiveObjectList; o; o = o->nextObject)
     if (o->refCount > 0 && UsesListedClass(o)) {
       o->refCount = 0;
-      TearDown(o);
-      o = sActiveObjectList;  // the teardown may have released others
-      continue;
+      left.push_back(o);
     }
-    o = o->nextObject;
-  }
+  for (unsigned long i = 0; i < left.size(); ++i) ReleaseInstance(left[i]);
+  for (unsigned long i = 0; i < left.size(); ++i) FreeInstance(left[i]);
 }
 
 RuntimeObject* GetActiveObjectListHead() { return sActiveObjectList; }
@@ -448,7 +454,11 @@ void DestroyInstance(RuntimeObject* obj) {
   TearDown(obj);
 }
 
-void Destroy1Instance(RuntimeObject* obj) {
+namespace {
+
+// The two halves of Destroy1Instance: everything up to the memory, and the
+// memory.
+void ReleaseInstance(RuntimeObject* obj) {
   RuntimeClass* own = obj->objectClass;
   for (RuntimeClass* c = own; c; c = c->base)
     if (c->exitFunction) CallObjectFunction(c->exitFunction, obj);
@@ -465,9 +475,19 @@ void Destroy1Instance(RuntimeObject* obj) {
     for (int32_t k = 0; k < own->events.count; ++k) stringStorage::RemoveReference(events[k].name);
     std::free(obj->eventTable);
   }
+}
+
+void FreeInstance(RuntimeObject* obj) {
   RemoveObjectFromList(obj);
   std::free(obj);
   sCurrentObjectCount--;
+}
+
+}  // namespace
+
+void Destroy1Instance(RuntimeObject* obj) {
+  ReleaseInstance(obj);
+  FreeInstance(obj);
 }
 
 RuntimeClass* ArrayClassRecord() {

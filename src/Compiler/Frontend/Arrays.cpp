@@ -346,7 +346,12 @@ bool ValidateArrayUbound(SemBase* bound) {
 SemBase* AllocateNewArray(SimpleVector<SemBase*>& bounds, SemBase* code) {
   QX_ASSERT(gContext && code);
   IRDataType type = Stripped(code->GetType());
-  QX_ASSERT(type.GetMainType() == kArrayType);
+  // After an earlier error the declared name may reach something else than
+  // the array (a misplaced module's field, nothing at all).
+  if (type.GetMainType() != kArrayType) {
+    Error(kUnknownType, code->Location());
+    return NewCode(type, code->Location());
+  }
   SemBase* made = NewArray(type.AsElement(), bounds, code->Location());
   code->Append(made);
   return made;

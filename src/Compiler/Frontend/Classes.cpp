@@ -729,7 +729,14 @@ SemBase* AccessorParameters(PropertySymbol* property, bool setter, SemBase* word
   }
   if (setter) {
     SemBase* value = SemIdentifier::New(string("value"), word->Location());
-    value->SetType(property->GetType());
+    IRDataType type = property->GetType();
+    // A property left without a type by an earlier error still needs storage
+    // for its value.
+    if (type.Null()) {
+      if (!gContext->mErrorFlag) Error(kUnknownType, word->Location());
+      type = IRDataType(kSInt32Type);
+    }
+    value->SetType(type);
     if (declare) AddDeclaredName(value);
     parameters = ConcatList(parameters, value);
   }
@@ -793,7 +800,12 @@ SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase*
     if (!gContext->mErrorFlag) Error(kNameNotFound, name->Location());
     return NewCode();
   }
-  if (found != declared) Error(kDuplicatePropertyName, name->Location());
+  // A second property of the name shares the first one's storage (its type
+  // too): it is neither initialised nor released here.
+  if (found != declared) {
+    Error(kDuplicatePropertyName, name->Location());
+    return NewCode();
+  }
   PropertySymbol* property = static_cast<PropertySymbol*>(declared);
 
   int initTable = 0;

@@ -5,6 +5,7 @@
 #include "Compiler/Frontend/Finalization.h"
 
 #include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/SemBase.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
@@ -113,5 +114,12 @@ void FinalizeClassProperties(ClassSymbol* theClass, SemBase* code) {
 void FinalizeStaticProperty(PropertySymbol* property, SemBase* code) {
   QX_ASSERT(property && code);
   if (!IsStoredRefCounted(property)) return;
-  ReleaseVariable(gContext->GetStaticSymbolAddr(property->GetType(), property->mLinkName), code);
+  TacAddr const* storage = gContext->GetStaticSymbolAddr(property->GetType(), property->mLinkName);
+  // Two properties of one link name (a name declared twice) share the
+  // storage, and its type, of the one met first.
+  if (!storage->GetType().RefCounted()) {
+    if (!gContext->mErrorFlag) Error(kDuplicatePropertyName);
+    return;
+  }
+  ReleaseVariable(storage, code);
 }

@@ -77,11 +77,18 @@ bool RefusedTarget(MethodSymbol* target) {
     return true;
   }
   SimpleVector<ParameterSymbol*> parameters = DeclaredParameters(target);
-  for (unsigned long i = 0; i < parameters.size(); ++i)
+  for (unsigned long i = 0; i < parameters.size(); ++i) {
     if (parameters[i]->GetMode() == ParameterSymbol::kDefaultOnly) {
       Error(kDelegateParameterOptional);
       return true;
     }
+    // A parameter written without its type, taken before its line's own
+    // error: the invoker stub could not hold its value.
+    if (parameters[i]->GetType().Null()) {
+      Error(kTypeMismatchError);
+      return true;
+    }
+  }
   MethodSymbol::DispatchMethod dispatch = target->GetDispatchMethod();
   if (dispatch != MethodSymbol::Normal && dispatch != MethodSymbol::Vtable) {
     Error(kTypeMismatchError);

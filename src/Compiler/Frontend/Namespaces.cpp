@@ -436,10 +436,10 @@ SemBase* CompileConstVal(SemBase* ident) {
 
 // --- member look-up
 
-// reference = reference "." IDENTIFIER [ "(" args ")" ]   (also as a
-// statement, an assignment target, Call and Redim)
-SemBase* CompileScopeLookup(SemBase* base, SemBase* ident, SemBase* arguments, SemBase* value,
-                            FunctionResultMode mode) {
+namespace {
+
+SemBase* ScopeMemberLookup(SemBase* base, SemBase* ident, SemBase* arguments, SemBase* value,
+                           FunctionResultMode mode) {
   QX_ASSERT(base);
   QX_ASSERT(ident);
   QX_ASSERT(!value || mode == kProhibitFunctionResult);
@@ -499,6 +499,21 @@ SemBase* CompileScopeLookup(SemBase* base, SemBase* ident, SemBase* arguments, S
     default:
       return ExtensionLookup(base, ident, arguments, value, mode, kNameNotFound);
   }
+}
+
+}  // namespace
+
+// reference = reference "." IDENTIFIER [ "(" args ")" ]   (also as a
+// statement, an assignment target, Call and Redim)
+SemBase* CompileScopeLookup(SemBase* base, SemBase* ident, SemBase* arguments, SemBase* value,
+                            FunctionResultMode mode) {
+  SemBase* member = ScopeMemberLookup(base, ident, arguments, value, mode);
+  // A type or a module written as a statement has no code to run.
+  if (mode == kProhibitFunctionResult && !value && member && member->IsNamespace()) {
+    Error(kVariableUsedAsStatement, ident->Location());
+    return EmptyCode();
+  }
+  return member;
 }
 
 SemBase* ModuleScopeLookup(ModuleSymbol* module, SemBase* ident, SemBase* arguments, SemBase* value,

@@ -31,7 +31,9 @@ MethodSymbol* ParseExternalDeclaration(bool soft, ClassSymbol* owner) {
   if (selector || IsWord(token, "Alias")) {
     if (selector) method->SetDispatchMethod(MethodSymbol::ObjCMsgSend);
     token = GetToken();
-    if (token == kTok_STRING_LITERAL) linkName = yylval->GetValue().uString;
+    // An empty text names nothing: the declared name stays the link name.
+    if (token == kTok_STRING_LITERAL && yylval->GetValue().uString.Length() > 0)
+      linkName = yylval->GetValue().uString;
     token = GetToken();
   }
   if (token == '(') {

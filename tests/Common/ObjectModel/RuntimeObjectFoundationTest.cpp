@@ -347,6 +347,36 @@ TEST_F(ObjectTest, LongChainIsTornDownWithoutNestingLastCondemnedFirst) {
   EXPECT_EQ(gLog, (std::vector<std::string>{"dtor1", "exit1", "dtor2", "dtor3", "exit3", "exit2"}));
 }
 
+// What a run leaves held only by itself: a node holding itself, two holding
+// each other, three in a ring. Every member's fields are released and its
+// memory freed once, and no destructor runs, whatever order the members are
+// met in.
+TEST_F(ObjectTest, CyclesLeftByARunAreTornDownWithoutDestructors) {
+  RuntimeClass* node = MakeClass(nullptr, 12);
+  node->exitFunction = NodeExit;
+  node->destructorFunction = NodeDtor;
+  int32_t live = CountAllocatedObjects();
+  for (int size : {1, 2, 3}) {
+    SCOPED_TRACE(size);
+    gLog.clear();
+    std::vector<RuntimeObject*> ring;
+    for (int k = 0; k < size; ++k) {
+      ring.push_back(RuntimeNewObject(node));
+      Field(ring.back()) = k + 1;
+    }
+    for (int k = 0; k < size; ++k) {
+      ObjectField(ring[k], 1) = ring[(k + 1) % size];
+      RuntimeLockObject(ring[(k + 1) % size]);
+    }
+    for (RuntimeObject* member : ring) RuntimeUnlockObject(member);  // the run's own references go
+    ReleaseObjectsOfRun(nullptr, 0, nullptr, 0);
+    EXPECT_EQ(CountAllocatedObjects(), live);
+    EXPECT_EQ(GetActiveObjectListHead(), nullptr);
+    ASSERT_EQ(gLog.size(), size_t(size));
+    for (std::string const& entry : gLog) EXPECT_EQ(entry.rfind("exit", 0), 0u) << entry;
+  }
+}
+
 TEST_F(ObjectTest, PrivateEventTableIsReleasedAtTeardown) {
   RuntimeClass* c = MakeClass(nullptr, 0, 0, 0, 2);
   RuntimeObject* obj = RuntimeNewObject(c);

@@ -1,0 +1,32 @@
+// Fuzz target: the lexer reads any bytes to the end in a bounded number of
+// tokens, inside a compile context so its literals go with the context.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Compiler/Frontend/Lexer.h"
+#include "Compiler/Frontend/SrcContext.h"
+#include "FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzAbortOnAssertion();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+  std::string text = FuzzSourceText(data, size);
+  SrcContext context;
+  InitLexer(text.c_str());
+  // Every token but the line ends consumes a byte; a line end may also stand
+  // for the end of the text. More than that is a lexer that stopped moving.
+  size_t const limit = 2 * text.size() + 8;
+  size_t count = 0;
+  while (GetToken() != kTok_EndOfInput) {
+    if (++count > limit) {
+      std::fprintf(stderr, "lexer gave more than %zu tokens for %zu bytes\n", limit, text.size());
+      std::abort();
+    }
+  }
+  return 0;
+}
