@@ -368,6 +368,33 @@ bool UsesListedClass(RuntimeObject* obj) {
   return false;
 }
 
+// What is left (a cycle, a leak) is torn down without its destructors. All
+// of it is marked dead first and none is freed before every one has released
+// its fields, so a release from one to another neither starts a destructor
+// nor reads freed memory.
+void TearDownLeftovers() {
+  int32_t count = 0;
+  for (RuntimeObject* o = sActiveObjectList; o; o = o->nextObject)
+    if (o->refCount > 0 && UsesListedClass(o)) count++;
+  if (count == 0) return;
+  RuntimeObject** left = static_cast<RuntimeObject**>(std::malloc(sizeof(RuntimeObject*) * (size_t)count));
+  if (!left) return;  // no room to do it safely: leak them
+  int32_t n = 0;
+  for (RuntimeObject* o = sActiveObjectList; o && n < count; o = o->nextObject)
+    if (o->refCount > 0 && UsesListedClass(o)) {
+      o->refCount = 0;
+      left[n++] = o;
+    }
+  bool wasBusy = sDestroyerBusy;
+  sDestroyerBusy = true;
+  for (int32_t k = 0; k < n; ++k) ReleaseInstanceFields(left[k]);
+  // Arrays and the like that those releases freed may still point at them.
+  while (sCondemnedCount > 0) Destroy1Instance(sCondemned[--sCondemnedCount]);
+  for (int32_t k = 0; k < n; ++k) FreeInstance(left[k]);
+  sDestroyerBusy = wasBusy;
+  std::free(left);
+}
+
 }  // namespace
 
 bool IsOnClassList(RuntimeClass* cls) { return cls && ClassIsOnClassList(cls); }
@@ -386,16 +413,7 @@ void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length, RunGlobalRefer
     else
       RuntimeUnlockObject((RuntimeObject*)(uintptr_t)value);
   }
-  // What is left (a cycle, a leak) is torn down without its destructors.
-  for (RuntimeObject* o = sActiveObjectList; o;) {
-    if (o->refCount > 0 && UsesListedClass(o)) {
-      o->refCount = 0;
-      TearDown(o);
-      o = sActiveObjectList;  // the teardown may have released others
-      continue;
-    }
-    o = o->nextObject;
-  }
+  TearDownLeftovers();
 }
 
 RuntimeObject* GetActiveObjectListHead() { return sActiveObjectList; }
@@ -449,9 +467,17 @@ void DestroyInstance(RuntimeObject* obj) {
 }
 
 void Destroy1Instance(RuntimeObject* obj) {
-  RuntimeClass* own = obj->objectClass;
-  for (RuntimeClass* c = own; c; c = c->base)
+  ReleaseInstanceFields(obj);
+  FreeInstance(obj);
+}
+
+void ReleaseInstanceFields(RuntimeObject* obj) {
+  for (RuntimeClass* c = obj->objectClass; c; c = c->base)
     if (c->exitFunction) CallObjectFunction(c->exitFunction, obj);
+}
+
+void FreeInstance(RuntimeObject* obj) {
+  RuntimeClass* own = obj->objectClass;
   if (sObjectDestructionMonitor) sObjectDestructionMonitor(obj);
   // References to this object go dark; a dying weak reference leaves the list.
   RuntimeWeakRef* self = reinterpret_cast<RuntimeWeakRef*>(obj);
