@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "CompileTestSupport.h"
 #include "Compiler/SemBase.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
@@ -208,6 +210,22 @@ TEST_F(SymbolUtilitiesTest, FlattenExpression) {
   EXPECT_EQ(expr->GetAddr(), flat->GetAddr());
   EXPECT_FALSE(body->Code()->IsEmpty());
   EXPECT_TRUE(expr->Code()->IsEmpty());
+
+  // The flattened node hands its temporaries over: a left-deep chain such
+  // as a + b + c + ... keeps each one once, not once per level above it.
+  std::vector<SemCode*> chain;
+  SemBase* inner = nullptr;
+  for (int level = 0; level < 200; ++level) {
+    SemCode* outer = SemCode::New(IRDataType(kSInt32Type), nullptr);
+    if (inner) FlattenExpression(inner, outer);
+    outer->AddLine(TacOpcode::Noop, nilTacAddr, nilTacAddr, outer->GetAddr());
+    chain.push_back(outer);
+    inner = outer;
+  }
+  size_t held = 0;
+  for (SemCode* node : chain) held += node->Temporaries()->size();
+  EXPECT_EQ(held, 200u);
+  EXPECT_EQ(chain.back()->Temporaries()->size(), 200u);
 
   AssertCapture capture;
   SemCode* noResult = SemCode::New(IRDataType(), nullptr);

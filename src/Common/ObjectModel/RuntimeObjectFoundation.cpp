@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
-#include "Universal/SimpleVector.h"
 #include "Universal/assertToDebugStr.h"
 
 #define OBJECT_FOUNDATION_SOURCE "RuntimeObjectFoundation"
@@ -98,9 +97,6 @@ struct VtableLink {
   uint32_t unused;  // keeps the entries 8-byte aligned
 };
 VtableLink* sVtables = nullptr;
-
-void ReleaseInstance(RuntimeObject* obj);
-void FreeInstance(RuntimeObject* obj);
 
 // Teardown of an object at count 0 through the single destroyer.
 void TearDown(RuntimeObject* obj) {
@@ -372,6 +368,33 @@ bool UsesListedClass(RuntimeObject* obj) {
   return false;
 }
 
+// What is left (a cycle, a leak) is torn down without its destructors. All
+// of it is marked dead first and none is freed before every one has released
+// its fields, so a release from one to another neither starts a destructor
+// nor reads freed memory.
+void TearDownLeftovers() {
+  int32_t count = 0;
+  for (RuntimeObject* o = sActiveObjectList; o; o = o->nextObject)
+    if (o->refCount > 0 && UsesListedClass(o)) count++;
+  if (count == 0) return;
+  RuntimeObject** left = static_cast<RuntimeObject**>(std::malloc(sizeof(RuntimeObject*) * (size_t)count));
+  if (!left) return;  // no room to do it safely: leak them
+  int32_t n = 0;
+  for (RuntimeObject* o = sActiveObjectList; o && n < count; o = o->nextObject)
+    if (o->refCount > 0 && UsesListedClass(o)) {
+      o->refCount = 0;
+      left[n++] = o;
+    }
+  bool wasBusy = sDestroyerBusy;
+  sDestroyerBusy = true;
+  for (int32_t k = 0; k < n; ++k) ReleaseInstanceFields(left[k]);
+  // Arrays and the like that those releases freed may still point at them.
+  while (sCondemnedCount > 0) Destroy1Instance(sCondemned[--sCondemnedCount]);
+  for (int32_t k = 0; k < n; ++k) FreeInstance(left[k]);
+  sDestroyerBusy = wasBusy;
+  std::free(left);
+}
+
 }  // namespace
 
 bool IsOnClassList(RuntimeClass* cls) { return cls && ClassIsOnClassList(cls); }
@@ -390,18 +413,7 @@ void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length, RunGlobalRefer
     else
       RuntimeUnlockObject((RuntimeObject*)(uintptr_t)value);
   }
-  // What is left (a cycle, a leak) is torn down without its destructors.
-  // All of it is marked dead first, so that a member releasing another does
-  // nothing, and every member's fields go before any member's memory does:
-  // a member freed first would be released again by its partner.
-  SimpleVector<RuntimeObject*> left;
-  for (RuntimeObject* o = sActiveObjectList; o; o = o->nextObject)
-    if (o->refCount > 0 && UsesListedClass(o)) {
-      o->refCount = 0;
-      left.push_back(o);
-    }
-  for (unsigned long i = 0; i < left.size(); ++i) ReleaseInstance(left[i]);
-  for (unsigned long i = 0; i < left.size(); ++i) FreeInstance(left[i]);
+  TearDownLeftovers();
 }
 
 RuntimeObject* GetActiveObjectListHead() { return sActiveObjectList; }
@@ -454,14 +466,18 @@ void DestroyInstance(RuntimeObject* obj) {
   TearDown(obj);
 }
 
-namespace {
+void Destroy1Instance(RuntimeObject* obj) {
+  ReleaseInstanceFields(obj);
+  FreeInstance(obj);
+}
 
-// The two halves of Destroy1Instance: everything up to the memory, and the
-// memory.
-void ReleaseInstance(RuntimeObject* obj) {
-  RuntimeClass* own = obj->objectClass;
-  for (RuntimeClass* c = own; c; c = c->base)
+void ReleaseInstanceFields(RuntimeObject* obj) {
+  for (RuntimeClass* c = obj->objectClass; c; c = c->base)
     if (c->exitFunction) CallObjectFunction(c->exitFunction, obj);
+}
+
+void FreeInstance(RuntimeObject* obj) {
+  RuntimeClass* own = obj->objectClass;
   if (sObjectDestructionMonitor) sObjectDestructionMonitor(obj);
   // References to this object go dark; a dying weak reference leaves the list.
   RuntimeWeakRef* self = reinterpret_cast<RuntimeWeakRef*>(obj);
@@ -475,19 +491,9 @@ void ReleaseInstance(RuntimeObject* obj) {
     for (int32_t k = 0; k < own->events.count; ++k) stringStorage::RemoveReference(events[k].name);
     std::free(obj->eventTable);
   }
-}
-
-void FreeInstance(RuntimeObject* obj) {
   RemoveObjectFromList(obj);
   std::free(obj);
   sCurrentObjectCount--;
-}
-
-}  // namespace
-
-void Destroy1Instance(RuntimeObject* obj) {
-  ReleaseInstance(obj);
-  FreeInstance(obj);
 }
 
 RuntimeClass* ArrayClassRecord() {

@@ -174,6 +174,10 @@ void InitNewObject(RuntimeObject* obj);
 void DestroyInstance(RuntimeObject* obj);
 // Exit functions, monitor, weak references, private events; frees obj.
 void Destroy1Instance(RuntimeObject* obj);
+// The two halves of Destroy1Instance: the exit functions (field releases),
+// then the rest and the free.
+void ReleaseInstanceFields(RuntimeObject* obj);
+void FreeInstance(RuntimeObject* obj);
 // Calls a generated routine with one argument, keeping the stack right
 // whether it returns cdecl or stdcall.
 void CallObjectFunction(RuntimeObjectFunction fn, RuntimeObject* obj);

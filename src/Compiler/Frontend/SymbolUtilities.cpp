@@ -140,5 +140,8 @@ SemBase* FlattenExpression(SemBase* expr, SemBase* code) {
   TacAddr const* result = expr->GetAddr();
   SourceLocation location = expr->Location();
   code->Append(expr);
+  // expr is used up: its temporaries now belong to code alone, so a chain of
+  // n nested operations does not hold n*n copies of them.
+  expr->Temporaries()->deleteAll();
   return SemValue::New(result, &location);
 }
