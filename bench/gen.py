@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the 50,000-line compile-speed sources: 10,000 five-line functions
-and an empty main, in the script language, C and Lua."""
+"""Writes the compile-speed sources: FUNCTIONS five-line functions (default
+10,000, i.e. 50,000 lines) and an empty main, in the script language, C and
+Lua, as OUT/big.qxs, OUT/big.c and OUT/big.lua.
+
+usage: gen.py OUT [FUNCTIONS]"""
 import sys
 
-N = 10000
 out = sys.argv[1]
+N = int(sys.argv[2]) if len(sys.argv) > 2 else 10000
 with open(out + "/big.qxs", "w") as f:
     for i in range(N):
         f.write(f"Function F{i}(a As Integer) As Integer\n"

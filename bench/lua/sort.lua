@@ -1,5 +1,6 @@
+local now = dofile(arg[0]:match("^(.*/)") .. "clock.lua")
 local floor = math.floor
-local t0 = os.clock()
+local t0 = now()
 local a, x = {}, 12345.0
 for i = 1, 1000000 do
   local p = x * 16807
@@ -9,4 +10,4 @@ end
 table.sort(a)
 local c = 0
 for i = 1, 1000000, 1000 do c = c + floor(a[i] * 1000) end
-print(string.format("checksum %d\nus %.0f", c, (os.clock() - t0) * 1e6))
+print(string.format("checksum %d\nus %.0f", c, now() - t0))

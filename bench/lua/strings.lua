@@ -1,5 +1,6 @@
 -- Plain concatenation, as the script does (strings are immutable).
-local t0 = os.clock()
+local now = dofile(arg[0]:match("^(.*/)") .. "clock.lua")
+local t0 = now()
 local s = ""
 for i = 1, 200000 do s = s .. "x" end
-print(string.format("checksum %d\nus %.0f", #s, (os.clock() - t0) * 1e6))
+print(string.format("checksum %d\nus %.0f", #s, now() - t0))
