@@ -1,6 +1,6 @@
 // qxrun: runs one script through the engine plug-in in this process.
 // Print goes to standard output, Input reads standard input, compile errors
-// ("FILE:LINE: error NUMBER: TEXT") and unhandled run-time errors ("FILE:
+// ("FILE:LINE: error NUMBER: DESCRIPTION") and unhandled run-time errors ("FILE:
 // runtime error: CLASS") go to standard error. Exit status 0 after a normal
 // end, 1 after compile errors, 2 after a run-time error, 3 when the script
 // could not be run at all (usage, unreadable file, plug-in not loadable).
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/CompileErrorDescriptions.h"
 #include "host/HostObjects.h"
 #include "host/PluginSession.h"
 #include "host/RunnerContext.h"
@@ -30,6 +31,8 @@ char const kUsage[] =
     "       qxrun --help\n"
     "Compiles and runs the script in FILE (\"-\" reads it from standard input).\n"
     "Print writes a line to standard output; Input reads a line from standard input.\n"
+    "Each compile error goes to standard error as FILE:LINE: error NUMBER: DESCRIPTION,\n"
+    "DESCRIPTION saying in a few words what the number means.\n"
     "The script's context offers ArgumentCount(), Argument(i), ScriptName and Counter.\n"
     "  --check          compile only\n"
     "  --plugin LIBRARY the engine plug-in to load (default: the one built beside qxrun)\n"
@@ -38,6 +41,12 @@ char const kUsage[] =
 int Fail(std::string const& message) {
   std::cerr << "qxrun: " << message << "\n";
   return kCannotRun;
+}
+
+// What the number means; the event's own text for a number without a row.
+std::string Described(int number, std::string const& text) {
+  char const* description = CompileErrorDescription(number);
+  return description ? description : text;
 }
 
 bool ReadScript(std::string const& file, std::string* source) {
@@ -113,7 +122,7 @@ int main(int argc, char** argv) {
     if (number == 0)
       std::cerr << file << ": error: " << text << "\n";
     else
-      std::cerr << file << ":" << line + 1 << ": error " << number << ": " << text << "\n";
+      std::cerr << file << ":" << line + 1 << ": error " << number << ": " << Described(number, text) << "\n";
   };
   events.runtimeError = [&](unsigned, std::string const& exceptionClass) {
     runFailed = true;
