@@ -16,7 +16,7 @@
 #include "host/CompileErrorDescriptions.h"
 #include "host/HostObjects.h"
 #include "host/PluginSession.h"
-#include "host/RunnerContext.h"
+#include "host/qxrun/ScriptContext.h"
 
 #ifndef QX_DEFAULT_PLUGIN
 #define QX_DEFAULT_PLUGIN ""
@@ -33,7 +33,7 @@ char const kUsage[] =
     "Print writes a line to standard output; Input reads a line from standard input.\n"
     "Each compile error goes to standard error as FILE:LINE: error NUMBER: DESCRIPTION,\n"
     "DESCRIPTION saying in a few words what the number means.\n"
-    "The script's context offers ArgumentCount(), Argument(i), ScriptName and Counter.\n"
+    "The script's context offers ArgumentCount(), Argument(i) and ScriptName.\n"
     "  --check          compile only\n"
     "  --plugin LIBRARY the engine plug-in to load (default: the one built beside qxrun)\n"
     "Exit status: 0 normal end, 1 compile errors, 2 run-time error, 3 not run.\n";
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
 
   ScriptSession session(events);
   if (!session.Valid()) return Fail("the plug-in made no QxScript object");
-  HostObject* context = NewRunnerContext(file, arguments);
+  HostObject* context = NewScriptContext(file, arguments);
   std::string refused;
   if (!session.SetSource(source, &refused) || (context && !session.SetContext(context, &refused)))
     return Fail("the engine refused the script: " + refused);

@@ -7,7 +7,8 @@
 //   ' qxrun: status N        the exit status (0 when not given)
 //   ' qxrun: check           run qxrun --check
 //   ' qxrun: source stdin    hand the script over standard input ("-")
-// usage: golden_runner QXRUN PLUGIN CASE.qxs
+//   ' qxrun: test-context    run it with the tests' context (TEST_QXRUN)
+// usage: golden_runner QXRUN TEST_QXRUN PLUGIN CASE.qxs
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,13 +69,13 @@ bool Same(char const* what, std::string const& expected, std::string const& got)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: golden_runner QXRUN PLUGIN CASE.qxs\n";
+  if (argc != 5) {
+    std::cerr << "usage: golden_runner QXRUN TEST_QXRUN PLUGIN CASE.qxs\n";
     return 2;
   }
-  std::string script = argv[3];
+  std::string script = argv[4];
   std::string base = script.substr(0, script.rfind('.'));
-  std::vector<std::string> args = {argv[1], "--plugin", argv[2]};
+  std::vector<std::string> args = {argv[1], "--plugin", argv[3]};
   std::vector<std::string> extra;
   std::string input, expectedErr;
   int expectedStatus = 0;
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
       args.push_back("--check");
     } else if (key == "source") {
       viaStdin = true;
+    } else if (key == "test-context") {
+      args[0] = argv[2];
     }
   }
   args.push_back(viaStdin ? "-" : script);
