@@ -3,13 +3,18 @@
 // ("FILE:LINE: error NUMBER: DESCRIPTION") and unhandled run-time errors ("FILE:
 // runtime error: CLASS") go to standard error. Exit status 0 after a normal
 // end, 1 after compile errors, 2 after a run-time error, 3 when the script
-// could not be run at all (usage, unreadable file, plug-in not loadable).
+// could not be run at all (usage; a file that is missing, unreadable, a
+// directory or too large; plug-in not loadable), with one line saying why.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,15 +54,52 @@ std::string Described(int number, std::string const& text) {
   return description ? description : text;
 }
 
-bool ReadScript(std::string const& file, std::string* source) {
-  if (file == "-") {
-    source->assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
+// The largest script qxrun hands the engine. A compile takes about eighty
+// times its source in memory, so this keeps one well inside a 32-bit
+// process; real scripts are far smaller.
+constexpr size_t kLargestScriptBytes = 8 * 1024 * 1024;
+
+// Reads the script into *source; false with the reason in *why. Reads at
+// most one byte past the limit, so an endless device or pipe ends too.
+bool ReadScript(std::string const& file, std::string* source, std::string* why) {
+  bool fromStdin = file == "-";
+  int fd = fromStdin ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = "cannot read " + file + ": " + std::strerror(errno);
+    return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  source->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  struct stat info;
+  std::string tooLarge = file + " is larger than " + std::to_string(kLargestScriptBytes >> 20) + " MiB (" +
+                         std::to_string(kLargestScriptBytes) + " bytes), the largest script qxrun takes";
+  bool ok = false;
+  if (fstat(fd, &info) != 0) {
+    *why = "cannot read " + file + ": " + std::strerror(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    *why = file + " is a directory";
+  } else if (S_ISREG(info.st_mode) && (uint64_t)info.st_size > kLargestScriptBytes) {
+    *why = tooLarge;
+  } else {
+    ok = true;
+    source->clear();
+    char buffer[65536];
+    while (source->size() <= kLargestScriptBytes) {
+      ssize_t n = read(fd, buffer, std::min(sizeof buffer, kLargestScriptBytes + 1 - source->size()));
+      if (n == 0) break;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        *why = "cannot read " + file + ": " + std::strerror(errno);
+        ok = false;
+        break;
+      }
+      source->append(buffer, (size_t)n);
+    }
+    if (ok && source->size() > kLargestScriptBytes) {
+      *why = tooLarge;
+      ok = false;
+    }
+  }
+  if (!fromStdin) close(fd);
+  return ok;
 }
 
 }  // namespace
@@ -93,8 +135,8 @@ int main(int argc, char** argv) {
   std::string file = argv[i];
   std::vector<std::string> arguments(argv + i + 1, argv + argc);
 
-  std::string source;
-  if (!ReadScript(file, &source)) return Fail("cannot read " + file);
+  std::string source, unreadable;
+  if (!ReadScript(file, &source, &unreadable)) return Fail(unreadable);
   if (plugin.empty()) return Fail("no plug-in given (--plugin LIBRARY)");
   std::string error;
   if (!LoadPlugin(plugin.c_str(), &error)) return Fail(error);

@@ -9,9 +9,6 @@
 //   ' qxrun: source stdin    hand the script over standard input ("-")
 //   ' qxrun: test-context    run it with the tests' context (TEST_QXRUN)
 // usage: golden_runner QXRUN TEST_QXRUN PLUGIN CASE.qxs
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,43 +18,12 @@
 #include <vector>
 
 #include "support/ReadFile.h"
+#include "support/Spawn.h"
 
 namespace {
 
 void Replace(std::string& text, std::string const& from, std::string const& to) {
   for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
-}
-
-// Runs argv with input on standard input; collects both outputs and the status.
-int Spawn(std::vector<std::string> const& args, std::string const& input, std::string* out, std::string* err) {
-  int in[2], o[2], e[2];
-  if (pipe(in) || pipe(o) || pipe(e)) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(o[1], 1);
-    dup2(e[1], 2);
-    for (int fd : {in[0], in[1], o[0], o[1], e[0], e[1]}) close(fd);
-    std::vector<char*> argv;
-    for (auto const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(o[1]);
-  close(e[1]);
-  // Small inputs: the pipe takes them whole before the child reads.
-  if (!input.empty() && write(in[1], input.data(), input.size()) < 0) return -1;
-  close(in[1]);
-  for (auto [fd, text] : {std::pair<int, std::string*>{o[0], out}, {e[0], err}}) {
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text->append(buffer, (size_t)n);
-    close(fd);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 bool Same(char const* what, std::string const& expected, std::string const& got) {
