@@ -8,7 +8,8 @@
 //                   any such line stops the run, as compile errors do
 //   raise           RuntimeError event with a new "RuntimeException" object
 //   args            Print the context's ScriptName, ArgumentCount and each Argument
-//   count           Counter = Counter + 1 through the context, then Print it
+//   count           Counter = Counter + 1 through the context (the tests' context
+//                   has it), then Print it
 // Only the host's services are used, fetched by name from its resolver.
 #include <cstdint>
 #include <cstdlib>
