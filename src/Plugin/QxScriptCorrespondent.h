@@ -11,6 +11,7 @@ enum RuntimeErrorCode : int {
   kRuntimeErrorOutOfBounds = 9,
   kRuntimeErrorExceptionClass = 10,
   kRuntimeErrorNestedRun = 11,  // a program run again while it runs
+  kRuntimeErrorNoMemory = 12,   // the run's set-up could not have its memory: nothing ran
 };
 
 class QxScriptCorrespondent {

@@ -5,7 +5,9 @@
 // the built-in functions. Programs that must run are hand-built and linked
 // into the object's engine.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -19,6 +21,7 @@
 #include "host/HostResolver.h"
 #include "host/HostStrings.h"
 #include "host/StaticEngineRuntime.h"
+#include "support/AddressSpaceLimit.h"
 
 namespace {
 
@@ -376,4 +379,29 @@ TEST_F(ScriptClassTest, ALinkFailureIsAnErrorEventNamingTheMissingFunction) {
   EXPECT_FALSE(Engine()->LinkProgram(module, table.get()));
   EXPECT_EQ(events.compileErrors, std::vector<std::string>{"0:0:Linker failed with error #2 NoSuchHostEntry"});
   EXPECT_EQ(State(), 3);
+}
+
+// Globals too large to copy aside: the run's set-up fails, nothing runs, the
+// host gets a run-time error and State 3, and the process lives. The child
+// of the death test links first and then runs in an address space that
+// has room for neither a second copy of the globals nor much else.
+using ScriptClassMemoryDeathTest = ScriptClassTest;
+TEST_F(ScriptClassMemoryDeathTest, GlobalsThatCannotBeCopiedRunNothing) {
+  SetSource(
+      "Module M\n  Structure Big\n    pad(16777215) As Integer\n  End Structure\nEnd Module\n"
+      "Dim x As M.Big\nDim y As M.Big\nx.pad(5) = 7\ny.pad(6) = x.pad(5)\nPrint Str(y.pad(6))\n");
+  HostCallMethod(script, "Precompile");
+  ASSERT_TRUE(Engine()->HasProgram());
+  ASSERT_TRUE(events.compileErrors.empty());
+  EXPECT_EXIT(
+      {
+        if (!LimitAddressSpace(32u << 20)) _exit(2);
+        HostCallMethod(script, "Run");
+        bool ok = events.printed.empty() && events.runtimeErrors == std::vector<std::string>{"0:RuntimeException"} &&
+                  State() == 3;
+        for (std::string const& e : events.runtimeErrors) std::fprintf(stderr, "runtime error %s\n", e.c_str());
+        std::fprintf(stderr, "State %d, %zu printed\n", State(), events.printed.size());
+        _exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
