@@ -72,6 +72,20 @@ bool IsRunning(QxScriptData const* data) {
   return data->mState == kStateRunning || (data->mInterpreter && data->mInterpreter->IsRunning());
 }
 
+// The host may drop its last reference to the object from one of the
+// object's own event handlers: the object (and with it the engine on the
+// stack) stays until the outermost call that raised the event returns.
+class CallLock {
+ public:
+  explicit CallLock(ZORVobjectStruct* object) : mObject(object) { ZORVLockObject(object); }
+  ~CallLock() { ZORVUnlockObject(mObject); }
+  CallLock(CallLock const&) = delete;
+  CallLock& operator=(CallLock const&) = delete;
+
+ private:
+  ZORVobjectStruct* mObject;
+};
+
 // A member the host marks private is not offered (case ignored).
 bool MarkedPrivate(string const& declaration) { return left(declaration, 8) == "Private "; }
 
@@ -161,6 +175,7 @@ void QxScriptFinalizer(ZORVobjectStruct* object) {
 void QxScriptReset(ZORVobjectStruct* object) { ScriptData(object)->mState = kStateIdle; }
 
 void QxScriptRun(ZORVobjectStruct* object) {
+  CallLock lock(object);
   QxScriptData* data = ScriptData(object);
   if (!data->mInterpreter) return;
   // The engine's own flag decides, not the State a program may have written.
@@ -174,6 +189,7 @@ void QxScriptRun(ZORVobjectStruct* object) {
 }
 
 void QxScriptPrecompile(ZORVobjectStruct* object) {
+  CallLock lock(object);
   QxScriptData* data = ScriptData(object);
   if (data->mInterpreter) data->mInterpreter->Precompile();
 }

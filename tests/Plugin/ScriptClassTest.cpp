@@ -44,9 +44,11 @@ void OnPrint(HostObject* owner, HostString* text) {
 HostString* OnInput(HostObject*, HostString*) {
   return HostBuildString(sEvents->answer.c_str(), int32_t(sEvents->answer.size()));
 }
+std::function<void()>* sCompileErrorHook = nullptr;
 void OnCompilerError(HostObject*, int32_t line, int32_t number, HostString* text) {
   sEvents->compileErrors.push_back(std::to_string(line) + ":" + std::to_string(number) + ":" +
                                    stringStorage::CString(text));
+  if (sCompileErrorHook) (*sCompileErrorHook)();
 }
 void OnRuntimeError(HostObject*, int32_t line, HostObject* error) {
   sEvents->runtimeErrors.push_back(std::to_string(line) + ":" + (error ? HostClassName(error->cls) : "nil"));
@@ -379,6 +381,52 @@ TEST_F(ScriptClassTest, ALinkFailureIsAnErrorEventNamingTheMissingFunction) {
   EXPECT_FALSE(Engine()->LinkProgram(module, table.get()));
   EXPECT_EQ(events.compileErrors, std::vector<std::string>{"0:0:Linker failed with error #2 NoSuchHostEntry"});
   EXPECT_EQ(State(), 3);
+}
+
+// A handler that drops the host's last reference to the script object (the
+// fixture's): the object and its engine stay until the call that raised the
+// event returns, and are finalised then; nothing touches freed memory (the
+// sanitizer build checks).
+TEST_F(ScriptClassTest, ReleasedFromItsOwnHandlerLivesUntilTheCallReturns) {
+  struct Case {
+    char const* what;
+    char const* source;
+    char const* call;
+    bool onPrint;  // release in the Print handler, else in CompilerError
+  } const cases[] = {
+      {"Print during Run", "Print \"one\"\nPrint \"two\"\n", "Run", true},
+      {"CompilerError during Precompile", "Dim a As Nothing\nDim b As Nothing\n", "Precompile", false},
+      {"CompilerError during the compile of Run", "Dim a As Nothing\nDim b As Nothing\n", "Run", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!script) {
+      script = HostNewInstance("QxScript");
+      HostSetEventHandler(script, "Print", reinterpret_cast<void*>(&OnPrint));
+      HostSetEventHandler(script, "CompilerError", reinterpret_cast<void*>(&OnCompilerError));
+    }
+    events = Events();
+    SetSource(c.source);
+    int32_t live = HostLiveObjectCount();
+    bool released = false;
+    std::function<void()> release = [&] {
+      if (released) return;
+      released = true;
+      HostObject* last = script;
+      script = nullptr;
+      HostUnlockObject(last);
+      // Still there: its events may still be raised and its data written.
+      EXPECT_EQ(HostLiveObjectCount(), live);
+    };
+    if (c.onPrint) events.onPrint = release;
+    else sCompileErrorHook = &release;
+    HostCallMethod(script, c.call);
+    sCompileErrorHook = nullptr;
+    EXPECT_TRUE(released);
+    EXPECT_EQ(HostLiveObjectCount(), live - 1);
+    if (c.onPrint) EXPECT_EQ(events.printed, (std::vector<std::string>{"one", "two"}));
+    else EXPECT_EQ(events.compileErrors.size(), 2u);
+  }
 }
 
 // Globals too large to copy aside: the run's set-up fails, nothing runs, the
