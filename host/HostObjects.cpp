@@ -310,9 +310,8 @@ bool HostGetClassProperty(HostClass* cls, uint32_t index, void** getter, void** 
                           long* parameter, HostString** declaration) {
   HostPropertyRecord* p = RecordAt(cls, index, Properties, PropertyCount);
   if (!p || !p->name || !p->type) return false;
-  // A direct field has no code a script could call.
-  if (getter) *getter = p->getter == kDirectField ? nullptr : p->getter;
-  if (setter) *setter = p->setter == kDirectField ? nullptr : p->setter;
+  if (getter) *getter = p->getter;
+  if (setter) *setter = p->setter;
   if (parameter) *parameter = p->parameter;
   if (declaration) {
     try {

@@ -29,7 +29,7 @@ void HostRaiseException(HostObject* object);
 // Methods and properties of a class and its superclasses, root class first.
 // Declarations are new host strings; a method's declaration gains a first
 // parameter "hostObject As Object", the object compiled code passes first.
-// Direct-field accessors are given as 0.
+// Direct-field accessors are given as kDirectField (-1), as recorded.
 int32_t HostCountClassMethods(HostClass* cls);
 bool HostGetClassMethod(HostClass* cls, uint32_t index, void** entry, HostString** declaration);
 int32_t HostCountClassProperties(HostClass* cls);

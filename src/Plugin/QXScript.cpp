@@ -110,6 +110,9 @@ void RegisterContextMembers(QXInterpreter* interpreter, ZORVobjectStruct* contex
     ZORVstringStruct* declaration = nullptr;
     if (ZORVGetClassProperty(classRef, uint32_t(i), &getter, &setter, &parameter, &declaration)) {
       string text = ZORVstringToString(declaration);
+      // A direct field is the host's to read and write: no code for a script to call.
+      if (getter == kDirectAccess) getter = nullptr;
+      if (setter == kDirectAccess) setter = nullptr;
       if (!MarkedPrivate(text)) interpreter->RegisterHostProperty(getter, setter, parameter, text.CString());
     }
     if (declaration) ZORVUnlockString(declaration);

@@ -89,6 +89,24 @@ HostClassDefinition sGadget = [] {
   return d;
 }();
 
+// A context class whose properties are fields the host reads and writes
+// itself (accessor -1), one of them with a setter of its own.
+int32_t sHeight = 0;
+void PanelSetHeight(HostObject*, long, int32_t value) { sHeight = value; }
+HostPropertyRecord sPanelProperties[] = {
+    {0, "Width", "Integer", 0, kDirectField, kDirectField, 0, {0, 0, 0}},
+    {0, "Height", "Integer", 0, kDirectField, reinterpret_cast<void*>(&PanelSetHeight), 4, {0, 0, 0}},
+};
+HostClassDefinition sPanel = [] {
+  HostClassDefinition d{};
+  d.version = 9;
+  d.name = "Panel";
+  d.dataSize = 8;
+  d.properties = sPanelProperties;
+  d.propertyCount = 2;
+  return d;
+}();
+
 class ScriptClassTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -98,6 +116,7 @@ class ScriptClassTest : public ::testing::Test {
     BindStaticEngineRuntime();
     ZORVPluginMain(&HostResolve);
     HostRegisterClass(&sGadget);
+    HostRegisterClass(&sPanel);
   }
   void SetUp() override {
     sEvents = &events;
@@ -342,6 +361,31 @@ TEST_F(ScriptClassTest, ContextMembersPublicOnesRegisteredAndCallable) {
   EXPECT_EQ(Engine()->HostMethods().size(), builtIns);
   EXPECT_EQ(Engine()->HostProperties().size(), 0u);
   HostUnlockObject(gadget);
+}
+
+// A direct field of the context is the host's own: a script cannot read it
+// (nothing calls the address -1), and a setter of its own is still offered.
+TEST_F(ScriptClassTest, DirectFieldsOfTheContextAreNotCalled) {
+  HostObject* panel = HostNewInstance("Panel");
+  HostSetProperty(script, "Context", uint32_t(uintptr_t(panel)));
+  ASSERT_EQ(Engine()->HostProperties().size(), 2u);
+  for (unsigned long i = 0; i < Engine()->HostProperties().size(); ++i) {
+    HostProperty const& p = Engine()->HostProperties()[i];
+    EXPECT_NE(p.getter, kDirectAccess) << p.declaration.CString();
+    EXPECT_NE(p.setter, kDirectAccess) << p.declaration.CString();
+  }
+  SetSource("Height = 7\n");
+  HostCallMethod(script, "Run");
+  EXPECT_TRUE(events.compileErrors.empty());
+  EXPECT_EQ(sHeight, 7);
+  EXPECT_EQ(State(), 2);
+  SetSource("Print Str(Width)\nPrint Str(Height)\n");
+  HostCallMethod(script, "Run");
+  EXPECT_EQ(events.compileErrors, (std::vector<std::string>{"0:11:Error found while compiling",
+                                                           "1:11:Error found while compiling"}));
+  EXPECT_EQ(State(), 3);
+  HostSetProperty(script, "Context", 0);
+  HostUnlockObject(panel);
 }
 
 TEST_F(ScriptClassTest, EventsCarryPrintInputAndRunTimeErrors) {
