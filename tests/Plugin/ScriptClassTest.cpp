@@ -29,7 +29,7 @@ namespace {
 struct Events {
   std::vector<std::string> printed;
   std::vector<std::string> compileErrors;  // "line:number:text"
-  std::vector<std::string> runtimeErrors;  // "line:class"
+  std::vector<std::string> runtimeErrors;  // "line:class[:message]"
   std::vector<int32_t> statesSeen;         // State inside each Print
   std::string answer;
   std::function<void()> onPrint;
@@ -51,7 +51,13 @@ void OnCompilerError(HostObject*, int32_t line, int32_t number, HostString* text
   if (sCompileErrorHook) (*sCompileErrorHook)();
 }
 void OnRuntimeError(HostObject*, int32_t line, HostObject* error) {
-  sEvents->runtimeErrors.push_back(std::to_string(line) + ":" + (error ? HostClassName(error->cls) : "nil"));
+  std::string report = std::to_string(line) + ":" + (error ? HostClassName(error->cls) : "nil");
+  uint32_t message = 0;
+  if (error && HostGetProperty(error, "Message", &message) && message) {
+    report += std::string(":") + stringStorage::CString(reinterpret_cast<HostString*>(message));
+    HostUnlockString(reinterpret_cast<HostString*>(message));
+  }
+  sEvents->runtimeErrors.push_back(report);
 }
 
 // A context class of the host: public, private and protected members (the
@@ -363,6 +369,57 @@ TEST_F(ScriptClassTest, ContextMembersPublicOnesRegisteredAndCallable) {
   HostUnlockObject(gadget);
 }
 
+// An exception nobody catches reaches the host as its nearest built-in
+// class, with the class the script raised as the Message when that is
+// another one, and the line (from 1) of the statement that raised it:
+// not the line of a Finally, a default handler or a destructor it passed.
+TEST_F(ScriptClassTest, AnUnhandledExceptionNamesItsClassAndItsLine) {
+  char const* const kMyError = "Class MyError\n  Inherits RuntimeException\nEnd Class\n";
+  struct Case {
+    char const* what;
+    std::string source;
+    char const* report;
+  } const cases[] = {
+      {"an index out of bounds", "Dim a(2) As Integer\nPrint \"x\"\na(5) = 1\n", "3:OutOfBoundsException"},
+      {"a nil object", "Class Node\n  Dim v As Integer\nEnd Class\nDim n As Node\nn.v = 1\n",
+       "5:NilObjectException"},
+      {"an illegal cast",
+       "Class Circle\nEnd Class\nClass Square\nEnd Class\nDim o As Object = New Circle\nDim s As Square = Square(o)\n",
+       "6:IllegalCastException"},
+      {"runaway recursion",
+       "Function Down(n As Integer) As Integer\n  Return Down(n + 1) + 1\nEnd Function\nPrint Str(Down(0))\n",
+       "1:StackOverflowException"},
+      {"a built-in class raised by the script", "\nRaise New OutOfBoundsException\n", "2:OutOfBoundsException"},
+      {"a declared class without a host class of its own", "Raise New TypeMismatchException\n",
+       "1:RuntimeException:TypeMismatchException"},
+      {"the script's own class", std::string(kMyError) + "Raise New MyError\n", "4:RuntimeException:MyError"},
+      {"the script's subclass of a built-in class",
+       "Class Gone\n  Inherits NilObjectException\nEnd Class\nRaise New Gone\n", "4:NilObjectException:Gone"},
+      {"raised in a method, through the caller's Finally",
+       std::string(kMyError) + "Sub Inner()\n  Raise New MyError\nEnd Sub\nTry\n  Inner\nFinally\n  Print \"f\"\n"
+                               "End Try\n",
+       "5:RuntimeException:MyError"},
+      {"caught and raised again", std::string(kMyError) +
+                                      "Try\n  Raise New MyError\nCatch e As MyError\n  Print \"c\"\n  Raise e\n"
+                                      "End Try\n",
+       "8:RuntimeException:MyError"},
+      {"past a destructor that raises and catches its own",
+       std::string(kMyError) +
+           "Class Tidy\n  Sub Destructor()\n    Try\n      Raise New NilObjectException\n    Catch\n    End Try\n"
+           "  End Sub\nEnd Class\nSub Inner()\n  Dim t As New Tidy\n  Raise New MyError\nEnd Sub\nInner\n",
+       "14:RuntimeException:MyError"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    events = Events();
+    SetSource(c.source.c_str());
+    HostCallMethod(script, "Run");
+    EXPECT_TRUE(events.compileErrors.empty()) << events.compileErrors[0];
+    EXPECT_EQ(events.runtimeErrors, std::vector<std::string>{c.report});
+    EXPECT_EQ(State(), 3);
+  }
+}
+
 // A direct field of the context is the host's own: a script cannot read it
 // (nothing calls the address -1), and a setter of its own is still offered.
 TEST_F(ScriptClassTest, DirectFieldsOfTheContextAreNotCalled) {
@@ -400,16 +457,20 @@ TEST_F(ScriptClassTest, EventsCarryPrintInputAndRunTimeErrors) {
   });
   HostCallMethod(script, "Run");
   EXPECT_EQ(events.printed, std::vector<std::string>{"Ada"});
-  EXPECT_EQ(events.runtimeErrors, std::vector<std::string>{"0:RuntimeException"});
+  EXPECT_EQ(events.runtimeErrors, std::vector<std::string>{"10:NilObjectException"});
   EXPECT_EQ(State(), 3);
-  // The class the host makes per error code.
+  // The class the host makes per error code; Message names what the script
+  // raised when that is another class.
   Engine()->ScriptError(kRuntimeErrorStackOverflow, 5);
   Engine()->ScriptError(kRuntimeErrorStackOverflow2, 6);
   Engine()->ScriptError(kRuntimeErrorOutOfBounds, 7);
-  // (The substitute host spells the first class with a small s.)
+  Engine()->ScriptException(kRuntimeErrorIllegalCast, 8, "IllegalCastException");
+  Engine()->ScriptException(kRuntimeErrorUnhandledException, 9, "MyError");
+  Engine()->ScriptException(kRuntimeErrorNoMemory, 0, "OutOfMemoryException");
   EXPECT_EQ(events.runtimeErrors,
-            (std::vector<std::string>{"0:RuntimeException", "5:stackOverflowException",
-                                      "6:stackOverflowException", "7:OutOfBoundsException"}));
+            (std::vector<std::string>{"10:NilObjectException", "5:StackOverflowException", "6:StackOverflowException",
+                                      "7:OutOfBoundsException", "8:IllegalCastException",
+                                      "9:RuntimeException:MyError", "0:RuntimeException:OutOfMemoryException"}));
 }
 
 TEST_F(ScriptClassTest, ALinkFailureIsAnErrorEventNamingTheMissingFunction) {
@@ -489,7 +550,8 @@ TEST_F(ScriptClassMemoryDeathTest, GlobalsThatCannotBeCopiedRunNothing) {
       {
         if (!LimitAddressSpace(32u << 20)) _exit(2);
         HostCallMethod(script, "Run");
-        bool ok = events.printed.empty() && events.runtimeErrors == std::vector<std::string>{"0:RuntimeException"} &&
+        bool ok = events.printed.empty() &&
+                  events.runtimeErrors == std::vector<std::string>{"0:RuntimeException:OutOfMemoryException"} &&
                   State() == 3;
         for (std::string const& e : events.runtimeErrors) std::fprintf(stderr, "runtime error %s\n", e.c_str());
         std::fprintf(stderr, "State %d, %zu printed\n", State(), events.printed.size());

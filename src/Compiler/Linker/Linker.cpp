@@ -81,6 +81,7 @@ void Linker::MergeModuleFunctions() {
     range.start = start;
     range.length = f->Length();
     range.marks = f->mExceptionMarks;
+    for (unsigned long k = 0; k < f->mLineIndex.Count(); ++k) range.lines.push_back(f->mLineIndex.Item(k));
     mFunctionRanges.push_back(range);
     if (mDebugSymbols) mDebugSymbols->RecordFunction(f, (unsigned int)start);
     mOneCode->Append(f);

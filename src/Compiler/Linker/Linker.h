@@ -28,11 +28,13 @@ enum LinkErrorCode : int {
 };
 
 // Where one function of the module ended up in the merged code, with the
-// exception marks it carried (offsets relative to the function).
+// exception marks and the line table it carried (offsets relative to the
+// function).
 struct LinkedFunctionRange {
   unsigned long start = 0;
   unsigned long length = 0;
   SimpleVector<ExceptionMark> marks;
+  SimpleVector<CodeOffsetToLineIndex::Entry> lines;
 };
 
 class Linker {

@@ -96,6 +96,7 @@ class RegisteredFunctions {
     try {
       mHandles.reserve(ranges.size());
       std::vector<ScriptCodeMark> marks;
+      std::vector<ScriptCodeLine> lines;
       for (unsigned long i = 0; i < ranges.size(); ++i) {
         LinkedFunctionRange const& r = ranges[i];
         marks.clear();
@@ -106,9 +107,11 @@ class RegisteredFunctions {
           m.frameOffset = (int16_t)r.marks[k].exceptionVariable;
           marks.push_back(m);
         }
+        lines.clear();
+        for (unsigned long k = 0; k < r.lines.size(); ++k) lines.push_back({r.lines[k].offset, r.lines[k].line});
         int32_t handle = RegisterScriptFunction(code + r.start, (uint32_t)r.length,
-                                                marks.empty() ? nullptr : marks.data(),
-                                                (int32_t)marks.size());
+                                                marks.empty() ? nullptr : marks.data(), (int32_t)marks.size(),
+                                                lines.empty() ? nullptr : lines.data(), (int32_t)lines.size());
         if (!handle) return;
         mHandles.push_back(handle);
       }
@@ -132,7 +135,7 @@ class RegisteredFunctions {
 };
 
 void ReportNoMemory(QxScriptCorrespondent* correspondent) {
-  if (correspondent) correspondent->ScriptError(kRuntimeErrorNoMemory, 0);
+  if (correspondent) correspondent->ScriptException(kRuntimeErrorNoMemory, 0, "OutOfMemoryException");
 }
 
 }  // namespace
