@@ -140,8 +140,13 @@ void ScriptSession::OnRuntimeError(HostObject* owner, int32_t line, HostObject* 
   // Called from compiled code: nothing may escape.
   try {
     ScriptSession* session = Of(owner);
-    if (session && session->mEvents.runtimeError)
-      session->mEvents.runtimeError((unsigned)line, exception ? HostClassName(exception->cls) : "RuntimeException");
+    if (!session || !session->mEvents.runtimeError) return;
+    uint32_t message = 0;
+    if (exception) HostGetProperty(exception, "Message", &message);
+    std::string text = TextOf(reinterpret_cast<HostString*>(message));
+    HostUnlockString(reinterpret_cast<HostString*>(message));
+    session->mEvents.runtimeError((unsigned)line, exception ? HostClassName(exception->cls) : "RuntimeException",
+                                  text);
   } catch (...) {
   }
 }

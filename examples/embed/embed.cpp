@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     char const* meaning = CompileErrorDescription(number);
     std::printf("CompilerError: line %u, error %d: %s\n", line + 1, number, meaning ? meaning : text.c_str());
   };
-  events.runtimeError = [](unsigned line, std::string const& exceptionClass) {
+  events.runtimeError = [](unsigned line, std::string const& exceptionClass, std::string const&) {
     std::printf("RuntimeError: line %u, %s\n", line, exceptionClass.c_str());
   };
 

@@ -1,7 +1,8 @@
 // qxrun: runs one script through the engine plug-in in this process.
 // Print goes to standard output, Input reads standard input, compile errors
-// ("FILE:LINE: error NUMBER: DESCRIPTION") and unhandled run-time errors ("FILE:
-// runtime error: CLASS") go to standard error. Exit status 0 after a normal
+// ("FILE:LINE: error NUMBER: DESCRIPTION") and unhandled run-time errors
+// ("FILE:LINE: runtime error: CLASS", the script's own class in parentheses
+// after the built-in one when they differ) go to standard error. Exit status 0 after a normal
 // end, 1 after compile errors, 2 after a run-time error, 3 when the script
 // could not be run at all (usage; a file that is missing, unreadable, a
 // directory or too large; plug-in not loadable), with one line saying why.
@@ -166,10 +167,15 @@ int main(int argc, char** argv) {
     else
       std::cerr << file << ":" << line + 1 << ": error " << number << ": " << Described(number, text) << "\n";
   };
-  events.runtimeError = [&](unsigned, std::string const& exceptionClass) {
+  events.runtimeError = [&](unsigned line, std::string const& exceptionClass, std::string const& raised) {
     runFailed = true;
     fflush(stdout);
-    std::cerr << file << ": runtime error: " << exceptionClass << "\n";
+    // Line 0: the error belongs to no statement (the run could not start).
+    std::cerr << file;
+    if (line > 0) std::cerr << ":" << line;
+    std::cerr << ": runtime error: " << exceptionClass;
+    if (!raised.empty() && raised != exceptionClass) std::cerr << " (" << raised << ")";
+    std::cerr << "\n";
   };
 
   ScriptSession session(events);

@@ -153,7 +153,13 @@ void QXScriptInterface::DiscardProgram() {
   mProgram = nullptr;
 }
 
-void QXScriptInterface::ScriptError(RuntimeErrorCode code, unsigned long line) { RuntimeError(code, line); }
+void QXScriptInterface::ScriptError(RuntimeErrorCode code, unsigned long line) {
+  RuntimeError(code, line, string());
+}
+
+void QXScriptInterface::ScriptException(RuntimeErrorCode code, unsigned long line, char const* raisedClass) {
+  RuntimeError(code, line, raisedClass ? string(raisedClass) : string());
+}
 
 void QXScriptInterface::ScriptYield() {
   if (mRunning) YieldToOtherThreads();
@@ -328,7 +334,7 @@ void QXScriptInterface::Run() {
 }
 
 void QXScriptInterface::CompilerError(CompileErrorCode, unsigned long) {}
-void QXScriptInterface::RuntimeError(RuntimeErrorCode, unsigned long) {}
+void QXScriptInterface::RuntimeError(RuntimeErrorCode, unsigned long, string const&) {}
 void QXScriptInterface::LinkFailed(string const&) {}
 void QXScriptInterface::AlreadyRunning() {}
 

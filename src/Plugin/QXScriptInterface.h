@@ -47,6 +47,7 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
 
   // The runtime's view.
   void ScriptError(RuntimeErrorCode code, unsigned long line) override;
+  void ScriptException(RuntimeErrorCode code, unsigned long line, char const* raisedClass) override;
   // Passes the yield on only while a script runs.
   void ScriptYield() override;
 
@@ -66,9 +67,11 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
   // Compiles first when needed, then runs the program once.
   virtual void Run();
 
-  // Reports to the host side; all do nothing here.
+  // Reports to the host side; all do nothing here. A run-time error's line
+  // counts from 1 (0: not known); raisedClass is the class the script
+  // raised, empty when the error is the engine's own.
   virtual void CompilerError(CompileErrorCode code, unsigned long line);
-  virtual void RuntimeError(RuntimeErrorCode code, unsigned long line);
+  virtual void RuntimeError(RuntimeErrorCode code, unsigned long line, string const& raisedClass);
   // The compiled module could not be linked; message names what is missing.
   virtual void LinkFailed(string const& message);
   // A Precompile or Run was asked while this engine runs or any compile is in

@@ -108,7 +108,9 @@ TEST_F(EngineRun, AnUnhandledExceptionIsReportedOnce) {
   MainEnd();
   ASSERT_TRUE(Link());
   mEngine.Run();
-  EXPECT_EQ(mEngine.runtimeErrors, (std::vector<RecordingEngine::Report>{{2, 0}}));
+  // Its class and the line of the call (the builder counts its TAC lines from 1).
+  EXPECT_EQ(mEngine.runtimeErrors, (std::vector<RecordingEngine::Report>{{kRuntimeErrorNilObject, 4}}));
+  EXPECT_EQ(mEngine.raisedClasses, std::vector<std::string>{"NilObjectException"});
   EXPECT_FALSE(mEngine.IsRunning());
   EXPECT_EQ(GetRuntimeCorrespondent(), nullptr);
   EXPECT_EQ(GetClassListHead(), nullptr);
@@ -279,9 +281,9 @@ TEST_F(EngineRun, YieldKeepsTheRunsStateAcrossAnotherRunInsideIt) {
   };
   mEngine.Run();
   EXPECT_EQ(mEngine.yields, 1);
-  EXPECT_EQ(other.runtimeErrors, (std::vector<RecordingEngine::Report>{{2, 0}}));
+  EXPECT_EQ(other.runtimeErrors, (std::vector<RecordingEngine::Report>{{kRuntimeErrorNilObject, 4}}));
   // The outer run's own out-of-bounds class and hook were back for its raise.
-  EXPECT_EQ(mEngine.runtimeErrors, (std::vector<RecordingEngine::Report>{{2, 0}}));
+  EXPECT_EQ(mEngine.runtimeErrors, (std::vector<RecordingEngine::Report>{{kRuntimeErrorOutOfBounds, 5}}));
   EXPECT_EQ(before.correspondent, static_cast<QxScriptCorrespondent*>(&mEngine));
   EXPECT_NE(before.classes, nullptr);
   EXPECT_NE(before.stackBound, 0u);
@@ -371,10 +373,11 @@ TEST(EngineRuntime, StackCheckYieldsEvery65536CallsAndRaisesOnlyBelowTheBound) {
   for (int i = 0; i < 3 * 65536 + 5; ++i) RuntimeCheckStack();
   EXPECT_EQ(correspondent.yields, 3);
   EXPECT_TRUE(correspondent.errors.empty());
-  // Below the bound, with no handler anywhere: the hook reports it.
+  // Below the bound, with no handler anywhere: the hook reports it, at no
+  // line (no script code is on the stack).
   SetScriptStackBound(~uintptr_t(0));
   RuntimeCheckStack();
-  EXPECT_EQ(correspondent.errors, (std::vector<RecordingEngine::Report>{{2, 0}}));
+  EXPECT_EQ(correspondent.errors, (std::vector<RecordingEngine::Report>{{kRuntimeErrorStackOverflow, 0}}));
   EXPECT_EQ(CountAllocatedObjects(), 0);
   ExitQxScriptRuntime();
   InitQxScriptRuntime();

@@ -20,7 +20,7 @@ struct ScriptCase {
   std::vector<std::string> answers;  // to Input, in order
   std::vector<std::string> printed;
   std::vector<RecordingEngine::Report> compileErrors;  // number, line from 0
-  std::vector<RecordingEngine::Report> runtimeErrors;
+  std::vector<RecordingEngine::Report> runtimeErrors;  // number, line from 1
   int runs = 1;              // the same program run this many times
   int minimumYields = 0;     // over all runs
   char const* skipReason = nullptr;
@@ -91,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"type_mismatch_line", "Dim i As Integer\n\ni = \"text\"\n", {}, {}, {{2, 2}}, {},
                    1, 0, nullptr},
         // Reported once, and the run ends: nothing after the failing call runs.
-        ScriptCase{"unhandled_exception_once", "Fail\nPrint(\"on\")\n", {}, {}, {}, {{2, 0}}, 1, 0,
+        ScriptCase{"unhandled_exception_once", "Fail\nPrint(\"on\")\n", {}, {}, {}, {{9, 1}}, 1, 0,
                    nullptr},
-        ScriptCase{"raised_and_unhandled", "Raise New RuntimeException\nPrint(\"on\")\n", {}, {}, {},
-                   {{2, 0}}, 1, 0, nullptr},
+        ScriptCase{"raised_and_unhandled", "Print(\"one\")\nRaise New RuntimeException\nPrint(\"on\")\n", {},
+                   {"one"}, {}, {{2, 2}}, 1, 0, nullptr},
         ScriptCase{"stack_overflow_caught",
                    "Sub Deep()\nDeep()\nEnd Sub\nSub Guarded()\nTry\nDeep()\nCatch\nPrint(\"caught\")\n"
                    "End Try\nEnd Sub\nGuarded\nPrint(\"after\")\n",

@@ -162,7 +162,7 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* tableIndex, SemBase* paramet
 
   code->AddLine(TacOpcode::Enter, gContext->GetLiteral(method->GetLinkID()), tableIndex->GetAddr(),
                 nilTacAddr);
-  code->Append(CompileFunctionProlog(tableIndex, parameters));
+  code->Append(CompileFunctionProlog(tableIndex, parameters, &location));
   if (self) code->AddLine(TacOpcode::Baseref, self->GetAddr(), Int32(kObjectFieldsOffset), nilTacAddr);
   if (body && body->Code()) code->Append(body);
   bool function = !method->GetReturnType().Null();
@@ -192,9 +192,9 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* tableIndex, SemBase* paramet
   return code;
 }
 
-SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters) {
+SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters, SourceLocation const* location) {
   QX_ASSERT(gContext);
-  SemCode* code = SemCode::New(IRDataType(), nullptr);
+  SemCode* code = SemCode::New(IRDataType(), location);
   SimpleVector<SemBase*> collected;  // the parameters' variables, self first
   SimpleVector<SemBase*> names;
   bool assignsSeen = false, paramArraySeen = false, pending = false;

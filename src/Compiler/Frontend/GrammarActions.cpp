@@ -186,9 +186,9 @@ SemBase* CompleteExternDeclaration(SemBase* name, SemBase* library, SemBase* ali
                                    SemBase* parameters, SemBase* returnType) {
   PopSymTable();
   // Restricted compiles take no external code wherever the Declare stands;
-  // a module's or class's Declare was refused with the pre-pass's records.
+  // its other errors are still reported.
   if (gContext->mRestrictedMode) {
-    if (!RefusedBeforeTheParse(name)) Error(kRestrictedDeclare, LocationOf(name));
+    RefuseExternDeclaration(name, library, parameters, returnType);
     gContext->mSymbols->NormalDeclarationMode();
     return nullptr;
   }

@@ -21,8 +21,9 @@ Ref<DataBlock> Linker::Link(Ref<CodeModule> source, Ref<DebuggerSymbols> debug,
   GenerateStaticInitializerAndFinalizer();
   PrepareCodeModule();
   MergeModuleFunctions();
-  MergeModuleStaticData();
-  MergeModuleLiterals();
+  if (!LinkCancelled()) MergeModuleStaticData();
+  if (!LinkCancelled()) MergeModuleLiterals();
+  if (LinkCancelled()) return Ref<DataBlock>();
   Ref<DataBlock> result = FormatLink();
   if (LinkCancelled()) return Ref<DataBlock>();
   if (mDebugSymbols) mDebugSymbols->FinishLink(mSrc->mDebugData);
@@ -67,9 +68,11 @@ void Linker::MergeModuleFunctions() {
     marks += mSrc->mFunctions[i]->mExceptionMarks.size();
   }
   // Sized once, so that nothing grows while appending.
-  if (bytes) mOneCode->resize((unsigned int)bytes);
-  if (imports) mOneCode->mImports.resize(imports);
-  if (marks) mOneCode->mExceptionMarks.resize(marks);
+  if (!mOneCode->TryResize((unsigned int)bytes) || !mOneCode->mImports.TryResize(imports) ||
+      !mOneCode->mExceptionMarks.TryResize(marks)) {
+    LinkError(kLinkErrorNoMemory, string("No memory could be had for the code."));
+    return;
+  }
   for (unsigned long i = 0; i < mSrc->mFunctions.size(); ++i) {
     FunctionBlock* f = mSrc->mFunctions[i];
     unsigned long start = mOneCode->Length();
@@ -78,6 +81,7 @@ void Linker::MergeModuleFunctions() {
     range.start = start;
     range.length = f->Length();
     range.marks = f->mExceptionMarks;
+    for (unsigned long k = 0; k < f->mLineIndex.Count(); ++k) range.lines.push_back(f->mLineIndex.Item(k));
     mFunctionRanges.push_back(range);
     if (mDebugSymbols) mDebugSymbols->RecordFunction(f, (unsigned int)start);
     mOneCode->Append(f);
@@ -93,8 +97,10 @@ void Linker::MergeModuleStaticData() {
     bytes += mSrc->mStaticData[i]->Length();
     imports += mSrc->mStaticData[i]->mImports.size();
   }
-  if (bytes) mStaticData->resize((unsigned int)bytes);
-  if (imports) mStaticData->mImports.resize(imports);
+  if (!mStaticData->TryResize((unsigned int)bytes) || !mStaticData->mImports.TryResize(imports)) {
+    LinkError(kLinkErrorNoMemory, string("No memory could be had for the static data."));
+    return;
+  }
   for (unsigned long i = 0; i < mSrc->mStaticData.size(); ++i) {
     StaticDataBlock* d = mSrc->mStaticData[i];
     mStaticDataMap.AddEntry(d->mName.GetUTF8String(), mStaticData->Length());
@@ -107,11 +113,44 @@ void Linker::MergeModuleLiterals() {
   QX_ASSERT_AT(mOneCode, __FILE__, __LINE__, "mOneCode");
   QX_ASSERT_AT(!mLiteralData, __FILE__, __LINE__, "NULL == mLiteralData");
   mLiteralData = mSrc->MakeDataBlock();
+  QX_ASSERT_AT(mStaticData, __FILE__, __LINE__, "mStaticData");
+  // Sized once, like the other merges.
+  uint64_t bytes = LiteralRecordBytes();
+  if (bytes > 0xFFFFFFFFu || !mLiteralData->TryResize((unsigned int)bytes)) {
+    LinkError(kLinkErrorNoMemory, string("No memory could be had for the literals."));
+    return;
+  }
   for (unsigned long i = 0; i < mOneCode->mImports.size(); ++i)
     if (mOneCode->mImports[i].IsStringLiteral()) MergeOneLiteral(mOneCode->mImports[i].mName);
-  QX_ASSERT_AT(mStaticData, __FILE__, __LINE__, "mStaticData");
   for (unsigned long i = 0; i < mStaticData->mImports.size(); ++i)
     if (mStaticData->mImports[i].IsStringLiteral()) MergeOneLiteral(mStaticData->mImports[i].mName);
+}
+
+namespace {
+
+constexpr uint32_t kLiteralHeaderBytes = 20;
+
+uint32_t LiteralBufferBytes(string const& text) {
+  stringStorage* body = text.ExtractStringStorage();
+  uint32_t capacity = body ? body->capacity : 0;
+  if (body) body->RemoveReference();
+  return capacity;
+}
+
+}  // namespace
+
+uint64_t Linker::LiteralRecordBytes() {
+  StringMapCase<bool> seen;
+  uint64_t bytes = 0;
+  LinkableDataBlock* blocks[2] = {mOneCode, mStaticData};
+  for (LinkableDataBlock* block : blocks)
+    for (unsigned long i = 0; i < block->mImports.size(); ++i) {
+      Import const& item = block->mImports[i];
+      if (!item.IsStringLiteral() || item.mName.Length() == 0 || seen.HasEntry(item.mName)) continue;
+      seen.AddEntry(item.mName, true);
+      bytes = (bytes + 3) / 4 * 4 + kLiteralHeaderBytes + LiteralBufferBytes(item.mName);
+    }
+  return bytes;
 }
 
 void Linker::MergeOneLiteral(string const& text) {
@@ -135,9 +174,12 @@ void Linker::DelegateIdle() {
 
 void Linker::LinkError(int code, string const& text) {
   if (mCancelled) return;
-  if (mDelegate)
-    mDelegate->LinkerFailed(string("Linker failed with error #") + ultoa(code) + string(" ") + text);
+  if (mDelegate) mDelegate->LinkerFailed(FailureText(code, text));
   mCancelled = 1;
+}
+
+string Linker::FailureText(int code, string const& text) {
+  return string("Linker failed with error #") + ultoa(code) + string(" ") + text;
 }
 
 string Linker::StubName(string const& linkName) {

@@ -28,11 +28,13 @@ enum LinkErrorCode : int {
 };
 
 // Where one function of the module ended up in the merged code, with the
-// exception marks it carried (offsets relative to the function).
+// exception marks and the line table it carried (offsets relative to the
+// function).
 struct LinkedFunctionRange {
   unsigned long start = 0;
   unsigned long length = 0;
   SimpleVector<ExceptionMark> marks;
+  SimpleVector<CodeOffsetToLineIndex::Entry> lines;
 };
 
 class Linker {
@@ -51,7 +53,8 @@ class Linker {
   // linker whose FormatLink answers null: ask LinkCancelled()).
   Ref<DataBlock> Link(Ref<CodeModule> source, Ref<DebuggerSymbols> debug, LinkerDelegate* delegate);
 
-  // The steps of Link.
+  // The steps of Link. A merge that cannot have the memory for its block
+  // fails the link; the steps after it are skipped.
   void GenerateStaticInitializerAndFinalizer();
   void MergeModuleFunctions();
   void MergeModuleStaticData();
@@ -63,6 +66,8 @@ class Linker {
   void DelegateIdle();
   // Reports the first failure of a link to the delegate and cancels the link.
   void LinkError(int code, string const& text);
+  // The message LinkError hands the delegate.
+  static string FailureText(int code, string const& text);
 
   static string StubName(string const& linkName);
   // A pool of zero-terminated strings without duplicates; answers the offset.
@@ -95,4 +100,6 @@ class Linker {
  private:
   // A definition that takes one of the linker's own names fails the link.
   bool CheckReservedNames();
+  // Bytes of the records of the distinct literals the merged blocks name.
+  uint64_t LiteralRecordBytes();
 };

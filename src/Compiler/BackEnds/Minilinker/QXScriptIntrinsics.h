@@ -72,7 +72,8 @@ void RuntimeCheckStack();
 void RuntimeDebugEntry(int);
 void RemoteDebuggerStartup(stringStorage*);
 
-// Reports an exception nobody caught to the correspondent (code 2, line 0).
+// Reports an exception nobody caught to the correspondent: the code of its
+// nearest built-in class, the line it was raised at and its own class.
 void UnhandledException(RuntimeObject* exception);
 
 // The built-in exception classes: found by name on the class list, else made

@@ -182,8 +182,30 @@ __attribute__((noinline)) void RuntimeCheckStack() {
 void RuntimeDebugEntry(int) {}
 void RemoteDebuggerStartup(stringStorage*) {}
 
-void UnhandledException(RuntimeObject*) {
-  if (sCorrespondent) sCorrespondent->ScriptError(kRuntimeErrorUnhandledException, 0);
+namespace {
+
+// The code of the nearest built-in class of exception: a record this runtime
+// made under one of its own names (a script's class of the same name is not
+// one), or the function-not-found class a host set.
+RuntimeErrorCode BuiltInErrorOf(RuntimeObject* exception) {
+  for (RuntimeClass* c = exception ? exception->objectClass : nullptr; c; c = c->base) {
+    if (c == GetFunctionNotFoundClass()) return kRuntimeErrorFunctionNotFound;
+    RuntimeErrorCode code;
+    if (c->initFunction == InitializeException && c->name &&
+        RuntimeErrorOfClass(stringStorage::CString(c->name), &code))
+      return code;
+  }
+  return kRuntimeErrorUnhandledException;
+}
+
+}  // namespace
+
+void UnhandledException(RuntimeObject* exception) {
+  if (!sCorrespondent) return;
+  RuntimeClass* raised = exception ? exception->objectClass : nullptr;
+  string name = raised && raised->name ? string(raised->name) : string();
+  sCorrespondent->ScriptException(BuiltInErrorOf(exception), ExceptionRaiseLine(exception),
+                                  name.Length() ? name.CString() : nullptr);
 }
 
 RuntimeClass* FindNamedClass(string const& name) {

@@ -53,8 +53,21 @@ TEST(RestrictedDeclare, EveryPositionReports132Once) {
        "5:132"},
       // A plug-in library and a message selector are refused the same.
       {"Sub S()\n  Soft Declare Sub D Lib \"plugin:l\" Selector \"d:\" (p As Ptr)\nEnd Sub\n", "2:132"},
-      // The declaration's other errors wait for the refusal to be lifted.
-      {"Module M\n  Declare Function F Lib \"l\" (s As String) As String\nEnd Module\n", "2:132"},
+  });
+}
+
+// The refusal does not hide the declaration's other errors: the writer sees
+// every fault at once, wherever the Declare stands.
+TEST(RestrictedDeclare, TheDeclarationsOtherErrorsAreReportedToo) {
+  ExpectErrorRows({
+      {"Module M\n  Declare Function F Lib \"l\" (s As String) As String\nEnd Module\n", "2:132 2:51 2:51"},
+      {"Sub S()\n  Declare Sub D Lib \"l\" (a() As Integer, o As Object, v As Variant)\nEnd Sub\n",
+       "2:132 2:49 2:50 2:50"},
+      {"Declare Function F Lib \"l\" As String\n", "1:132 1:51"},
+      {"Class C\n  Dim P As Integer\n  Declare Sub P Lib \"l\"\nEnd Class\n", "3:132 3:22"},
+      {"Const L = 3\nSub S()\n  Declare Sub D Lib L\nEnd Sub\n", "3:64 3:132"},
+      // A plug-in library takes any type, restricted or not.
+      {"Sub S()\n  Declare Sub D Lib \"plugin:l\" (s As String)\nEnd Sub\n", "2:132"},
   });
 }
 

@@ -386,7 +386,6 @@ void FinalizeSymbols(LocalSymbolTable*, SemBase*) {}
 void FinalizeVariable(VariableSymbol*, SemBase*) {}
 void InitializeSymbols(LocalSymbolTable*, SemBase*) {}
 void InitializeBlockSymbols(LocalSymbolTable*, SemBase*) {}
-bool RefusedBeforeTheParse(SemBase*) { return false; }
 // The type as the grammar's tests declare it (error 63 when they do not).
 IRDataType RuntimeExceptionType(SourceLocation const& location) {
   return CompileType(SemIdentifier::New(string("RuntimeException"), location))->GetType();
