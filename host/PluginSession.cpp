@@ -143,7 +143,7 @@ void ScriptSession::OnRuntimeError(HostObject* owner, int32_t line, HostObject* 
     if (!session || !session->mEvents.runtimeError) return;
     uint32_t message = 0;
     if (exception) HostGetProperty(exception, "Message", &message);
-    std::string text = TextOf(reinterpret_cast<HostString*>(message));
+    std::string text = HostText(reinterpret_cast<HostString*>(message));
     HostUnlockString(reinterpret_cast<HostString*>(message));
     session->mEvents.runtimeError((unsigned)line, exception ? HostClassName(exception->cls) : "RuntimeException",
                                   text);
