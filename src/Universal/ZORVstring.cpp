@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Universal/StringBodyCache.h"
 #include "Universal/TextEncodingUtil.h"
 #include "Universal/UnicodeUtil.h"
 #include "Universal/VectorStuff.h"
@@ -23,12 +24,19 @@ unsigned char sEmptyPString[1] = {0};
 char sIndexByte = 0;
 char sMutableByte = 0;
 
-// A body for `length` text bytes in a buffer of `capacity` bytes; everything
-// after the length byte is zeroed, so the text is terminated whatever the
-// caller writes into it.
 StringBodyAllocator sBodyAllocator = nullptr;
 unsigned long sFailedAllocations = 0;
 
+// A test's allocator is asked for every body, so that its rationing holds.
+void* AllocateBodyBlock(size_t bytes) {
+  if (sBodyAllocator) return sBodyAllocator(bytes);
+  if (void* cached = TakeCachedStringBody(bytes)) return cached;
+  return std::malloc(StringBodyBlockSize(bytes));
+}
+
+// A body for `length` text bytes in a buffer of `capacity` bytes; everything
+// after the length byte is zeroed, so the text is terminated whatever the
+// caller writes into it.
 stringStorage* NewBody(uint64_t length, uint64_t capacity, unsigned long tag) {
   uint64_t bytes = sizeof(stringStorage) + capacity;
   if (length > UINT32_MAX || capacity > UINT32_MAX || bytes > SIZE_MAX) {
@@ -36,8 +44,7 @@ stringStorage* NewBody(uint64_t length, uint64_t capacity, unsigned long tag) {
     return nullptr;
   }
   EnterStringCriticalSection();
-  stringStorage* s = (stringStorage*)(sBodyAllocator ? sBodyAllocator((size_t)bytes)
-                                                     : std::malloc((size_t)bytes));
+  stringStorage* s = (stringStorage*)AllocateBodyBlock((size_t)bytes);
   if (!s) {
     LeaveStringCriticalSection();
     NoteFailedStringAllocation();
@@ -102,7 +109,7 @@ void stringStorage::RemoveReference() {
   EnterStringCriticalSection();
   bool last = --refCount == 0;
   LeaveStringCriticalSection();
-  if (last) std::free(this);
+  if (last) ReleaseStringBody(this);
 }
 
 void stringStorage::RemoveReference(stringStorage* s) {
