@@ -157,3 +157,27 @@ TEST_F(StringBodyCache, GrowingATextReusesItsBodies) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kept body comes back with its old bytes; a new text written into it
+// must still end in zero bytes up to the end of its buffer.
+TEST_F(StringBodyCache, AReusedBodyIsZeroAfterItsText) {
+  StringBodyCacheScope run;
+  std::string wide(20000, 'x');
+  stringStorage* first = nullptr;
+  {
+    string s(wide.c_str());
+    first = s.ExtractStringStorage();
+    first->RemoveReference();
+  }
+  string a(std::string(9990, 'a').c_str()), b(std::string(9990, 'b').c_str());
+  string joined = a + b;  // same class as the freed 20,000-byte body
+  stringStorage* body = joined.ExtractStringStorage();
+  EXPECT_EQ(body, first) << "the freed body was reused";
+  for (uint32_t i = 1 + body->length; i < body->capacity; ++i) ASSERT_EQ(body->buffer[i], 0) << i;
+  EXPECT_EQ(body->buffer[0], 255);
+  body->RemoveReference();
+}
+
+}  // namespace
