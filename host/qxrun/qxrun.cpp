@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,20 +33,36 @@ char const kUsage[] =
     "  --plugin LIBRARY the engine plug-in to load (default: the one built beside qxrun)\n"
     "Exit status: 0 normal end, 1 compile errors, 2 run-time error, 3 not run.\n";
 
+// Standard error gets every byte of the text, zero bytes included. The runner
+// uses stdio alone: the C++ streams' start-up would cost every run.
+void Say(std::string const& text) { fwrite(text.data(), 1, text.size(), stderr); }
+
 int Fail(std::string const& message) {
-  std::cerr << "qxrun: " << message << "\n";
+  Say("qxrun: " + message + "\n");
   return kCannotRun;
 }
 
 bool ReadScript(std::string const& file, std::string* source) {
-  if (file == "-") {
-    source->assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
-  }
-  std::ifstream in(file, std::ios::binary);
+  FILE* in = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
   if (!in) return false;
-  source->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) source->append(buffer, n);
+  bool failed = std::ferror(in) != 0;
+  if (in != stdin) std::fclose(in);
+  return !failed;
+}
+
+// One line of standard input without its line end; false at the end of input.
+bool ReadLine(std::string* line) {
+  char* text = nullptr;
+  size_t room = 0;
+  ssize_t n = getline(&text, &room, stdin);
+  if (n >= 0) line->assign(text, size_t(n));
+  std::free(text);
+  if (n < 0) return false;
+  if (!line->empty() && line->back() == '\n') line->pop_back();
+  return true;
 }
 
 }  // namespace
@@ -60,7 +74,7 @@ int main(int argc, char** argv) {
   for (; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::fputs(kUsage, stdout);
       return 0;
     }
     if (arg == "--check") {
@@ -71,14 +85,14 @@ int main(int argc, char** argv) {
       ++i;
       break;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::cerr << kUsage;
+      Say(kUsage);
       return Fail("unknown option " + arg);
     } else {
       break;
     }
   }
   if (i >= argc) {
-    std::cerr << kUsage;
+    Say(kUsage);
     return Fail("no script given");
   }
   std::string file = argv[i];
@@ -100,9 +114,9 @@ int main(int argc, char** argv) {
   events.input = [interactive](std::string const& prompt, std::string* answer) {
     if (interactive) {
       fflush(stdout);
-      std::cerr << prompt << std::flush;
+      Say(prompt);
     }
-    if (!std::getline(std::cin, *answer)) return false;
+    if (!ReadLine(answer)) return false;
     if (!answer->empty() && answer->back() == '\r') answer->pop_back();
     return true;
   };
@@ -111,14 +125,14 @@ int main(int argc, char** argv) {
     fflush(stdout);
     // Number 0 is a link failure, which belongs to no line.
     if (number == 0)
-      std::cerr << file << ": error: " << text << "\n";
+      Say(file + ": error: " + text + "\n");
     else
-      std::cerr << file << ":" << line + 1 << ": error " << number << ": " << text << "\n";
+      Say(file + ":" + std::to_string(line + 1) + ": error " + std::to_string(number) + ": " + text + "\n");
   };
   events.runtimeError = [&](unsigned, std::string const& exceptionClass) {
     runFailed = true;
     fflush(stdout);
-    std::cerr << file << ": runtime error: " << exceptionClass << "\n";
+    Say(file + ": runtime error: " + exceptionClass + "\n");
   };
 
   ScriptSession session(events);
