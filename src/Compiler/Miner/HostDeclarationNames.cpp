@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 
 namespace {
 
@@ -24,12 +23,6 @@ struct WordBytes {
 WordBytes const kWordBytes;
 char Upper(unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); }
 
-std::string Uppercase(char const* p, size_t n) {
-  std::string s(p, n);
-  for (char& c : s) c = Upper((unsigned char)c);
-  return s;
-}
-
 bool SameWordCaseless(char const* p, size_t n, char const* word) {
   if (std::strlen(word) != n) return false;
   for (size_t i = 0; i < n; ++i)
@@ -45,36 +38,55 @@ void NextWord(char const*& p, char const*& word, size_t& n) {
   n = size_t(p - word);
 }
 
-// The upper-cased names sought, and which of them were seen.
+// The names sought, hashed without regard to ASCII case into a small open
+// table, and which of them were seen. Nothing is allocated per word.
 class Wanted {
  public:
-  explicit Wanted(std::vector<std::string> const& names) {
-    for (std::string const& name : names) {
+  explicit Wanted(std::vector<std::string> const& names) : mNames(names), mSeen(names.size(), false) {
+    size_t slots = 16;
+    while (slots < 2 * names.size()) slots *= 2;
+    mSlots.assign(slots, -1);
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::string const& name = names[i];
       if (name.empty() || name.size() > kLongest) continue;
-      mSeen.emplace(Uppercase(name.data(), name.size()), false);
-      mStarts[name.size()] |= uint64_t(1) << (Upper((unsigned char)name[0]) & 63);
+      size_t slot = Hash(name.data(), name.size()) & (slots - 1);
+      while (mSlots[slot] >= 0) slot = (slot + 1) & (slots - 1);
+      mSlots[slot] = int(i);
+      mStarts[name.size()] |= Bit(name[0]);
+      mEnds[name.size()] |= Bit(name[name.size() - 1]);
     }
   }
-  // Marks the word p[0..n) when it is one of the names.
+  // Marks every name equal to the word p[0..n).
   void Offer(char const* p, size_t n) {
     if (n == 0 || n > kLongest) return;
-    if (!(mStarts[n] & (uint64_t(1) << (Upper((unsigned char)p[0]) & 63)))) return;
-    mWord.assign(p, n);
-    for (char& c : mWord) c = Upper((unsigned char)c);
-    auto it = mSeen.find(mWord);
-    if (it != mSeen.end()) it->second = true;
+    if (!(mStarts[n] & Bit(p[0])) || !(mEnds[n] & Bit(p[n - 1]))) return;
+    size_t mask = mSlots.size() - 1;
+    for (size_t slot = Hash(p, n) & mask; mSlots[slot] >= 0; slot = (slot + 1) & mask) {
+      std::string const& name = mNames[size_t(mSlots[slot])];
+      if (name.size() == n && SameCaseless(name.data(), p, n)) mSeen[size_t(mSlots[slot])] = true;
+    }
   }
-  bool Seen(std::string const& name) const {
-    if (name.empty() || name.size() > kLongest) return true;
-    auto it = mSeen.find(Uppercase(name.data(), name.size()));
-    return it == mSeen.end() || it->second;
-  }
+  bool Seen(size_t i) const { return mSeen[i] || mNames[i].empty() || mNames[i].size() > kLongest; }
 
  private:
   static constexpr size_t kLongest = 63;
-  std::unordered_map<std::string, bool> mSeen;
-  uint64_t mStarts[kLongest + 1] = {};  // per length, the first letters sought
-  std::string mWord;
+  static uint64_t Bit(char c) { return uint64_t(1) << (Upper((unsigned char)c) & 63); }
+  static size_t Hash(char const* p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)Upper((unsigned char)p[i])) * 16777619u;
+    return h;
+  }
+  static bool SameCaseless(char const* a, char const* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      if (Upper((unsigned char)a[i]) != Upper((unsigned char)b[i])) return false;
+    return true;
+  }
+  std::vector<std::string> const& mNames;
+  std::vector<bool> mSeen;
+  std::vector<int> mSlots;  // name indexes, -1 for an empty slot
+  // Per length, the first and the last bytes sought (folded, 6 bits).
+  uint64_t mStarts[kLongest + 1] = {};
+  uint64_t mEnds[kLongest + 1] = {};
 };
 
 }  // namespace
@@ -123,6 +135,6 @@ std::vector<bool> NamesMentioned(char const* source, std::vector<std::string> co
       for (size_t k = 1; k < length; ++k) wanted.Offer(run + k, length - k);
   }
   std::vector<bool> mentioned;
-  for (std::string const& name : names) mentioned.push_back(wanted.Seen(name));
+  for (size_t i = 0; i < names.size(); ++i) mentioned.push_back(wanted.Seen(i));
   return mentioned;
 }
