@@ -7,20 +7,20 @@
 
 namespace {
 
-bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // The bytes an identifier continues with; every identifier the lexer reads
 // ends where a run of these ends.
-bool IsWordByte(unsigned char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c >= 0x80; }
+constexpr bool IsWordByte(unsigned char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c >= 0x80; }
 
 // IsWordByte as a table, for the scan over a whole source.
 struct WordBytes {
-  WordBytes() {
+  constexpr WordBytes() : is() {
     for (int c = 0; c < 256; ++c) is[c] = IsWordByte((unsigned char)c);
   }
   bool is[256];
 };
-WordBytes const kWordBytes;
+constexpr WordBytes kWordBytes;
 char Upper(unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); }
 
 bool SameWordCaseless(char const* p, size_t n, char const* word) {
