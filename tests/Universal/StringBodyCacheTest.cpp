@@ -181,3 +181,34 @@ TEST_F(StringBodyCache, AReusedBodyIsZeroAfterItsText) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef QX_TEST_ASAN
+namespace {
+
+// The sanitizer build keeps reporting a body used after its release: with
+// the cache off (its default there) as a use after free, and with it on as
+// a use of poisoned memory.
+void UseALongBodyAfterItsRelease(bool caching) {
+  SetStringBodyCaching(caching);
+  StringBodyCacheScope run;
+  stringStorage* body = string(std::string(20000, 'x').c_str()).ExtractStringStorage();
+  body->RemoveReference();
+  volatile unsigned char byte = body->buffer[1];
+  (void)byte;
+}
+
+TEST(StringBodyCacheUnderSanitizer, AStaleBodyIsStillReported) {
+  EXPECT_DEATH(UseALongBodyAfterItsRelease(false), "heap-use-after-free");
+  EXPECT_DEATH(UseALongBodyAfterItsRelease(true), "use-after-poison");
+}
+
+}  // namespace
+#endif
