@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -44,8 +44,12 @@ char const kUsage[] =
     "  --plugin LIBRARY the engine plug-in to load (default: the one built beside qxrun)\n"
     "Exit status: 0 normal end, 1 compile errors, 2 run-time error, 3 not run.\n";
 
+// Standard error gets every byte of the text, zero bytes included. The runner
+// uses stdio alone: the C++ streams' start-up would cost every run.
+void Say(std::string const& text) { fwrite(text.data(), 1, text.size(), stderr); }
+
 int Fail(std::string const& message) {
-  std::cerr << "qxrun: " << message << "\n";
+  Say("qxrun: " + message + "\n");
   return kCannotRun;
 }
 
@@ -103,6 +107,18 @@ bool ReadScript(std::string const& file, std::string* source, std::string* why) 
   return ok;
 }
 
+// One line of standard input without its line end; false at the end of input.
+bool ReadLine(std::string* line) {
+  char* text = nullptr;
+  size_t room = 0;
+  ssize_t n = getline(&text, &room, stdin);
+  if (n >= 0) line->assign(text, size_t(n));
+  std::free(text);
+  if (n < 0) return false;
+  if (!line->empty() && line->back() == '\n') line->pop_back();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +128,7 @@ int main(int argc, char** argv) {
   for (; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::fputs(kUsage, stdout);
       return 0;
     }
     if (arg == "--check") {
@@ -123,14 +139,14 @@ int main(int argc, char** argv) {
       ++i;
       break;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::cerr << kUsage;
+      Say(kUsage);
       return Fail("unknown option " + arg);
     } else {
       break;
     }
   }
   if (i >= argc) {
-    std::cerr << kUsage;
+    Say(kUsage);
     return Fail("no script given");
   }
   std::string file = argv[i];
@@ -152,9 +168,9 @@ int main(int argc, char** argv) {
   events.input = [interactive](std::string const& prompt, std::string* answer) {
     if (interactive) {
       fflush(stdout);
-      std::cerr << prompt << std::flush;
+      Say(prompt);
     }
-    if (!std::getline(std::cin, *answer)) return false;
+    if (!ReadLine(answer)) return false;
     if (!answer->empty() && answer->back() == '\r') answer->pop_back();
     return true;
   };
@@ -163,19 +179,17 @@ int main(int argc, char** argv) {
     fflush(stdout);
     // Number 0 is a link failure, which belongs to no line.
     if (number == 0)
-      std::cerr << file << ": error: " << text << "\n";
+      Say(file + ": error: " + text + "\n");
     else
-      std::cerr << file << ":" << line + 1 << ": error " << number << ": " << Described(number, text) << "\n";
+      Say(file + ":" + std::to_string(line + 1) + ": error " + std::to_string(number) + ": " + Described(number, text) + "\n");
   };
   events.runtimeError = [&](unsigned line, std::string const& exceptionClass, std::string const& raised) {
     runFailed = true;
     fflush(stdout);
     // Line 0: the error belongs to no statement (the run could not start).
-    std::cerr << file;
-    if (line > 0) std::cerr << ":" << line;
-    std::cerr << ": runtime error: " << exceptionClass;
-    if (!raised.empty() && raised != exceptionClass) std::cerr << " (" << raised << ")";
-    std::cerr << "\n";
+    std::string where = line > 0 ? file + ":" + std::to_string(line) : file;
+    std::string also = !raised.empty() && raised != exceptionClass ? " (" + raised + ")" : "";
+    Say(where + ": runtime error: " + exceptionClass + also + "\n");
   };
 
   ScriptSession session(events);

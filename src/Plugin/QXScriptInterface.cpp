@@ -7,11 +7,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "Compiler/BackEnds/CodeModule.h"
 #include "Compiler/Frontend/NameMangler.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Miner/DeclarationParser.h"
+#include "Compiler/Miner/HostDeclarationNames.h"
 #include "Compiler/Miner/Miner.h"
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 #include "Compiler/compiler.h"
@@ -218,10 +221,20 @@ void QXScriptInterface::ClearHostCallbacks() {
   mHostProperties.deleteAll();
 }
 
-void QXScriptInterface::EncodeHostCallbacks(ModuleSymbol* declarations, QxScriptFunctionTable* table) {
+void QXScriptInterface::EncodeHostCallbacks(ModuleSymbol* declarations, QxScriptFunctionTable* table,
+                                            char const* source) {
   QX_ASSERT_AT(table, __FILE__, __LINE__, "entryTable");
+  // A declaration the source cannot name changes nothing in its compile.
+  std::vector<std::string> names;
+  for (unsigned long i = 0; source && i < mHostMethods.size(); ++i)
+    names.push_back(HostDeclarationName(mHostMethods[i].declaration.CString(), true));
+  for (unsigned long i = 0; source && i < mHostProperties.size(); ++i)
+    names.push_back(HostDeclarationName(mHostProperties[i].declaration.CString(), false));
+  std::vector<bool> named = source ? NamesMentioned(source, names) : std::vector<bool>();
+  auto unnamed = [&](unsigned long index) { return index < named.size() && !named[index]; };
   SrcContext context;
   for (unsigned long i = 0; i < mHostMethods.size(); ++i) {
+    if (unnamed(i)) continue;
     HostMethod const& host = mHostMethods[i];
     std::unique_ptr<MethodSymbol> method(ExtractMethodDeclaration(host.declaration, nullptr));
     if (!method || HiddenScope(method.get()) || !MethodIsContextSafe(method.get(), host.isContextMethod))
@@ -242,6 +255,7 @@ void QXScriptInterface::EncodeHostCallbacks(ModuleSymbol* declarations, QxScript
     declarations->AddMethod(method.release());
   }
   for (unsigned long i = 0; i < mHostProperties.size(); ++i) {
+    if (unnamed(mHostMethods.size() + i)) continue;
     HostProperty const& host = mHostProperties[i];
     std::unique_ptr<PropertySymbol> property(ExtractPropertyDeclaration(host.declaration));
     if (!property || HiddenScope(property.get()) || TypeNotContextSafe(property->GetType())) continue;
@@ -309,7 +323,7 @@ void QXScriptInterface::Precompile() {
   // 4. The function table, the runtime declarations and the host callbacks.
   std::unique_ptr<QxScriptFunctionTable> table(MakeQxScriptRuntimeFunctionTable());
   std::unique_ptr<GlobalSymbolTable> declarations(MakeQxScriptRuntimeDeclarations(this));
-  EncodeHostCallbacks(declarations.get(), table.get());
+  EncodeHostCallbacks(declarations.get(), table.get(), mSourceText);
   // 5. The declaration pre-pass over the source, errors to this delegate.
   UnitSymbolTable* unit = ParseDeclarations(string(), string(mSourceText), this);
   // 6. Merge, resolve, compile and link; without declarations, nothing.

@@ -86,8 +86,10 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
   void CompilerError(CompileError error) override;
 
   // Declares the registered host methods and properties in declarations and
-  // enters their entries in table ("_" + eight hex digits of the address).
-  void EncodeHostCallbacks(ModuleSymbol* declarations, QxScriptFunctionTable* table);
+  // enters their entries in table ("_" + eight hex digits of the address);
+  // given a source, only those whose names it may refer to.
+  void EncodeHostCallbacks(ModuleSymbol* declarations, QxScriptFunctionTable* table,
+                           char const* source = nullptr);
   // Links module into the program (reporting a failure instead); refuses an
   // import that names a library. Step 6 of Precompile; tests call it alone.
   bool LinkProgram(Ref<CodeModule> module, QxScriptFunctionTable* table);

@@ -229,6 +229,29 @@ TEST(HostCallbacks, OneEntryTwiceGivesTwoDeclarationsAndOneRow) {
   EXPECT_EQ(Keys(table).size(), 1u);
 }
 
+// A compile declares only what its source may name; the rest could not be
+// called, and declaring it would cost every small script the whole list.
+TEST(HostCallbacks, WithASourceOnlyWhatItNamesIsDeclared) {
+  int abs, sin, count, total;
+  RecordingEngine engine;
+  engine.RegisterHostMethod(&abs, false, "Function Abs(val As Double) As Double");
+  engine.RegisterHostMethod(&sin, false, "Function Sin(val As Double) As Double");
+  engine.RegisterHostProperty(&count, nullptr, 0, "Count As Integer");
+  engine.RegisterHostProperty(&total, nullptr, 1, "Total As Integer");
+  GlobalSymbolTable decls;
+  QxScriptFunctionTable table;
+  engine.EncodeHostCallbacks(&decls, &table, "Dim x As Double = ABS(count)\n");
+  EXPECT_TRUE(decls.LookupMethodsRecursive(string("Abs"), kAllMethods));
+  EXPECT_FALSE(decls.LookupMethodsRecursive(string("Sin"), kAllMethods));
+  EXPECT_TRUE(decls.LookupMethodsRecursive(string("Count"), kAllMethods));
+  EXPECT_FALSE(decls.LookupMethodsRecursive(string("Total"), kAllMethods));
+  auto row = [](void* entry) { return string("_") + ultohexa((unsigned long)(uintptr_t)entry); };
+  EXPECT_TRUE(table.HasEntry(row(&abs)));
+  EXPECT_FALSE(table.HasEntry(row(&sin)));
+  EXPECT_TRUE(table.HasEntry(row(&count)));
+  EXPECT_FALSE(table.HasEntry(row(&total)));
+}
+
 TEST(HostCallbacks, PropertiesBecomeAccessorsWithContextAndParameter) {
   int getter, setter;
   RecordingEngine engine;

@@ -11,6 +11,7 @@
 #include "EngineTestSupport.h"
 #include "host/HostResolver.h"
 #include "host/StaticEngineRuntime.h"
+#include "Universal/StringBodyCache.h"
 
 namespace {
 
@@ -111,3 +112,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "Dim i As Integer\nFor i = 1 To 3\nNext\nPrint(\"done\")\n", {}, {"done"}, {},
                    {}, 1, 3, nullptr}),
     [](::testing::TestParamInfo<ScriptCase> const& info) { return std::string(info.param.name); });
+
+// Long texts freed while a script runs are kept for reuse, and the run's end
+// gives them back; the texts built from reused bodies are whole.
+TEST(ScriptRunStrings, LongTextsFreedInARunAreKeptUntilItEnds) {
+  bool wasCaching = SetStringBodyCaching(true);
+  BindStaticEngineRuntime();
+  SetResolver(&HostResolve);
+  RecordingEngine engine;
+  char const* source =
+      "Dim s As String\nDim i As Integer\n"
+      "For i = 1 To 2000\n  s = s + \"0123456789\"\n  If i = 1500 Then Print(\"probe\")\nNext\n"
+      "Print(s)\n";
+  engine.SetSource(source, std::strlen(source));
+  size_t keptDuringRun = 0;
+  engine.onPrint = [&] { keptDuringRun = CachedStringBodyBytes(); };
+  for (int run = 0; run < 2; ++run) {
+    engine.printed.clear();
+    engine.Run();
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) expected += "0123456789";
+    ASSERT_EQ(engine.printed.size(), 2u);
+    EXPECT_EQ(engine.printed[1], expected);
+    EXPECT_GT(keptDuringRun, 0u);
+    EXPECT_EQ(CachedStringBodyBytes(), 0u) << "after run " << run;
+  }
+  EXPECT_TRUE(engine.runtimeErrors.empty());
+  SetResolver(nullptr);
+  SetStringBodyCaching(wasCaching);
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Compiler/BackEnds/codestorage.h"
 #include "Compiler/CompilerDelegate.h"
@@ -85,7 +86,7 @@ class CodeGenerator {
     return ((value + alignment - 1) / alignment) * alignment;
   }
 
-  unsigned int PendingImportCount() const { return mPendingImportCount; }
+  unsigned int PendingImportCount() const { return (unsigned int)mPendingImports.size(); }
   Import const& PendingImport(unsigned int i) const { return mPendingImports[i]; }
 
  protected:
@@ -193,6 +194,7 @@ class CodeGenerator {
   // Returns the pending records to their empty state.
   void ClearPendingImports();
 
-  Import* mPendingImports;
-  unsigned int mPendingImportCount = 0;
+  // Grows with the function that is open: a small script touches only what
+  // its fix-ups need, not room for the largest function there may be.
+  std::vector<Import> mPendingImports;
 };

@@ -11,6 +11,7 @@
 #include "Common/ObjectModel/ScriptCodeRegistry.h"
 #include "Compiler/datatypes.h"
 #include "Plugin/QXScriptLinkIA32.h"
+#include "Universal/StringBodyCache.h"
 #include "Universal/assertToDebugStr.h"
 
 unsigned long QXScriptFunctionFinder::LookupFunctionAddress(string name) {
@@ -160,6 +161,8 @@ void RunReadyCode::Run(QxScriptCorrespondent* correspondent) {
   }
   mRunning = true;
   {
+    // Freed long strings are kept for reuse until the run is over.
+    StringBodyCacheScope stringCache;
     // Another program's run may be under way further up the stack.
     SavedRunState outer;
     RegisteredFunctions registered(mCode->Buffer(), mRanges);
