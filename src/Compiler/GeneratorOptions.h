@@ -5,10 +5,21 @@
 
 #include <cstdint>
 
-// Options of the IA-32 generator; the engine's compiles leave both 0.
+// Options of the IA-32 generator. The engine's compiles leave the first two
+// 0. The others are improvements of the code, on unless a test turns them
+// off (SetImprovements) to get the plain code, which must behave the same.
 struct CGIA32Options {
   uint8_t mAlignStack16 = 0;              // keep ESP 16-byte aligned at calls
   uint8_t mUseSSE2FloatingPointMath = 0;  // Single/Double moves and arithmetic in XMM
+  // A loop's yield counts the run's countdown word down inline and calls
+  // the entry only when it runs out (off: a call on every pass).
+  uint8_t mInlineYield = 1;
+
+  // Every improvement on or off at once.
+  void SetImprovements(bool on) {
+    uint8_t v = on ? 1 : 0;
+    mInlineYield = v;
+  }
 };
 
 // Options of the PowerPC generator; the engine's compiles leave all 0.

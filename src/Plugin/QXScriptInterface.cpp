@@ -298,8 +298,9 @@ void QXScriptInterface::Precompile() {
   Compiler compiler;
   // 2. The 137 intrinsic link names.
   SetIntrinsicLinkNames(compiler);
-  // 3. The fixed targets: IA-32 on Linux, restricted mode.
+  // 3. The fixed targets: IA-32 on Linux, restricted mode; the generator's options.
   SetEngineTargets(compiler);
+  SetEngineCodeOptions(compiler);
   // 4. The function table, the runtime declarations and the host callbacks.
   std::unique_ptr<QxScriptFunctionTable> table(MakeQxScriptRuntimeFunctionTable());
   std::unique_ptr<GlobalSymbolTable> declarations(MakeQxScriptRuntimeDeclarations(this));

@@ -10,7 +10,8 @@
 // (Peek, Poke, EndianSwap), CGIA32Locks.cpp (Lock, Unlock, SwapLocks),
 // CGIA32Exceptions.cpp (exception-region marks),
 // CGIA32Calls.cpp (calls, parameters, intrinsics), CGIA32Arithmetic.cpp
-// (arithmetic, logic, shifts), CGIA32Conversions.cpp (Cvt).
+// (arithmetic, logic, shifts), CGIA32Conversions.cpp (Cvt),
+// CGIA32RunChecks.cpp (the yield and the stack check inline).
 #pragma once
 
 #include <cstdint>
@@ -184,6 +185,17 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void tac_Lock(TacLine const& line) override;
   void tac_Unlock(TacLine const& line) override;
   void tac_SwapLocks(TacLine const& line) override;
+
+  // --- run checks inline (CGIA32RunChecks.cpp)
+  // A short forward branch with its distance still 0; returns where the
+  // distance counts from, for LandShortBranch.
+  int ShortBranchForward(void (IA32OpWriter::*branch)(int));
+  // Points the branch at the current end of the code (at most 127 bytes on).
+  void LandShortBranch(int from);
+  // dec dword [the run's yield countdown]; the flags tell whether it ran out.
+  void CountDownRunWord();
+  // A loop's yield: the countdown, and the entry only when it ran out.
+  void InlineYield();
 
   // --- register cache (CGIA32.cpp)
   // A register of the scheme, marked in use with its cache forgotten; emits nothing.

@@ -208,6 +208,10 @@ void CGIA32::tac_Intrinsic(TacLine const& line) {
   QX_ASSERT(functionID >= 0);
   QX_ASSERT(functionID < kQtyIntrinsics);
   QX_ASSERT(functionID < long(mIntrinsicLinkNames.size()));
+  if (functionID == kIntrinsicZORVYieldToQX && mOptions.mInlineYield) {
+    InlineYield();
+    return;
+  }
   CallIntrinsic(int(functionID), line.result);
 }
 
