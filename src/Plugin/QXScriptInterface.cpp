@@ -144,6 +144,7 @@ QXScriptInterface::~QXScriptInterface() {
 bool QXScriptInterface::CompileInProgress() { return sCompiling; }
 
 void QXScriptInterface::DiscardProgram() {
+  if (mCompiling) mChangedWhileCompiling = true;
   if (mRunning) {
     // The code on the stack stays until its run returns.
     mDiscardAfterRun = mProgram != nullptr;
@@ -157,6 +158,22 @@ void QXScriptInterface::ScriptError(RuntimeErrorCode code, unsigned long line) {
 
 void QXScriptInterface::ScriptYield() {
   if (mRunning) YieldToOtherThreads();
+}
+
+void QXScriptInterface::CompileCheckIn() {
+  if (!mCompiling || !mCompilePacer.CheckIn()) return;
+  YieldToOtherThreads();
+  mCompilePacer.Yielded();
+}
+
+bool QXScriptInterface::CompilerFrontendProgress(uint32_t, uint32_t) {
+  CompileCheckIn();
+  return false;
+}
+
+bool QXScriptInterface::CompilerBackendProgress(uint32_t, uint32_t) {
+  CompileCheckIn();
+  return false;
 }
 
 void QXScriptInterface::SetSource(char const* text, unsigned long length) {
@@ -278,7 +295,9 @@ void QXScriptInterface::CompileAndLink(Compiler& compiler, GlobalSymbolTable* de
   compiler.SetDelegate(this);
   compiler.mRestrictedMode = true;
   Ref<CodeModule> module = compiler.Compile(string(mSourceText), string(), declarations);
-  if (!module) return;
+  // A source or callbacks changed during a yield of the compile: what it made
+  // belongs to neither.
+  if (!module || mChangedWhileCompiling) return;
   string foreign = ForeignExternal(declarations, allowed);
   if (foreign.Length() > 0) {
     LinkFailed(string("The function ") + foreign + string(" could not be found."));
@@ -294,6 +313,9 @@ void QXScriptInterface::Precompile() {
     return;
   }
   CompileInProgressScope compiling;
+  mCompiling = true;
+  mChangedWhileCompiling = false;
+  mCompilePacer.Start();
   // 1. A compiler with its default settings.
   Compiler compiler;
   // 2. The 137 intrinsic link names.
@@ -309,6 +331,7 @@ void QXScriptInterface::Precompile() {
   UnitSymbolTable* unit = ParseDeclarations(string(), string(mSourceText), this);
   // 6. Merge, resolve, compile and link; without declarations, nothing.
   if (unit) CompileAndLink(compiler, declarations.get(), unit, table.get());
+  mCompiling = false;
   // 7. and 8. The declarations, the function table and the compiler go.
 }
 

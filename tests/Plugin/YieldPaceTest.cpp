@@ -45,6 +45,8 @@ Paced RunPaced(char const* source, bool improvements = true) {
   engine.SetSource(source, std::strlen(source));
   engine.Precompile();
   EXPECT_TRUE(engine.compileErrors.empty() && engine.linkFailures.empty()) << source;
+  // The compile's own yields are not the run's.
+  engine.yields = 0;
   Paced paced;
   uint64_t last = ThreadNanoseconds();
   engine.onYield = [&] {
@@ -102,6 +104,34 @@ TEST_P(YieldPace, RecursionWithoutLoopsYieldsToo) {
   EXPECT_GE(uint64_t(p.yields), p.elapsedMs / 5);
   EXPECT_LE(uint64_t(p.yields), p.elapsedMs + 1);
   EXPECT_LE(p.longestGapNs, 5000000u);
+}
+
+// The engine object itself changed during a compile's yield: the compile
+// ends, but what it made belongs to the old source and is dropped; the next
+// run compiles the new one.
+TEST(CompileYield, ASourceChangedDuringTheCompileDropsWhatItMade) {
+  std::string source;
+  for (int i = 0; i < 200; ++i)
+    source += "Function F" + std::to_string(i) + "(a As Integer) As Integer\n  Return a + " +
+              std::to_string(i) + "\nEnd Function\n";
+  source += "Print(\"old\")\n";
+  BindStaticEngineRuntime();
+  SetResolver(&HostResolve);
+  RecordingEngine engine;
+  engine.SetSource(source.c_str(), source.size());
+  char const* changed = "Print(\"new\")\n";
+  engine.onYield = [&] {
+    if (engine.yields == 1) engine.SetSource(changed, std::strlen(changed));
+  };
+  engine.Precompile();
+  ASSERT_GE(engine.yields, 1);
+  EXPECT_FALSE(engine.HasProgram());
+  EXPECT_FALSE(engine.IsRunning());
+  engine.onYield = nullptr;
+  engine.Run();
+  EXPECT_EQ(engine.printed, std::vector<std::string>{"new"});
+  EXPECT_TRUE(engine.linkFailures.empty());
+  SetResolver(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(ImprovementsOnAndOff, YieldPace, ::testing::Values(true, false),
