@@ -14,11 +14,15 @@ struct CGIA32Options {
   // A loop's yield counts the run's countdown word down inline and calls
   // the entry only when it runs out (off: a call on every pass).
   uint8_t mInlineYield = 1;
+  // The stack check compares ESP with the run's bound inline and calls the
+  // entry only below it or when the countdown runs out (off: a call each time).
+  uint8_t mInlineStackCheck = 1;
 
   // Every improvement on or off at once.
   void SetImprovements(bool on) {
     uint8_t v = on ? 1 : 0;
     mInlineYield = v;
+    mInlineStackCheck = v;
   }
 };
 

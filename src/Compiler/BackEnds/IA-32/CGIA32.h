@@ -196,6 +196,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void CountDownRunWord();
   // A loop's yield: the countdown, and the entry only when it ran out.
   void InlineYield();
+  // The stack check: ESP against the run's bound, then the countdown; the
+  // entry only below the bound or when the countdown ran out.
+  void InlineStackCheck();
 
   // --- register cache (CGIA32.cpp)
   // A register of the scheme, marked in use with its cache forgotten; emits nothing.

@@ -212,6 +212,10 @@ void CGIA32::tac_Intrinsic(TacLine const& line) {
     InlineYield();
     return;
   }
+  if (functionID == kIntrinsicRuntimeCheckStack && mOptions.mInlineStackCheck) {
+    InlineStackCheck();
+    return;
+  }
   CallIntrinsic(int(functionID), line.result);
 }
 
