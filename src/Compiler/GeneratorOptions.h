@@ -17,12 +17,17 @@ struct CGIA32Options {
   // The stack check compares ESP with the run's bound inline and calls the
   // entry only below it or when the countdown runs out (off: a call each time).
   uint8_t mInlineStackCheck = 1;
+  // After a call whose result nobody takes, the x87 top is popped only when
+  // the callee returns a Single or Double, and tested only when the callee is
+  // not known (off: tested after every such call).
+  uint8_t mX87CheckByCallee = 1;
 
   // Every improvement on or off at once.
   void SetImprovements(bool on) {
     uint8_t v = on ? 1 : 0;
     mInlineYield = v;
     mInlineStackCheck = v;
+    mX87CheckByCallee = v;
   }
 };
 

@@ -11,7 +11,8 @@
 // CGIA32Exceptions.cpp (exception-region marks),
 // CGIA32Calls.cpp (calls, parameters, intrinsics), CGIA32Arithmetic.cpp
 // (arithmetic, logic, shifts), CGIA32Conversions.cpp (Cvt),
-// CGIA32RunChecks.cpp (the yield and the stack check inline).
+// CGIA32RunChecks.cpp (the yield and the stack check inline),
+// CGIA32Survey.cpp (what the whole TAC tells before the first line).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "Compiler/GeneratorOptions.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
+#include "Universal/stringmap.h"
 
 // Register numbers as the processor numbers them.
 enum IA32Register : int {
@@ -124,14 +126,20 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void tac_CallPtrVarargs(TacLine const& line) override;
   void tac_CallVirtual(TacLine const& line) override;
   void tac_FuncPtr(TacLine const& line) override;
+  // What a callee may leave on the x87 stack for a call that takes no
+  // result: nothing, one Single or Double, or nobody knows (a callee outside
+  // the module and the runtime's entries).
+  enum class CalleeFloat { kUnknown, kNone, kOne };
   // Calls runtime entry `number` with mArguments (collected by the caller,
   // first argument first) and stores what it returns into result
   // (nilTacAddr: none). Leaves mArguments empty and the register cache empty.
   void CallIntrinsic(int number, TacAddr const* result);
   // The same for an entry named by its link name (kind-1 fix-up).
-  void CallExternal(string const& linkName, TacAddr const* result);
+  void CallExternal(string const& linkName, TacAddr const* result,
+                    CalleeFloat leftover = CalleeFloat::kUnknown);
   // The call alone, its arguments already pushed; then as CallExternal.
-  void CallPushed(string const& linkName, TacAddr const* result);
+  void CallPushed(string const& linkName, TacAddr const* result,
+                  CalleeFloat leftover = CalleeFloat::kUnknown);
   // Pushes mArguments from last to first (and the hidden result pointer of a
   // structure result, pushed last).
   void PushCallParameters(TacAddr const* result);
@@ -141,7 +149,7 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void PushFloatAsDouble(TacAddr const* value);
   // Empties mArguments and reloads ESP from the frame's saved-ESP slot.
   void ClearCallParameters();
-  void BackFromFunctionCall(TacAddr const* result);
+  void BackFromFunctionCall(TacAddr const* result, CalleeFloat leftover = CalleeFloat::kUnknown);
   void GetReturnedResult(TacAddr const* result);
 
   // --- arithmetic, logic and shifts (CGIA32Arithmetic.cpp)
@@ -185,6 +193,13 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void tac_Lock(TacLine const& line) override;
   void tac_Unlock(TacLine const& line) override;
   void tac_SwapLocks(TacLine const& line) override;
+
+  // --- what the whole TAC tells (CGIA32Survey.cpp)
+  void Survey(TacBlock const& source) override;
+  // A function of this module: whether it returns a Single or Double;
+  // kUnknown for any other name.
+  CalleeFloat FloatOfFunction(TacLine const& call) const;
+  static CalleeFloat FloatOfIntrinsic(int number);
 
   // --- run checks inline (CGIA32RunChecks.cpp)
   // A short forward branch with its distance still 0; returns where the
@@ -294,4 +309,7 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   SimpleVector<TacAddr const*> mArguments;
   SimpleVector<TacAddr const*> mParameters;
   uint32_t mCallingConvention = 0;  // 0 cdecl, 1 stdcall
+  // Survey: the functions the module defines, by link name: whether each
+  // returns a Single or Double.
+  StringMap<bool> mModuleFunctions;
 };

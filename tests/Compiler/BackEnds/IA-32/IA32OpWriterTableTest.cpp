@@ -220,6 +220,7 @@ std::vector<Row> const& Rows() {
       ROW(ia32_fchs(), "fchs"),
       ROW(ia32_fcompp(), "fcompp"),
       ROW(ia32_fnstsw(), "fnstsw ax"),
+      ROW(ia32_fpop(), "fstp st(0)"),
       // x87 memory forms.
       ROW(ia32_fld32(kModIndirect, 4), "fld DWORD PTR [esp]"),
       ROW(ia32_fld32(kModIndirect, 3), "fld DWORD PTR [ebx]"),
