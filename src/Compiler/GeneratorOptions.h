@@ -21,6 +21,12 @@ struct CGIA32Options {
   // the callee returns a Single or Double, and tested only when the callee is
   // not known (off: tested after every such call).
   uint8_t mX87CheckByCallee = 1;
+  // Lock, Unlock and SwapLocks test for Nil (SwapLocks: for the same value
+  // on both sides) inline and call their entry only for an object.
+  uint8_t mInlineNilTests = 1;
+  // A release, clear, lock or Nil store of a variable the code since the
+  // last label already left Nil emits nothing.
+  uint8_t mSkipKnownNil = 1;
 
   // Every improvement on or off at once.
   void SetImprovements(bool on) {
@@ -28,6 +34,8 @@ struct CGIA32Options {
     mInlineYield = v;
     mInlineStackCheck = v;
     mX87CheckByCallee = v;
+    mInlineNilTests = v;
+    mSkipKnownNil = v;
   }
 };
 

@@ -12,7 +12,8 @@
 // CGIA32Calls.cpp (calls, parameters, intrinsics), CGIA32Arithmetic.cpp
 // (arithmetic, logic, shifts), CGIA32Conversions.cpp (Cvt),
 // CGIA32RunChecks.cpp (the yield and the stack check inline),
-// CGIA32Survey.cpp (what the whole TAC tells before the first line).
+// CGIA32Survey.cpp (what the whole TAC tells before the first line),
+// CGIA32KnownNil.cpp (variables known to be Nil).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
 #include "Universal/stringmap.h"
+#include "Universal/stringset.h"
 
 // Register numbers as the processor numbers them.
 enum IA32Register : int {
@@ -80,6 +82,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   uint32_t TargetProcessorFamily() override { return CodeModule::kFamilyIA32; }
   uint32_t CodeBufferLength() override;
   void CompileLineBefore(TacLine const& line) override;
+  // What the line did to the variables known to be Nil.
+  void CompileLineAfter(TacLine const& line) override { UpdateKnownNil(line); }
 
   // --- moves (CGIA32Moves.cpp)
   void tac_Noop(TacLine const& line) override;
@@ -190,16 +194,36 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void tac_Cvt(TacLine const& line) override;
 
   // --- reference locks (CGIA32Locks.cpp)
+  // Tests value for 0 and branches forward when it is (for LandShortBranch).
+  int SkipIfZero(TacAddr const* value);
   void tac_Lock(TacLine const& line) override;
   void tac_Unlock(TacLine const& line) override;
   void tac_SwapLocks(TacLine const& line) override;
 
   // --- what the whole TAC tells (CGIA32Survey.cpp)
   void Survey(TacBlock const& source) override;
+  // The survey of the function about to be generated: its escaped variables;
+  // no Nil facts yet.
+  void SelectSurveyOf(string const& function);
   // A function of this module: whether it returns a Single or Double;
   // kUnknown for any other name.
   CalleeFloat FloatOfFunction(TacLine const& call) const;
   static CalleeFloat FloatOfIntrinsic(int number);
+
+  // --- variables known to be Nil (CGIA32KnownNil.cpp)
+  // Whether v is a reference-counted variable the code since the last label
+  // left Nil (always false with the improvement off).
+  bool KnownNil(TacAddr const* v) const;
+  // A Nil constant, or a variable known to be Nil.
+  bool NilValue(TacAddr const* v) const;
+  void ForgetKnownNil(TacAddr const* written);
+  void LearnNil(TacAddr const* v);
+  // Whether a call could write v: a static not only the main body's, or a
+  // variable whose address the function takes.
+  bool CalleeMayWrite(TacAddr const* v) const;
+  void ForgetAcrossCall();
+  // The facts after the line, from those before it.
+  void UpdateKnownNil(TacLine const& line);
 
   // --- run checks inline (CGIA32RunChecks.cpp)
   // A short forward branch with its distance still 0; returns where the
@@ -312,4 +336,14 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // Survey: the functions the module defines, by link name: whether each
   // returns a Single or Double.
   StringMap<bool> mModuleFunctions;
+  // Survey: the variables whose address each function takes (by Varptr, or
+  // structures, whose bytes are written through their address), by index of
+  // the function's entry in mEscapedOf; the statics some function other
+  // than the main body names, or whose address is taken.
+  StringMap<unsigned long> mEscapedIndex;
+  SimpleVector<SimpleVector<TacAddr const*>> mEscapedOf;
+  StringSet mSharedStatics;
+  // Those of the function being generated, and the variables known Nil.
+  SimpleVector<TacAddr const*> mEscaped;
+  SimpleVector<TacAddr const*> mKnownNil;
 };
