@@ -26,9 +26,15 @@ class Compiler;
 
 // The engine's fixed settings of a compile (Driver/EngineSettings.cpp): the
 // 137 intrinsic link names; the target constants (IA-32 on Linux, every
-// other target false), the IA-32 code type and restricted mode.
+// other target false), the IA-32 code type and restricted mode; the
+// generator's options.
 void SetIntrinsicLinkNames(Compiler& compiler);
 void SetEngineTargets(Compiler& compiler);
+// The code generator's improvements: on in every engine compile, unless a
+// test turned them off for the compiles that follow, to compare the plain
+// code's behaviour with the improved code's.
+void SetEngineCodeOptions(Compiler& compiler);
+void SetEngineCodeImprovements(bool on);
 
 class Compiler {
  public:

@@ -147,6 +147,7 @@ QXScriptInterface::~QXScriptInterface() {
 bool QXScriptInterface::CompileInProgress() { return sCompiling; }
 
 void QXScriptInterface::DiscardProgram() {
+  if (mCompiling) mChangedWhileCompiling = true;
   if (mRunning) {
     // The code on the stack stays until its run returns.
     mDiscardAfterRun = mProgram != nullptr;
@@ -166,6 +167,22 @@ void QXScriptInterface::ScriptException(RuntimeErrorCode code, unsigned long lin
 
 void QXScriptInterface::ScriptYield() {
   if (mRunning) YieldToOtherThreads();
+}
+
+void QXScriptInterface::CompileCheckIn() {
+  if (!mCompiling || !mCompilePacer.CheckIn()) return;
+  YieldToOtherThreads();
+  mCompilePacer.Yielded();
+}
+
+bool QXScriptInterface::CompilerFrontendProgress(uint32_t, uint32_t) {
+  CompileCheckIn();
+  return false;
+}
+
+bool QXScriptInterface::CompilerBackendProgress(uint32_t, uint32_t) {
+  CompileCheckIn();
+  return false;
 }
 
 void QXScriptInterface::SetSource(char const* text, unsigned long length) {
@@ -298,7 +315,9 @@ void QXScriptInterface::CompileAndLink(Compiler& compiler, GlobalSymbolTable* de
   compiler.SetDelegate(this);
   compiler.mRestrictedMode = true;
   Ref<CodeModule> module = compiler.Compile(string(mSourceText), string(), declarations);
-  if (!module) return;
+  // A source or callbacks changed during a yield of the compile: what it made
+  // belongs to neither.
+  if (!module || mChangedWhileCompiling) return;
   string foreign = ForeignExternal(declarations, allowed);
   if (foreign.Length() > 0) {
     LinkFailed(string("The function ") + foreign + string(" could not be found."));
@@ -314,12 +333,16 @@ void QXScriptInterface::Precompile() {
     return;
   }
   CompileInProgressScope compiling;
+  mCompiling = true;
+  mChangedWhileCompiling = false;
+  mCompilePacer.Start();
   // 1. A compiler with its default settings.
   Compiler compiler;
   // 2. The 137 intrinsic link names.
   SetIntrinsicLinkNames(compiler);
-  // 3. The fixed targets: IA-32 on Linux, restricted mode.
+  // 3. The fixed targets: IA-32 on Linux, restricted mode; the generator's options.
   SetEngineTargets(compiler);
+  SetEngineCodeOptions(compiler);
   // 4. The function table, the runtime declarations and the host callbacks.
   std::unique_ptr<QxScriptFunctionTable> table(MakeQxScriptRuntimeFunctionTable());
   std::unique_ptr<GlobalSymbolTable> declarations(MakeQxScriptRuntimeDeclarations(this));
@@ -328,6 +351,7 @@ void QXScriptInterface::Precompile() {
   UnitSymbolTable* unit = ParseDeclarations(string(), string(mSourceText), this);
   // 6. Merge, resolve, compile and link; without declarations, nothing.
   if (unit) CompileAndLink(compiler, declarations.get(), unit, table.get());
+  mCompiling = false;
   // 7. and 8. The declarations, the function table and the compiler go.
 }
 

@@ -12,6 +12,7 @@
 #include "Compiler/SmartRef.h"
 #include "Plugin/QxScriptCorrespondent.h"
 #include "Universal/SimpleVector.h"
+#include "Universal/YieldPacer.h"
 #include "Universal/ZORVstring.h"
 
 class Compiler;
@@ -84,6 +85,11 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
 
   // The compiler's view: one report per compile error, at its start line.
   void CompilerError(CompileError error) override;
+  // A long compile lets the host run as a long run does: about once per
+  // millisecond, from the parser's and the generator's progress checks. It
+  // is never stopped.
+  bool CompilerFrontendProgress(uint32_t line, uint32_t totalLines) override;
+  bool CompilerBackendProgress(uint32_t line, uint32_t totalLines) override;
 
   // Declares the registered host methods and properties in declarations and
   // enters their entries in table ("_" + eight hex digits of the address);
@@ -94,7 +100,9 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
   // import that names a library. Step 6 of Precompile; tests call it alone.
   bool LinkProgram(Ref<CodeModule> module, QxScriptFunctionTable* table);
 
-  bool IsRunning() const { return mRunning; }
+  // Running or compiling: meanwhile the host may have control (a yield), and
+  // must neither change nor destroy what the engine is working on.
+  bool IsRunning() const { return mRunning || mCompiling; }
   bool HasProgram() const { return mProgram && !mDiscardAfterRun; }
   void const* Context() const { return mContext; }
   SimpleVector<HostMethod> const& HostMethods() const { return mHostMethods; }
@@ -104,12 +112,18 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
 
  private:
   void DiscardProgram();
+  // Passes a yield on to the host when the compile is due one.
+  void CompileCheckIn();
   // Step 6 of Precompile: merge, resolve, compile restricted, link.
   void CompileAndLink(Compiler& compiler, GlobalSymbolTable* declarations, UnitSymbolTable* unit,
                       QxScriptFunctionTable* table);
 
   char* mSourceText = nullptr;
   bool mRunning = false;
+  bool mCompiling = false;
+  // What the compile in progress works from changed during one of its yields.
+  bool mChangedWhileCompiling = false;
+  YieldPacer mCompilePacer;
   RunReadyCode* mProgram = nullptr;
   bool mDiscardAfterRun = false;
   void const* mContext = nullptr;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "Compiler/Intrinsics.h"
 #include "EngineTestSupport.h"
 #include "TacProgram.h"
+#include "Universal/YieldPacer.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ extern "C" RuntimeObject* TestMakeObject() {
   RuntimeLockObject(sObject);
   return sObject;
 }
+// Long enough that the next yield check finds the host due a yield.
+extern "C" void TestPause() { usleep(2000); }
 
 // A program built line by line: the main body (between the runtime's
 // start-up and exit, as the program assembler lays it out) and functions.
@@ -43,6 +47,7 @@ class EngineRun : public ::testing::Test {
     mTable->AddEntry(string("Record"), reinterpret_cast<void*>(&TestRecord));
     mTable->AddEntry(string("MakeText"), reinterpret_cast<void*>(&TestMakeText));
     mTable->AddEntry(string("MakeObject"), reinterpret_cast<void*>(&TestMakeObject));
+    mTable->AddEntry(string("Pause"), reinterpret_cast<void*>(&TestPause));
     sRecorded.clear();
   }
 
@@ -244,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineRun, YieldKeepsTheRunsStateAcrossAnotherRunInsideIt) {
   MainStart();
+  Call("Pause");
   Call("ZORVYieldToQX");
   Call("RaiseOutOfBoundsException");
   MainEnd();
@@ -364,14 +370,27 @@ TEST(EngineRuntime, StartUpMakesTheFourClassesOnceAndShutdownFreesThem) {
   EXPECT_EQ(GetNilObjectExceptionClass(), nullptr) << "no class setting outlives its record";
 }
 
-TEST(EngineRuntime, StackCheckYieldsEvery65536CallsAndRaisesOnlyBelowTheBound) {
+// The stack check and the loop's yield share one pace: the host gets a yield
+// after a call that comes a millisecond or more after the last one, and
+// never more often than once per millisecond however many calls come.
+TEST(EngineRuntime, StackCheckYieldsAtTheLoopsPaceAndRaisesOnlyBelowTheBound) {
   InitQxScriptRuntime();
   SavedRunState saved;
   CountingCorrespondent correspondent;
   SetRuntimeCorrespondent(&correspondent);
   RuntimeInit();
-  for (int i = 0; i < 3 * 65536 + 5; ++i) RuntimeCheckStack();
+  for (int i = 0; i < 3; ++i) {
+    usleep(2000);
+    RuntimeCheckStack();
+  }
   EXPECT_EQ(correspondent.yields, 3);
+  uint64_t start = MonotonicNanoseconds();
+  for (int i = 0; i < 3 * 65536; ++i) {
+    RuntimeCheckStack();
+    RuntimeYield();
+  }
+  uint64_t ms = (MonotonicNanoseconds() - start) / 1000000;
+  EXPECT_LE(uint64_t(correspondent.yields - 3), ms + 1);
   EXPECT_TRUE(correspondent.errors.empty());
   // Below the bound, with no handler anywhere: the hook reports it, at no
   // line (no script code is on the stack).

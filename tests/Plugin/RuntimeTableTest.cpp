@@ -67,6 +67,11 @@ TEST(RuntimeFunctionTable, FixedRowsFirstThenEveryIntrinsicAskedOfTheHost) {
   // The fixed rows lead into the engine, never to the host's entries of the same names.
   EXPECT_EQ(Row(*table, "ZORVYieldToQX"), reinterpret_cast<void*>(&RuntimeYield));
   EXPECT_EQ(Row(*table, "runtimeexit"), reinterpret_cast<void*>(&ExitQxScriptRuntime));
+  // The run's words that generated code reads in place, right after them.
+  EXPECT_EQ(std::vector<std::string>(keys.begin() + 20, keys.begin() + 22),
+            (std::vector<std::string>{kRunYieldCountdownName, kRunStackBoundName}));
+  EXPECT_EQ(Row(*table, kRunYieldCountdownName), RunYieldCountdownWord());
+  EXPECT_EQ(Row(*table, kRunStackBoundName), RunStackBoundWord());
   for (std::string const& name : fixed)
     EXPECT_EQ(std::count(resolver.asked.begin(), resolver.asked.end(), name), 0) << name;
 

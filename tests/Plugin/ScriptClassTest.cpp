@@ -21,6 +21,7 @@
 #include "host/HostResolver.h"
 #include "host/HostStrings.h"
 #include "host/StaticEngineRuntime.h"
+#include "Universal/YieldPacer.h"
 #include "support/AddressSpaceLimit.h"
 
 namespace {
@@ -303,6 +304,64 @@ TEST_F(ScriptClassTest, SourceAndContextDuringARunRaiseAndChangeNothing) {
   EXPECT_STREQ(ZORVstringStruct::CString(Data()->mSource), "Dim kept As Integer");
   EXPECT_EQ(Data()->mContext, nullptr);
   EXPECT_TRUE(Engine()->HasProgram());
+  HostUnlockObject(gadget);
+}
+
+// A long compile lets the host run about once per millisecond; a yield that
+// compiles or runs the same script again, or changes its source or context,
+// is refused as already running, and the compile goes on to its end.
+namespace {
+
+std::function<void()> sOnHostYield;
+void HostYieldCalled() {
+  if (sOnHostYield) sOnHostYield();
+}
+
+}  // namespace
+
+TEST_F(ScriptClassTest, ALongCompileYieldsAndRefusesToCompileOrRunTheScriptAgain) {
+  std::string source;
+  for (int i = 0; i < 400; ++i) {
+    std::string n = std::to_string(i);
+    source += "Function F" + n + "(a As Integer, b As Integer) As Integer\n  Dim c As Integer = a * " + n +
+              " + b\n  If c > 1000 Then\n    c = c - 1000\n  End If\n  Return c\nEnd Function\n";
+  }
+  source += "Print(\"compiled\")\n";
+  SetSource(source.c_str());
+  HostObject* gadget = HostNewInstance("Gadget");
+  HostObject* other = HostNewInstance("QxScript");
+  int yields = 0;
+  std::vector<std::string> raised;
+  sOnHostYield = [&] {
+    if (++yields != 1) return;
+    HostCallMethod(script, "Precompile");
+    raised.push_back(Raised());
+    HostCallMethod(script, "Run");
+    raised.push_back(Raised());
+    SetSource("Print(\"other\")");
+    raised.push_back(Raised());
+    HostSetProperty(script, "Context", uint32_t(uintptr_t(gadget)));
+    raised.push_back(Raised());
+    // Another script cannot compile meanwhile: the compiler's state is the process's.
+    HostCallMethod(other, "Run");
+    raised.push_back(Raised());
+  };
+  HostYieldHook previous = HostSetYieldHook(&HostYieldCalled);
+  uint64_t start = MonotonicNanoseconds();
+  HostCallMethod(script, "Precompile");
+  uint64_t ms = (MonotonicNanoseconds() - start) / 1000000;
+  HostSetYieldHook(previous);
+  sOnHostYield = nullptr;
+  EXPECT_GE(yields, 1);
+  EXPECT_LE(uint64_t(yields), ms + 1) << "at most once per millisecond";
+  EXPECT_EQ(raised, std::vector<std::string>(5, "QxScriptAlreadyRunningException"));
+  EXPECT_TRUE(events.compileErrors.empty());
+  EXPECT_TRUE(Engine()->HasProgram());
+  EXPECT_FALSE(Engine()->IsRunning());
+  HostCallMethod(script, "Run");
+  EXPECT_EQ(events.printed, std::vector<std::string>{"compiled"});
+  EXPECT_EQ(State(), 2);
+  HostUnlockObject(other);
   HostUnlockObject(gadget);
 }
 

@@ -5,6 +5,8 @@
 // whose translation is not built yet are skipped with the reason.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +37,8 @@ stringStorage* HostStr(double value) { return ultoa(long(value)).ExtractStringSt
 // A host function that fails with a script exception.
 void HostFail() { RaiseOutOfBoundsException(); }
 
+void HostPause(int32_t ms) { usleep(useconds_t(ms) * 1000); }
+
 int sHostCalls = 0;
 void HostBeep(void const* context, int32_t times) {
   if (context == reinterpret_cast<void const*>(0xC0DE)) sHostCalls += times;
@@ -56,6 +60,7 @@ TEST_P(ScriptRun, PrintsAsksAndReportsAsExpected) {
                             "Sub Beep(self As Object, times As Integer)");
   engine.RegisterHostMethod(reinterpret_cast<void*>(&HostStr), false, "Function Str(val As Double) As String");
   engine.RegisterHostMethod(reinterpret_cast<void*>(&HostFail), false, "Sub Fail()");
+  engine.RegisterHostMethod(reinterpret_cast<void*>(&HostPause), false, "Sub Pause(ms As Integer)");
   engine.SetSource(c.source, std::strlen(c.source));
   engine.answers = c.answers;
   sHostCalls = 0;
@@ -108,9 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"same_globals_every_run",
                    "Dim n As Integer\nn = n + 1\nPrint(Str(n))\n", {}, {"1"}, {}, {}, 3, 0,
                    nullptr},
+        // Each pass takes longer than the millisecond between two yields.
         ScriptCase{"yield_at_loop_ends",
-                   "Dim i As Integer\nFor i = 1 To 3\nNext\nPrint(\"done\")\n", {}, {"done"}, {},
-                   {}, 1, 3, nullptr}),
+                   "Dim i As Integer\nFor i = 1 To 3\nPause(2)\nNext\nPrint(\"done\")\n", {},
+                   {"done"}, {}, {}, 1, 3, nullptr}),
     [](::testing::TestParamInfo<ScriptCase> const& info) { return std::string(info.param.name); });
 
 // Long texts freed while a script runs are kept for reuse, and the run's end

@@ -43,6 +43,7 @@ Ref<CodeModule> CodeGenerator::Generate(string unitName, TacBlock* source,
     while (counter.Next()) ++total;
   }
 
+  Survey(*source);
   BeginFunction(string(kMainBodyFunctionName));
 
   mAbort = 0;

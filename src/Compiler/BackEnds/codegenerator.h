@@ -125,6 +125,9 @@ class CodeGenerator {
   virtual void EndFunction() = 0;
   virtual uint32_t TargetProcessorFamily() = 0;
   virtual uint32_t CodeBufferLength() = 0;
+  // Sees the whole TAC before its first line is compiled, for what a line
+  // needs to know of the others (the functions the module defines, say).
+  virtual void Survey(TacBlock const& source) { (void)source; }
   virtual void CompileLineBefore(TacLine const& line) { (void)line; }
   virtual void CompileLineAfter(TacLine const& line) { (void)line; }
 

@@ -36,6 +36,7 @@ void KeepTac(TacBlock const& mainBody, void* cookie) {
 void ApplyEngineSettings(Compiler& compiler) {
   SetIntrinsicLinkNames(compiler);
   SetEngineTargets(compiler);
+  SetEngineCodeOptions(compiler);
 }
 
 RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const& adjust,

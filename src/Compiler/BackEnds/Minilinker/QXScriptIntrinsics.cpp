@@ -75,6 +75,7 @@ QxScriptFunctionTable* MakeQxScriptRuntimeFunctionTable() {
 #define QX_RUNTIME_ROW(name, entry) AddRow(table, name, EntryAddress(&entry));
 #include "Compiler/BackEnds/Minilinker/QXScriptRuntimeRows.def"
 #undef QX_RUNTIME_ROW
+  AddRunWordRows(table);
   SimpleVector<string>& names = IntrinsicFunctionNames();
   for (unsigned long i = 0; i < names.size(); ++i) {
     if (names[i].Length() == 0) continue;
@@ -89,6 +90,11 @@ QxScriptFunctionTable* MakeQxScriptRuntimeFunctionTable() {
 #include "Compiler/BackEnds/Minilinker/QXScriptExceptionClasses.def"
 #undef QX_EXCEPTION_CLASS
   return table;
+}
+
+void AddRunWordRows(QxScriptFunctionTable* table) {
+  AddRow(table, string(kRunYieldCountdownName), RunYieldCountdownWord());
+  AddRow(table, string(kRunStackBoundName), RunStackBoundWord());
 }
 
 MethodSymbol* MakeRuntimeMethodDeclaration(string const& linkName, string const& name,

@@ -138,6 +138,7 @@ bool RunScript(std::string const& script, std::vector<RunEntry> const& extra,
   if (!road.compiled) return false;
   QxScriptFunctionTable table;
   for (RunEntry const& entry : kStandardEntries) table.AddEntry(string(entry.name), entry.address);
+  AddRunWordRows(&table);
   for (RunEntry const& entry : extra) table.AddEntry(string(entry.name), entry.address);
   string failure;
   RunReadyCode* program = MiniLink(road.module, &table, &failure);
