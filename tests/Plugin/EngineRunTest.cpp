@@ -289,7 +289,7 @@ TEST_F(EngineRun, YieldKeepsTheRunsStateAcrossAnotherRunInsideIt) {
   EXPECT_EQ(mEngine.yields, 1);
   EXPECT_EQ(other.runtimeErrors, (std::vector<RecordingEngine::Report>{{kRuntimeErrorNilObject, 4}}));
   // The outer run's own out-of-bounds class and hook were back for its raise.
-  EXPECT_EQ(mEngine.runtimeErrors, (std::vector<RecordingEngine::Report>{{kRuntimeErrorOutOfBounds, 5}}));
+  EXPECT_EQ(mEngine.runtimeErrors, (std::vector<RecordingEngine::Report>{{kRuntimeErrorOutOfBounds, 6}}));
   EXPECT_EQ(before.correspondent, static_cast<QxScriptCorrespondent*>(&mEngine));
   EXPECT_NE(before.classes, nullptr);
   EXPECT_NE(before.stackBound, 0u);

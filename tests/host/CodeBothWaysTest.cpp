@@ -26,6 +26,7 @@
 #include "host/HostStrings.h"
 #include "host/PluginSession.h"
 #include "host/RunnerContext.h"
+#include "host/qxrun/ScriptContext.h"
 #include "host/StaticEngineRuntime.h"
 #include "support/ReadFile.h"
 
@@ -103,12 +104,12 @@ HostMethodRecord sReporters[] = {
     {reinterpret_cast<void*>(&ReportText), 0, "Sub ReportText(s As String)", 0},
     {reinterpret_cast<void*>(&ReportTruth), 0, "Sub ReportTruth(b As Boolean)", 0},
 };
-HostClassDefinition sCorpusContext = {9, "QxCorpus", "QxRunner", 0, 0, nullptr, nullptr, nullptr, 0,
+HostClassDefinition sCorpusContext = {9, "QxCorpus", "QxTestContext", 0, 0, nullptr, nullptr, nullptr, 0,
                                       sReporters, 5, nullptr, 0, {}, 0, {}};
 
-// The runner's context (arguments, script name, counter) and the reporters.
+// The tests' context (arguments, script name, counter) and the reporters.
 HostObject* NewCorpusContext(std::string const& name) {
-  HostUnlockObject(NewRunnerContext(name, {"one", "two"}));
+  HostUnlockObject(NewScriptContext(name, {"one", "two"}));
   if (!HostFindClass("QxCorpus")) HostRegisterClass(&sCorpusContext);
   return HostNewInstance("QxCorpus");
 }
@@ -137,8 +138,8 @@ void CheckRunTime() {
   events.compileError = [](unsigned line, int number, std::string const& text) {
     Line("compile error " + std::to_string(number) + " at " + std::to_string(line) + ": " + text);
   };
-  events.runtimeError = [](unsigned line, std::string const& exceptionClass) {
-    Line("runtime error " + exceptionClass + " at " + std::to_string(line));
+  events.runtimeError = [](unsigned line, std::string const& exceptionClass, std::string const& raised) {
+    Line("runtime error " + exceptionClass + " (" + raised + ") at " + std::to_string(line));
   };
   ScriptSession session(events);
   HostObject* context = NewCorpusContext(name);
