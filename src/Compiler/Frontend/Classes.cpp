@@ -893,7 +893,7 @@ SemBase* CompilePropertyAccessor(SemBase* word) {
   QX_ASSERT(word);
   PropertySymbol* property = OpenProperty();
   SemBase* name = AccessorName(property, word);
-  int table = PushSymTable(new MethodSymbolTable(name->toString()));
+  int table = PushSymTable(NewMethodScope(name));
   SemBase* shared = property->mShared ? SemIdentifier::New(string("SHARED")) : nullptr;
   AddSelfParameter(shared);
   bool getter = false, setter = false;

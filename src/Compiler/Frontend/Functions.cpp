@@ -80,6 +80,14 @@ void CallIntrinsic(SemBase* code, long number) {
 
 }  // namespace
 
+MethodSymbolTable* NewMethodScope(SemBase* name) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(name);
+  MethodList sameName;
+  MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindDeclaration(name, &sameName);
+  return declaration ? new MethodSymbolTable(declaration) : new MethodSymbolTable(name->toString());
+}
+
 void AddSelfParameter(SemBase* shared) {
   QX_ASSERT(gContext);
   ClassSymbol* owner = CurrentClassSymbol();
