@@ -19,6 +19,7 @@
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
+#include "Universal/stringmap.h"
 
 // Which family of machine code an operand needs (CategorizeType).
 enum OperandCategory : int32_t {
@@ -107,7 +108,8 @@ class CodeGenerator {
   void MarkImport(Import::Type type, string name, string library, int delta);
   void MarkImport(Import::Type type, string name, int delta);
   // Enters a static variable the code refers to in the module's globals
-  // (and, holding references, in its counted globals).
+  // (and, holding references, in its counted globals); a name met again with
+  // another type goes to the module's globals defined twice.
   void NoteGlobal(TacAddr const* var);
   // Moves every pending offset by delta (a prolog went in front of the body).
   void AdjustImportListOffsets(int delta);
@@ -195,4 +197,7 @@ class CodeGenerator {
 
   Import* mPendingImports;
   unsigned int mPendingImportCount = 0;
+  // The type each global was first met with, to find a name two
+  // declarations share.
+  StringMap<IRDataType> mGlobalTypes;
 };

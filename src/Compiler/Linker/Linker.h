@@ -24,7 +24,7 @@ enum LinkErrorCode : int {
   kLinkErrorOtherLibrary = 4,     // a code pointer into another library
   kLinkErrorMissingData = 5,      // a data reference without a place
   kLinkErrorNoMemory = 6,         // memory for the code or data could not be had
-  kLinkErrorDuplicateName = 7,    // two functions of one link name
+  kLinkErrorDuplicateName = 7,    // two functions or two pieces of data of one link name
 };
 
 // Where one function of the module ended up in the merged code, with the
@@ -95,4 +95,7 @@ class Linker {
  private:
   // A definition that takes one of the linker's own names fails the link.
   bool CheckReservedNames();
+  // Two pieces of static data under one link name fail the link, as two
+  // functions do: one would silently overlay the other.
+  bool CheckDataNames();
 };
