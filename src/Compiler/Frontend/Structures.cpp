@@ -130,19 +130,27 @@ SemBase* CompileStructureField(SemBase* ident, SemBase* ubound, SemBase* type, S
   Symbol* open = gContext->blocks.CurrentStructure();
   if (!open) return ident;
   StructureSymbol* s = static_cast<StructureSymbol*>(open);
-  StructureFieldSymbol* field = s->LookupField(ident->toString());
-  if (!field) return ident;
-  if (field->SourceLine() != ident->Location().mStartLine) Error(kDuplicateLocalName, ident->Location());
-  if (SameText(ident->toString(), "Size") || SameText(ident->toString(), "StringValue"))
-    Error(kDuplicateLocalName, ident->Location());
+  string name = ident->toString();
+  // This line's own field: a name declared twice has two, each of its own type.
+  Symbol* own = s->mFields.LookupDeclaration(name, gContext->mUnitName, ident->Location().mStartLine);
+  if (!own || !own->IsA(Symbol::kStructureField)) return ident;
+  StructureFieldSymbol* field = static_cast<StructureFieldSymbol*>(own);
+  // A refused line generates nothing; its checks still run.
+  bool refused = s->LookupField(name) != field;
+  if (SameText(name, "Size") || SameText(name, "StringValue")) refused = true;
+  if (refused) Error(kDuplicateLocalName, ident->Location());
   if (CheckStructureRecursion(s, field)) Error(kRecursiveStructure, type->Location());
   IRDataType declared = type->GetType();
   SimpleDataType main = declared.GetMainType();
   SemBase* accessors = nullptr;
   if (ubound) {
-    if (ubound->IsList() || field->GetType().GetDimensions() != 1) Error(kFieldArrayNotOneDimension, ubound->Location());
-    else ValidateArrayUbound(ubound);
-    accessors = StructureArrayField(field);
+    if (ubound->IsList() || field->GetType().GetDimensions() != 1) {
+      Error(kFieldArrayNotOneDimension, ubound->Location());
+      refused = true;
+    } else {
+      ValidateArrayUbound(ubound);
+    }
+    if (!refused) accessors = StructureArrayField(field);
     if (declared.RefCounted() && main != kStringType)
       Error(kReferenceCountedField, type->Location(), Texts(type->toString()));
     else if (main == kStringType && !stringSize)
@@ -150,14 +158,15 @@ SemBase* CompileStructureField(SemBase* ident, SemBase* ubound, SemBase* type, S
   } else if (stringSize) {
     // The pre-pass took the size by its value, whatever literal type wrote it.
     if (field->mStringSize < 1) Error(kFieldSizeBelowOne, stringSize->Location());
-    int n = static_cast<int>(field->mStringSize);
+    SemBase* (*text)(StructureFieldSymbol*, int) = nullptr;
     switch (main) {
-      case kStringType: accessors = StructureStringField(field, n); break;
-      case kExternalCStringType: accessors = StructureCStringField(field, n); break;
-      case kExternalPStringType: accessors = StructurePStringField(field, n); break;
-      case kExternalWStringType: accessors = StructureWStringField(field, n); break;
+      case kStringType: text = StructureStringField; break;
+      case kExternalCStringType: text = StructureCStringField; break;
+      case kExternalPStringType: text = StructurePStringField; break;
+      case kExternalWStringType: text = StructureWStringField; break;
       default: Error(kSizeOnNonStringType, type->Location() + stringSize->Location()); break;
     }
+    if (text && !refused) accessors = text(field, static_cast<int>(field->mStringSize));
   } else if (main == kStringType) {
     Error(kStringFieldWithoutSize, ident->Location() + type->Location());
   } else if (declared.RefCounted() && main != kExternalWStringType) {
