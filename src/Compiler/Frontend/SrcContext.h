@@ -76,7 +76,7 @@ class SrcContext : public TacLiteralPool {
 
   // Static storage of a link name; the first request fixes its type.
   TacAddr const* GetStaticSymbolAddr(IRDataType const& type, string const& linkName);
-  // An object field by name; the first request fixes type and offset.
+  // An object field by name, offset and type: one operand per field.
   TacAddr const* GetObjectSymbolAddr(IRDataType const& type, string const& name,
                                      unsigned int offset);
 
