@@ -11,6 +11,7 @@
 #include "Compiler/Frontend/Classes.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,6 +46,8 @@ namespace {
 
 // An object's fields begin after its header.
 constexpr long long kObjectFieldsOffset = 24;
+// Bytes of the largest instance, header included.
+constexpr int32_t kLargestInstance = INT32_MAX;
 // IRDataType::AsArray takes at most this many.
 constexpr unsigned long kMaxArrayRank = 255;
 
@@ -164,6 +167,10 @@ SemBase* CompileClass(SemBase* name) {
   gContext->blocks.Enter(theClass);
   if (!IsPlaceholder(theClass) && theClass->SourceLine() != name->Location().mStartLine)
     Error(kDuplicateLocalName, name->Location());
+  // The class record and the runtime hold an instance's size as an Int32.
+  uint64_t instance = uint64_t(theClass->mInstanceSize) + kObjectFieldsOffset;
+  if (instance > uint64_t(kLargestInstance))
+    ReportTooLarge(instance, uint64_t(kLargestInstance) + 1, name->Location());
   // Cyclic parents were reported (69) and cut by the resolver, once per class.
   return IndexNode(initTable);
 }

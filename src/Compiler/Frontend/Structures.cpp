@@ -42,14 +42,6 @@ SimpleVector<string> Texts(string const& text) {
 
 bool SameText(string const& a, char const* b) { return a.Compare(string(b)) == 0; }
 
-// Error 137, as for any other stack step too large: the size and the bound in KiB.
-void ReportTooLarge(uint32_t bytes, uint32_t bound, SourceLocation const& location) {
-  SimpleVector<string> texts;
-  texts.push_back(ultoa(static_cast<long>(bytes / 1024)));
-  texts.push_back(ultoa(static_cast<long>(bound / 1024)));
-  Error(kStackOffsetOutOfRange, location, texts);
-}
-
 // The value True when the target's byte order is little-endian.
 TacAddr const* TargetIsLittleEndian() {
   return gContext->mBigEndian ? gTacFalse : gTacTrue;
@@ -93,6 +85,13 @@ bool Recurses(StructureSymbol* s, IRDataType type, std::set<StructureSymbol*>& v
 }
 
 }  // namespace
+
+void ReportTooLarge(uint64_t bytes, uint64_t bound, SourceLocation const& location) {
+  SimpleVector<string> texts;
+  texts.push_back(ultoa(static_cast<long>(bytes / 1024)));
+  texts.push_back(ultoa(static_cast<long>(bound / 1024)));
+  Error(kStackOffsetOutOfRange, location, texts);
+}
 
 bool ArrayFieldNeedsSwapping(StructureFieldSymbol* field) {
   QX_ASSERT(field);
