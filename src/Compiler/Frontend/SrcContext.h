@@ -24,6 +24,7 @@
 
 class CompilerDelegate;
 struct JumpRecords;
+struct StructureComponents;
 struct TryRecords;
 class SemCode;
 class StaticDataBlock;
@@ -123,6 +124,8 @@ class SrcContext : public TacLiteralPool {
   std::shared_ptr<JumpRecords> mJumps;
   // The Try statements open, with their handlers' variables (Exceptions).
   std::shared_ptr<TryRecords> mTries;
+  // Which structures hold each other, as far as asked (Structures).
+  std::shared_ptr<StructureComponents> mStructureComponents;
   StringMap<TacAddr*> mObjectSymbolAddrs;
   StringMap<TacAddr*> mStaticSymbolAddrs;
   SimpleVector<StaticDataBlock*> mStaticDataBlocks;

@@ -8,7 +8,10 @@
 
 #include <climits>
 #include <cstdint>
-#include <set>
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "Compiler/Frontend/Arrays.h"
 #include "Compiler/Frontend/Classes.h"
@@ -31,6 +34,11 @@
 #include "Universal/assertToDebugStr.h"
 
 using namespace structures;
+
+// Components of the structure containment graph found so far in a compile.
+struct StructureComponents {
+  std::unordered_map<StructureSymbol*, unsigned> component;
+};
 
 namespace {
 
@@ -72,16 +80,63 @@ bool IsPointerLike(IRDataType const& type, uint32_t stringSize) {
   }
 }
 
-bool Recurses(StructureSymbol* s, IRDataType type, std::set<StructureSymbol*>& visited) {
+// The structure a field holds, itself or as an array field's elements.
+StructureSymbol* HeldStructure(IRDataType type) {
   if (type.GetMainType() == kArrayType) type = type.AsElement();
-  StructureSymbol* inner = StructureOf(type);
-  if (!inner) return false;
-  if (inner == s) return true;
-  if (!visited.insert(inner).second) return false;
-  FieldSymbolIterator it = inner->IterateFields();
-  while (it.Next())
-    if (Recurses(s, it.Value()->GetType(), visited)) return true;
-  return false;
+  return StructureOf(type);
+}
+
+// The component of root in the graph of structures holding structures: two
+// structures hold each other, through any chain of fields, when they share
+// one. Tarjan's walk with explicit stacks, so nesting depth costs no native
+// stack; what a walk finishes is kept for the compile, so every structure
+// and field is visited once in all.
+unsigned ComponentOf(StructureSymbol* root) {
+  if (!gContext->mStructureComponents)
+    gContext->mStructureComponents = std::make_shared<StructureComponents>();
+  std::unordered_map<StructureSymbol*, unsigned>& component = gContext->mStructureComponents->component;
+  auto known = component.find(root);
+  if (known != component.end()) return known->second;
+  struct Frame {
+    StructureSymbol* s;
+    std::vector<StructureSymbol*> held;
+    size_t next;
+  };
+  std::vector<Frame> frames;
+  std::vector<StructureSymbol*> open;
+  std::unordered_map<StructureSymbol*, unsigned> index, low;
+  auto enter = [&](StructureSymbol* s) {
+    index[s] = low[s] = static_cast<unsigned>(index.size());
+    open.push_back(s);
+    Frame frame{s, {}, 0};
+    FieldSymbolIterator it = s->IterateFields();
+    while (it.Next())
+      if (StructureSymbol* held = HeldStructure(it.Value()->GetType())) frame.held.push_back(held);
+    frames.push_back(std::move(frame));
+  };
+  enter(root);
+  while (!frames.empty()) {
+    Frame& top = frames.back();
+    if (top.next < top.held.size()) {
+      StructureSymbol* next = top.held[top.next++];
+      if (component.count(next)) continue;  // finished: in a component of its own
+      if (!index.count(next)) enter(next);
+      else low[top.s] = std::min(low[top.s], index[next]);  // still open: a cycle
+      continue;
+    }
+    StructureSymbol* done = top.s;
+    frames.pop_back();
+    if (!frames.empty()) low[frames.back().s] = std::min(low[frames.back().s], low[done]);
+    if (low[done] != index[done]) continue;
+    unsigned id = static_cast<unsigned>(component.size());
+    StructureSymbol* member = nullptr;
+    do {
+      member = open.back();
+      open.pop_back();
+      component[member] = id;
+    } while (member != done);
+  }
+  return component[root];
 }
 
 }  // namespace
@@ -103,8 +158,9 @@ bool ArrayFieldNeedsSwapping(StructureFieldSymbol* field) {
 
 bool CheckStructureRecursion(StructureSymbol* s, StructureFieldSymbol* field) {
   QX_ASSERT(s && field);
-  std::set<StructureSymbol*> visited;
-  return Recurses(s, field->GetType(), visited);
+  StructureSymbol* inner = HeldStructure(field->GetType());
+  // s holds inner, so inner holds s exactly when the two share a component.
+  return inner && (inner == s || ComponentOf(inner) == ComponentOf(s));
 }
 
 // structure_definition = "Structure" IDENTIFIER EOL structure_begin ...
