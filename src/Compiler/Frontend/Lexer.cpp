@@ -570,6 +570,24 @@ void SkipToEndOfMethod() {
   }
 }
 
+uint32_t LexerOffset() { return sState.mPosition; }
+
+string LexerText(uint32_t begin, uint32_t end) {
+  // Only what was read so far is known to lie inside the text.
+  if (end > sState.mPosition) end = sState.mPosition;
+  if (begin > end) begin = end;
+  return MakeUTF8(SpanStart(begin), end - begin);
+}
+
+LexerPause::LexerPause() : mSaved(new LexerSavedState(SaveState())) {}
+
+LexerPause::~LexerPause() {
+  RestoreState(*mSaved);
+  delete mSaved;
+  ResetLexerValues();
+  ClearTokenValue();
+}
+
 // --- Lexer ---
 
 Lexer::Lexer(string text)

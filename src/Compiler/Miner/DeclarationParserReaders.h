@@ -11,6 +11,7 @@
 #include "Universal/ZORVstring.h"
 
 class CompilerDelegate;
+class DirectiveForesight;
 
 namespace prepass {
 
@@ -76,6 +77,13 @@ void ParseStructureField(bool& isArray, int& bound, IRDataType& type, unsigned i
 EnumSymbol* ParseEnumDeclaration();
 ConstantSymbol* ParseEnumValue(EnumSymbol* owner);
 DelegateSymbol* ParseDelegateDeclaration();
+
+// Conditional compilation at the top level: forgets the open blocks and
+// asks foresight (may be null: every branch is read) from here on.
+void ResetDirectives(DirectiveForesight* foresight);
+// After an #if, #elseif, #else or #endif token that begins a line: reads the
+// line and skips what the parse will skip.
+void ReadDirective(int token);
 
 // The top level of a unit.
 void ParseTopLevelDeclarations(UnitSymbolTable* unit);

@@ -50,7 +50,13 @@ RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const
     if (declared) decls->MergeUnitSymbols(declared, string("runtime"));
     delete declared;
   }
-  UnitSymbolTable* unit = ParseDeclarations(string(), source, &delegate);
+  Compiler compiler;
+  ApplyEngineSettings(compiler);
+  compiler.SetDelegate(&delegate);
+  compiler.mTacObserver = KeepTac;
+  compiler.mTacObserverCookie = &result;
+  if (adjust) adjust(compiler);
+  UnitSymbolTable* unit = ParseDeclarations(string(), source, &delegate, &compiler);
   if (!unit) {
     result.prepassOk = false;
     delete decls;
@@ -59,12 +65,6 @@ RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const
   decls->MergeUnitSymbols(unit, string());
   delete unit;
   ResolveDeclarations(decls, &delegate);
-  Compiler compiler;
-  ApplyEngineSettings(compiler);
-  compiler.SetDelegate(&delegate);
-  compiler.mTacObserver = KeepTac;
-  compiler.mTacObserverCookie = &result;
-  if (adjust) adjust(compiler);
   Ref<CodeModule> module = compiler.Compile(source, string(), decls);
   result.compiled = module;
   result.module = module;

@@ -125,7 +125,8 @@ TEST(StructureDeclarations, LargeStructuresNeverTravelByValue) {
 
 TEST(StructureDeclarations, RestrictedRefusalReachesFieldsTheParseSkips) {
   ExpectErrorRows({
-      {"#if False\n" + Declared("    p As Ptr\n") + "#endif\n", "4:133"},
+      {"Const kOff = False\n#if kOff\n" + Declared("    p As Ptr\n") + "#endif\n", "5:133"},
+      {"#if False\n" + Declared("    p As Ptr\n") + "#endif\n", ""},
   });
 }
 
