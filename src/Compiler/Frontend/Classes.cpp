@@ -770,6 +770,29 @@ SemBase* StaticPropertyFunction(string const& linkName, int table, SemBase* prol
 
 }  // namespace
 
+namespace {
+
+// Whether the open class or module declares a property block of property's
+// name before it. Such a block reports nothing itself (it cannot know of
+// the later declaration), so the later one carries the error.
+bool FollowsAPropertyBlock(Symbol* property) {
+  SymbolTable const* members = nullptr;
+  if (ClassSymbol* theClass = OpenClass()) members = &theClass->mMembers;
+  else if (ModuleSymbol* module = OpenModule()) members = &module->mMembers;
+  if (!members) return false;
+  bool older = false;
+  LookupSet same = members->Lookup(property->Name());
+  while (same.Next()) {
+    if (same.Value() == property) older = true;
+    else if (older && same.Value()->IsA(Symbol::kProperty) &&
+             static_cast<PropertySymbol*>(same.Value())->mCustomAccessors)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void CheckAccessorType(SemBase* word, bool& getter, bool& setter) {
   QX_ASSERT(word);
   ClassifyAccessor(word, getter, setter);
@@ -809,7 +832,7 @@ SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase*
   }
   // A second property of the name shares the first one's storage (its type
   // too): it is neither initialised nor released here.
-  if (found != declared) {
+  if (found != declared || FollowsAPropertyBlock(declared)) {
     Error(kDuplicatePropertyName, name->Location());
     return NewCode();
   }
@@ -866,9 +889,17 @@ SemBase* CompilePropertyBlock(SemBase* name) {
   QX_ASSERT(gContext);
   QX_ASSERT(name);
   VerifyUniqueName(name);
-  PropertySymbol* property = nullptr;
-  if (ClassSymbol* theClass = OpenClass()) property = theClass->LookupProperty(name->toString());
-  else if (ModuleSymbol* module = OpenModule()) property = module->LookupProperty(name->toString());
+  // The property declared on this line: a name declared twice has two.
+  Symbol* declared = nullptr;
+  string text = name->toString();
+  unsigned int line = name->Location().mStartLine;
+  if (ClassSymbol* theClass = OpenClass())
+    declared = theClass->LookupDeclaration(text, gContext->mUnitName, line);
+  else if (ModuleSymbol* module = OpenModule())
+    declared = module->LookupDeclaration(text, gContext->mUnitName, line);
+  PropertySymbol* property =
+      declared && declared->IsA(Symbol::kProperty) ? static_cast<PropertySymbol*>(declared) : nullptr;
+  if (property && FollowsAPropertyBlock(property)) Error(kDuplicatePropertyName, name->Location());
   if (!property) {
     // The accessors still open and close as methods; none is declared.
     Error(kNameNotFound, name->Location());

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 #include "Compiler/InterRep.h"
 #include "Compiler/LanguageOptions.h"
@@ -126,6 +127,8 @@ class SrcContext : public TacLiteralPool {
   std::shared_ptr<TryRecords> mTries;
   // Which structures hold each other, as far as asked (Structures).
   std::shared_ptr<StructureComponents> mStructureComponents;
+  // Constants outside methods whose Const line was compiled (Declarations).
+  std::unordered_set<Symbol const*> mConstantsDeclared;
   StringMap<TacAddr*> mObjectSymbolAddrs;
   StringMap<TacAddr*> mStaticSymbolAddrs;
   SimpleVector<StaticDataBlock*> mStaticDataBlocks;
