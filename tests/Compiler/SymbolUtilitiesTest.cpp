@@ -117,6 +117,22 @@ TEST_F(SymbolUtilitiesTest, NameClashTable) {
   }
 }
 
+// The compile's class body: the class's object table with its initialiser's
+// method table inside, current for the whole body.
+TEST_F(SymbolUtilitiesTest, AClassBodyAsTheCompileOpensItChecksTheClassNames) {
+  context->blocks.Enter(module);
+  PushSymTable(new StaticSymbolTable("Main"));
+  context->blocks.Enter(cls);
+  PushSymTable(new ObjectSymbolTable("Shape"));
+  PushSymTable(new MethodSymbolTable("__Init"));
+  VerifyUniqueName(Ident("Area"));
+  VerifyUniqueName(Ident("Changed"));
+  // A method's parameters, declared before its block opens, are no class names.
+  PushSymTable(new MethodSymbolTable("Area"));
+  VerifyUniqueName(Ident("Area"));
+  EXPECT_EQ((std::vector<int>{57, 58}), delegate.Codes());
+}
+
 TEST_F(SymbolUtilitiesTest, LocalConstantClashesInsideAMethod) {
   Open(false, true);
   context->mSymbols->AddConstant(new ConstantSymbol("k"));

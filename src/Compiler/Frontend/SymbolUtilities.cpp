@@ -31,8 +31,11 @@ int FirstClash(string const& name) {
     return current->LookupConstant(name) ? kNameClashesWithConstant : 0;
   }
   bool methodScope = current->IsMethodTable();
+  // A class body's own table is its initialiser's method table, right inside
+  // the class's object table; tables of methods and accessors open inside it.
+  bool classBody = methodScope && current->mNext && current->mNext->IsObjectTable();
   if (Symbol* cls = blocks.CurrentClass()) {
-    if (!methodScope) {
+    if (!methodScope || classBody) {
       ClassSymbol* classSymbol = static_cast<ClassSymbol*>(cls);
       if (classSymbol->LookupEvent(name)) return kNameClashesWithEvent;
       if (NotEmpty(classSymbol->LookupMethods(name, kNormalMethods)))

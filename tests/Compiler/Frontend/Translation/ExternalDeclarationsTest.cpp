@@ -153,7 +153,8 @@ TEST(UnrestrictedDeclare, Errors) {
       {"Sub S()\n  Declare Sub F Lib Nowhere\nEnd Sub\n", "2:64"},
       {"Sub S()\n  Declare Sub F Lib \"m\" Named \"f\"\nEnd Sub\n", "2:1"},
       {"Module M\n  Declare Function F Lib \"m\"\nEnd Module\n", "2:65"},
-      {"Class C\n  Dim F As Integer\n  Declare Sub F Lib \"m\"\nEnd Class\n", "3:22"},
+      // The field clashes with the declared method (57), the method with the field (22).
+      {"Class C\n  Dim F As Integer\n  Declare Sub F Lib \"m\"\nEnd Class\n", "2:57 3:22"},
   });
 }
 
