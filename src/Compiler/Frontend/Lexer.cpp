@@ -471,7 +471,9 @@ char const* KeywordText(int token) {
 
 void InitLexer(char const* text) {
   unsigned char const* t = text ? reinterpret_cast<unsigned char const*>(text) : kEmptyText;
-  sState = LexerState{t, 0, true, 0, 0, true, 0, 0};
+  // A UTF-8 byte-order mark in front of the text is no part of it.
+  uint32_t start = t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF ? 3 : 0;
+  sState = LexerState{t, start, true, 0, start, true, 0, 0};
   uint32_t lf = 0;
   for (unsigned char const* p = t; *p; ++p)
     if (*p == '\n') ++lf;
