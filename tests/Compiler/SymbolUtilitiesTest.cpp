@@ -38,6 +38,7 @@ class SymbolUtilitiesTest : public CompileContextTest {
     cls->AddEvent(changed);
     MethodSymbol* changedToo = new MethodSymbol("Changed");
     cls->AddMethod(changedToo);
+    cls->AddConstant(new ConstantSymbol("Sides"));
     method = new MethodSymbol("Run");
     module->AddMethod(method);
   }
@@ -127,10 +128,12 @@ TEST_F(SymbolUtilitiesTest, AClassBodyAsTheCompileOpensItChecksTheClassNames) {
   PushSymTable(new MethodSymbolTable("__Init"));
   VerifyUniqueName(Ident("Area"));
   VerifyUniqueName(Ident("Changed"));
+  VerifyUniqueName(Ident("Sides"));
   // A method's parameters, declared before its block opens, are no class names.
   PushSymTable(new MethodSymbolTable("Area"));
   VerifyUniqueName(Ident("Area"));
-  EXPECT_EQ((std::vector<int>{57, 58}), delegate.Codes());
+  VerifyUniqueName(Ident("Sides"));
+  EXPECT_EQ((std::vector<int>{57, 58, 61}), delegate.Codes());
 }
 
 TEST_F(SymbolUtilitiesTest, LocalConstantClashesInsideAMethod) {

@@ -40,6 +40,9 @@ int FirstClash(string const& name) {
       if (classSymbol->LookupEvent(name)) return kNameClashesWithEvent;
       if (NotEmpty(classSymbol->LookupMethods(name, kNormalMethods)))
         return kNameClashesWithClassMethod;
+      // A property named like a constant of the class would leave a use of
+      // the name to whichever look-up runs first.
+      if (classSymbol->LookupConstant(name)) return kNameClashesWithConstant;
     }
   }
   if (Symbol* mod = blocks.CurrentModule()) {
