@@ -129,6 +129,8 @@ class SrcContext : public TacLiteralPool {
   std::shared_ptr<StructureComponents> mStructureComponents;
   // Constants outside methods whose Const line was compiled (Declarations).
   std::unordered_set<Symbol const*> mConstantsDeclared;
+  // Names of the methods and constants of every class (SymbolUtilities).
+  std::shared_ptr<StringSet> mClassMemberNames;
   StringMap<TacAddr*> mObjectSymbolAddrs;
   StringMap<TacAddr*> mStaticSymbolAddrs;
   SimpleVector<StaticDataBlock*> mStaticDataBlocks;
