@@ -347,8 +347,9 @@ void QXScriptInterface::Precompile() {
   std::unique_ptr<QxScriptFunctionTable> table(MakeQxScriptRuntimeFunctionTable());
   std::unique_ptr<GlobalSymbolTable> declarations(MakeQxScriptRuntimeDeclarations(this));
   EncodeHostCallbacks(declarations.get(), table.get(), mSourceText);
-  // 5. The declaration pre-pass over the source, errors to this delegate.
-  UnitSymbolTable* unit = ParseDeclarations(string(), string(mSourceText), this);
+  // 5. The declaration pre-pass over the source, errors to this delegate; the
+  // compiler foresees which #if branches its compile will skip.
+  UnitSymbolTable* unit = ParseDeclarations(string(), string(mSourceText), this, &compiler);
   // 6. Merge, resolve, compile and link; without declarations, nothing.
   if (unit) CompileAndLink(compiler, declarations.get(), unit, table.get());
   mCompiling = false;

@@ -218,6 +218,20 @@ TEST_F(EngineRun, EveryRunStartsFromTheSameGlobalsAndReleasesWhatTheyHold) {
   EXPECT_EQ(CountAllocatedObjects(), 0);
 }
 
+// Two declarations that reach one link name (case ignored) with two types
+// never overlay: the link refuses the program, naming the later spelling.
+TEST_F(EngineRun, OneStaticNameReachedWithTwoTypesFailsTheLink) {
+  MainStart();
+  b.Add(Op::Store, b.Int(12345), nullptr, b.Static(kSInt32Type, "F.n"));
+  b.Add(Op::Store, b.Int(1), nullptr, b.Static(kSInt32Type, "F.n"));
+  PrintValue(b.Static(kStringType, "f.N"));
+  MainEnd();
+  EXPECT_FALSE(Link());
+  EXPECT_EQ(mEngine.linkFailures,
+            std::vector<std::string>{"Linker failed with error #7 The data f.N is defined more than once."});
+  EXPECT_FALSE(mEngine.HasProgram());
+}
+
 struct LinkFailureCase {
   char const* callee;
   char const* library;

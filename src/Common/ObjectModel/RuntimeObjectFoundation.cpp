@@ -202,9 +202,11 @@ RuntimeObject* RuntimeNewObject(RuntimeClass* cls) {
     return nullptr;
   }
   QX_ASSERT_AT(!cls->isAnInterface, OBJECT_FOUNDATION_SOURCE, 282, "!parent->isAnInterface");
-  // The header is always there; a smaller size is a broken class record.
-  QX_ASSERT(cls->instanceSize >= (int32_t)sizeof(RuntimeObject));
-  RuntimeObject* obj = static_cast<RuntimeObject*>(std::calloc(1, (size_t)cls->instanceSize));
+  // A size below the header's (one that wrapped past 2 GiB, say) cannot be
+  // had, like one the heap refuses.
+  bool fits = cls->instanceSize >= (int32_t)sizeof(RuntimeObject);
+  RuntimeObject* obj =
+      fits ? static_cast<RuntimeObject*>(std::calloc(1, (size_t)cls->instanceSize)) : nullptr;
   if (!obj) {
     RaiseForFailedAllocation();
     return nullptr;

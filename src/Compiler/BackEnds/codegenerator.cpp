@@ -34,6 +34,7 @@ Ref<CodeModule> CodeGenerator::Generate(string unitName, TacBlock* source,
 
   mCode.BindNewObject(new CodeModule);
   QX_ASSERT(mCode);
+  mGlobalTypes.DeleteAll();
   mCode->mModuleName = unitName;
   mCode->mProcessorFamily = TargetProcessorFamily();
 
@@ -150,6 +151,9 @@ LocalSymbolTable* CodeGenerator::EnterFunction(TacLine const& line) {
 void CodeGenerator::NoteGlobal(TacAddr const* var) {
   QX_ASSERT(mCode);
   string name = var->LinkID();
+  IRDataType first;
+  if (!mGlobalTypes.GetEntry(name, first)) mGlobalTypes.AddEntry(name, var->mType);
+  else if (!(first == var->mType)) mCode->mGlobalsDefinedTwice.Add(name);
   if (!mCode->mGlobals.HasEntry(name)) mCode->mGlobals.AddEntry(name, var->mType.StorageSize());
   if (var->mType.RefCounted() && !mCode->mCountedGlobals.HasEntry(name))
     mCode->mCountedGlobals.AddEntry(name, (unsigned int)var->mType.GetMainType());

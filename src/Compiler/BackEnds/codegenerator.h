@@ -20,6 +20,7 @@
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
+#include "Universal/stringmap.h"
 
 // Which family of machine code an operand needs (CategorizeType).
 enum OperandCategory : int32_t {
@@ -108,7 +109,8 @@ class CodeGenerator {
   void MarkImport(Import::Type type, string name, string library, int delta);
   void MarkImport(Import::Type type, string name, int delta);
   // Enters a static variable the code refers to in the module's globals
-  // (and, holding references, in its counted globals).
+  // (and, holding references, in its counted globals); a name met again with
+  // another type goes to the module's globals defined twice.
   void NoteGlobal(TacAddr const* var);
   // Moves every pending offset by delta (a prolog went in front of the body).
   void AdjustImportListOffsets(int delta);
@@ -200,4 +202,7 @@ class CodeGenerator {
   // Grows with the function that is open: a small script touches only what
   // its fix-ups need, not room for the largest function there may be.
   std::vector<Import> mPendingImports;
+  // The type each global was first met with, to find a name two
+  // declarations share.
+  StringMap<IRDataType> mGlobalTypes;
 };

@@ -56,19 +56,22 @@ SemBase* Identifier(char const* text, SourceLocation const& location) {
   return SemIdentifier::New(string(text), location);
 }
 
-// The declaration the pre-pass made for the method opened at name, and every
-// method of its owner with that name.
+// The declaration the pre-pass made for the method opened at name, and, when
+// sameName is given, every method of its owner with that name. An inherited
+// method's link name carries its own class's, so only the class's own
+// methods can repeat a link name (and the climb would cost a long chain of
+// classes its length per method).
 MethodSymbol* FindDeclaration(SemBase* name, MethodList* sameName) {
   string text = name->toString();
   unsigned int line = name->Location().mStartLine;
   if (ClassSymbol* owner = CurrentClassSymbol()) {
-    *sameName = owner->LookupMethods(text, kAllMethods);
+    if (sameName) *sameName = owner->LookupOwnMethods(text, kAllMethods);
     return owner->LookupMethodDeclaration(text, gContext->mUnitName, line);
   }
   Symbol* module = gContext->blocks.CurrentModule();
   if (!module || !module->IsA(Symbol::kModule)) return nullptr;
   ModuleSymbol* owner = static_cast<ModuleSymbol*>(module);
-  *sameName = owner->LookupMethods(text, kAllMethods);
+  if (sameName) *sameName = owner->LookupMethods(text, kAllMethods);
   return owner->LookupMethodDeclaration(text, gContext->mUnitName, line);
 }
 
@@ -79,6 +82,13 @@ void CallIntrinsic(SemBase* code, long number) {
 }
 
 }  // namespace
+
+MethodSymbolTable* NewMethodScope(SemBase* name) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(name);
+  MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindDeclaration(name, nullptr);
+  return declaration ? new MethodSymbolTable(declaration) : new MethodSymbolTable(name->toString());
+}
 
 void AddSelfParameter(SemBase* shared) {
   QX_ASSERT(gContext);

@@ -100,7 +100,7 @@ SemBase* EmptyCodeNode() { return SemCode::New(IRDataType(), nullptr); }
 // sub_scope = (empty)        in: sub_method = opt_shared "Sub" method_name opt_alias sub_scope ...
 // function_scope = (empty)   in: function_method = opt_shared "Function" method_name ...
 SemBase* OpenMethodScope(SemBase* name, SemBase* shared) {
-  int index = PushSymTable(new MethodSymbolTable(name->toString()));
+  int index = PushSymTable(NewMethodScope(name));
   AddSelfParameter(shared);
   return ScopeIndexNode(index);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 #include "Compiler/InterRep.h"
 #include "Compiler/LanguageOptions.h"
@@ -24,6 +25,7 @@
 
 class CompilerDelegate;
 struct JumpRecords;
+struct StructureComponents;
 struct TryRecords;
 class SemCode;
 class StaticDataBlock;
@@ -76,7 +78,7 @@ class SrcContext : public TacLiteralPool {
 
   // Static storage of a link name; the first request fixes its type.
   TacAddr const* GetStaticSymbolAddr(IRDataType const& type, string const& linkName);
-  // An object field by name; the first request fixes type and offset.
+  // An object field by name, offset and type: one operand per field.
   TacAddr const* GetObjectSymbolAddr(IRDataType const& type, string const& name,
                                      unsigned int offset);
 
@@ -123,6 +125,12 @@ class SrcContext : public TacLiteralPool {
   std::shared_ptr<JumpRecords> mJumps;
   // The Try statements open, with their handlers' variables (Exceptions).
   std::shared_ptr<TryRecords> mTries;
+  // Which structures hold each other, as far as asked (Structures).
+  std::shared_ptr<StructureComponents> mStructureComponents;
+  // Constants outside methods whose Const line was compiled (Declarations).
+  std::unordered_set<Symbol const*> mConstantsDeclared;
+  // Names of the methods and constants of every class (SymbolUtilities).
+  std::shared_ptr<StringSet> mClassMemberNames;
   StringMap<TacAddr*> mObjectSymbolAddrs;
   StringMap<TacAddr*> mStaticSymbolAddrs;
   SimpleVector<StaticDataBlock*> mStaticDataBlocks;

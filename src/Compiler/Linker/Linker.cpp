@@ -17,7 +17,7 @@ Ref<DataBlock> Linker::Link(Ref<CodeModule> source, Ref<DebuggerSymbols> debug,
   mSrc = source;
   mDebugSymbols = debug;
   mDelegate = delegate;
-  if (!CheckReservedNames()) return Ref<DataBlock>();
+  if (!CheckReservedNames() || !CheckDataNames()) return Ref<DataBlock>();
   GenerateStaticInitializerAndFinalizer();
   PrepareCodeModule();
   MergeModuleFunctions();
@@ -50,6 +50,22 @@ bool Linker::CheckReservedNames() {
     seen.AddEntry(name, i);
   }
   return true;
+}
+
+bool Linker::CheckDataNames() {
+  string name;
+  StringSetIterator* twice = mSrc->mGlobalsDefinedTwice.NewIterator();
+  bool found = twice->Next(name);
+  delete twice;
+  StringMap<unsigned long> blocks;
+  for (unsigned long i = 0; !found && i < mSrc->mStaticData.size(); ++i) {
+    name = mSrc->mStaticData[i]->mName;
+    found = blocks.HasEntry(name);
+    blocks.AddEntry(name, i);
+  }
+  if (found)
+    LinkError(kLinkErrorDuplicateName, string("The data ") + name + string(" is defined more than once."));
+  return !found;
 }
 
 void Linker::GenerateStaticInitializerAndFinalizer() {
@@ -231,6 +247,7 @@ void Linker::Merge(Ref<CodeModule> dest, Ref<CodeModule> source) {
   UniteSets(dest->mNameSetB, source->mNameSetB);
   CopyMapEntries(dest->mGlobals, source->mGlobals);
   CopyMapEntries(dest->mCountedGlobals, source->mCountedGlobals);
+  UniteSets(dest->mGlobalsDefinedTwice, source->mGlobalsDefinedTwice);
   CopyMapEntries(dest->mInitializers, source->mInitializers);
   CopyMapEntries(dest->mFinalizers, source->mFinalizers);
   if (source->mDebugData) {

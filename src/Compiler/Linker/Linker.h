@@ -24,7 +24,7 @@ enum LinkErrorCode : int {
   kLinkErrorOtherLibrary = 4,     // a code pointer into another library
   kLinkErrorMissingData = 5,      // a data reference without a place
   kLinkErrorNoMemory = 6,         // memory for the code or data could not be had
-  kLinkErrorDuplicateName = 7,    // two functions of one link name
+  kLinkErrorDuplicateName = 7,    // two functions or two pieces of data of one link name
 };
 
 // Where one function of the module ended up in the merged code, with the
@@ -102,4 +102,7 @@ class Linker {
   bool CheckReservedNames();
   // Bytes of the records of the distinct literals the merged blocks name.
   uint64_t LiteralRecordBytes();
+  // Two pieces of static data under one link name fail the link, as two
+  // functions do: one would silently overlay the other.
+  bool CheckDataNames();
 };

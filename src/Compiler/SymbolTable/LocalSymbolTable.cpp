@@ -124,8 +124,11 @@ MethodSymbolTable::MethodSymbolTable(MethodSymbol* method)
     : LocalSymbolTable(MangledMethodName(method, string()), kStackDataStorage), mFrameSize(0) {}
 
 void MethodSymbolTable::PrepareVariable(VariableSymbol* variable) {
-  variable->ComputeLinkID(mQualifiedName);
   StorageClass storage = variable->GetStorageClass();
+  // A method's Static data is global data: its scope carries a mark that no
+  // property's link name holds ("%" is not part of any name), so a module or
+  // class named like the method cannot lend its fields the same storage.
+  variable->ComputeLinkID(storage == kStaticDataStorage ? mQualifiedName + string("%") : mQualifiedName);
   QX_ASSERT_AT(storage == kStaticDataStorage || storage == kStackDataStorage, __FILE__, __LINE__,
                "illegal storage class for method variable");
   if (mStorageMode == kStackDataStorage) {

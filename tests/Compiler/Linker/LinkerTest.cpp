@@ -274,6 +274,39 @@ TEST(Linker, NameDefinedTwiceFailsWithTheName) {
   }
 }
 
+TEST(Linker, DataDefinedTwiceFailsWithTheName) {
+  struct Case {
+    std::vector<char const*> blocks;   // static data blocks, in order
+    std::vector<char const*> twice;    // globals the code met with two types
+    char const* named;                 // null: the link goes ahead
+  } const cases[] = {
+      {{"C.__ctbl", "D.__ctbl", "C.__ctbl"}, {}, "C.__ctbl"},
+      {{"C.__ctbl", "c.__CTBL"}, {}, "c.__CTBL"},  // data names ignore case, as globals do
+      {{}, {"F.n"}, "F.n"},
+      {{"C.__ctbl", "D.__ctbl"}, {}, nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.named ? c.named : "none");
+    Ref<CodeModule> m = NewIA32Module();
+    { FunctionWriter f(m, "% main"); f.Ret(); }
+    for (char const* name : c.blocks) {
+      StaticDataBlock* block = m->MakeStaticDataBlock();
+      block->mName = string(name);
+      block->Append32(0);
+      m->AddStaticData(block);
+    }
+    for (char const* name : c.twice) m->mGlobalsDefinedTwice.Add(string(name));
+    RecordingLinkerDelegate delegate;
+    ByteLinker l;
+    l.Link(m, Ref<DebuggerSymbols>(), &delegate);
+    EXPECT_EQ(l.LinkCancelled(), c.named != nullptr);
+    if (!c.named) continue;
+    ASSERT_EQ(delegate.mMessages.size(), 1u);
+    EXPECT_EQ(delegate.mMessages[0], std::string("Linker failed with error #7 The data ") + c.named +
+                                         " is defined more than once.");
+  }
+}
+
 TEST(Linker, StubNamesAndTheStringPool) {
   EXPECT_STREQ(Linker::StubName(string("Foo")).CString(), "%__glink.Foo");
   {
