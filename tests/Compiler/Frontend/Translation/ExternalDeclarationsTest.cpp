@@ -79,7 +79,9 @@ TEST(RestrictedDeclare, TheDeclarationsOtherErrorsAreReportedToo) {
       {"Sub S()\n  Declare Sub D Lib \"l\" (a() As Integer, o As Object, v As Variant)\nEnd Sub\n",
        "2:132 2:49 2:50 2:50"},
       {"Declare Function F Lib \"l\" As String\n", "1:132 1:51"},
-      {"Class C\n  Dim P As Integer\n  Declare Sub P Lib \"l\"\nEnd Class\n", "3:132 3:22"},
+      // The field clashes with the method its class's declarations name (57),
+      // the Declare with the field (22).
+      {"Class C\n  Dim P As Integer\n  Declare Sub P Lib \"l\"\nEnd Class\n", "3:132 2:57 3:22"},
       {"Const L = 3\nSub S()\n  Declare Sub D Lib L\nEnd Sub\n", "3:64 3:132"},
       // A plug-in library takes any type, restricted or not.
       {"Sub S()\n  Declare Sub D Lib \"plugin:l\" (s As String)\nEnd Sub\n", "2:132"},
