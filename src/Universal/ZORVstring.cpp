@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Universal/StringBodyCache.h"
+#include "Universal/YieldPacer.h"
 #include "Universal/TextEncodingUtil.h"
 #include "Universal/UnicodeUtil.h"
 #include "Universal/VectorStuff.h"
@@ -29,6 +30,8 @@ unsigned long sFailedAllocations = 0;
 
 // A test's allocator is asked for every body, so that its rationing holds.
 void* AllocateBodyBlock(size_t bytes) {
+  // Filling a large body takes long enough for the yield pace to know.
+  NoteLongWork(bytes);
   if (sBodyAllocator) return sBodyAllocator(bytes);
   if (void* cached = TakeCachedStringBody(bytes)) return cached;
   return std::malloc(StringBodyBlockSize(bytes));
