@@ -25,7 +25,7 @@
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/Intrinsics.h"
-#include "Compiler/Miner/Miner.h"
+#include "Compiler/SymbolTable/MethodSignatures.h"
 #include "Compiler/SemBase.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Compiler/SymbolTable/MemberSymbols.h"

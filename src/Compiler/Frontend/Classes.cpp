@@ -34,7 +34,7 @@
 #include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/Frontend/TypeConversions.h"
 #include "Compiler/Intrinsics.h"
-#include "Compiler/Miner/Miner.h"
+#include "Compiler/SymbolTable/MethodSignatures.h"
 #include "Compiler/SemBase.h"
 #include "Compiler/SourceLinePosition.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"

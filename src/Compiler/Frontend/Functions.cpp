@@ -8,7 +8,7 @@
 
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/FunctionCalls.h"
-#include "Compiler/Miner/Miner.h"
+#include "Compiler/SymbolTable/MethodSignatures.h"
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
