@@ -51,6 +51,24 @@ ConstAddr::ConstAddr(IRValue const& value, IRDataType const& type) : TacAddr(typ
 ConstAddr::ConstAddr(string const& text)
     : TacAddr(IRDataType(kStringType)), mValue(IRValue::String(text)) {}
 
+namespace {
+
+IRValue BooleanOne() {
+  IRValue one;
+  one.uSInt32 = 1;
+  return one;
+}
+
+}  // namespace
+
+// Never deleted: code of any compile may still hold them while the process ends.
+TacAddr const* const gTacOne = new ConstAddr(1L);
+TacAddr const* const gTacZero = new ConstAddr(0L);
+TacAddr const* const gTacTrue = new ConstAddr(BooleanOne(), IRDataType(kBooleanType));
+TacAddr const* const gTacFalse = new ConstAddr(IRValue(), IRDataType(kBooleanType));
+TacAddr const* const gTacFloatZero = new ConstAddr(IRValue::Real64(0.0), IRDataType(kDoubleType));
+TacAddr const* const nilTacAddr = new ConstAddr(IRValue(), IRDataType());
+
 SymbolAddr::SymbolAddr() : mStorage(kStaticDataStorage), mOffset(0) {}
 
 SymbolAddr::SymbolAddr(StorageClass storage, IRDataType const& type, string const& linkID,

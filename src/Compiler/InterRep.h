@@ -65,6 +65,15 @@ class ConstAddr : public TacAddr {
   IRValue mValue;
 };
 
+// The shared constant operands, made before any compile and kept for the
+// process: every compile, generator and test may use them.
+extern TacAddr const* const gTacOne;        // Int32 1
+extern TacAddr const* const gTacZero;       // Int32 0
+extern TacAddr const* const gTacTrue;       // Boolean 1
+extern TacAddr const* const gTacFalse;      // Boolean 0
+extern TacAddr const* const gTacFloatZero;  // Double 0.0
+extern TacAddr const* const nilTacAddr;     // no type, value 0: the absent operand
+
 class SymbolAddr : public TacAddr {
  public:
   SymbolAddr();

@@ -4,7 +4,6 @@
 
 #include <initializer_list>
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 

@@ -2,7 +2,6 @@
 // register cache (allocation, look-up, invalidation).
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 int SchemeExclude(int reg, int scheme) {

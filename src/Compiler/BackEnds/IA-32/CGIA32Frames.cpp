@@ -8,7 +8,6 @@
 // EBX/ESI/EDI. Every call and handler entry reloads ESP from that slot.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 unsigned int CGIA32::StoredESPOffset() const {

@@ -7,7 +7,6 @@
 // static one, except the main body's own; one whose address was taken).
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 // short forward branches these checks use to skip their calls.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
