@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "Compiler/Frontend/ClassMetaData.h"
@@ -56,25 +55,17 @@ TacAddr const* Text(string const& text) { return gContext->GetLiteral(text); }
 SemCode* NewCode() { return SemCode::New(IRDataType(), nullptr); }
 SemBase* IndexNode(int index) { return SemValue::New(Int32(index), nullptr); }
 
-// Stand-in symbols for blocks whose declaration the pre-pass did not make,
-// so the block stack stays balanced; they live until the next compile.
-std::vector<std::unique_ptr<Symbol>> gPlaceholders;
-SrcContext const* gPlaceholdersFor = nullptr;
-
+// A stand-in symbol for a block whose declaration the pre-pass did not make,
+// kept by the compile's context.
 template <class S>
 S* Placeholder(string const& name) {
-  if (gPlaceholdersFor != gContext) {
-    gPlaceholders.clear();
-    gPlaceholdersFor = gContext;
-  }
   S* symbol = new S(name);
-  gPlaceholders.emplace_back(symbol);
+  gContext->mPlaceholders.emplace_back(symbol);
   return symbol;
 }
 
 bool IsPlaceholder(Symbol* symbol) {
-  if (gPlaceholdersFor != gContext) return false;
-  for (auto const& kept : gPlaceholders)
+  for (auto const& kept : gContext->mPlaceholders)
     if (kept.get() == symbol) return true;
   return false;
 }

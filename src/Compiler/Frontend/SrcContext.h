@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "Compiler/InterRep.h"
 #include "Compiler/LanguageOptions.h"
@@ -85,6 +86,11 @@ class SrcContext : public TacLiteralPool {
   // The global table's used units into target; nothing when no global table is open.
   void CopyDependencyList(StringMap<string>* target);
 
+  // Stand-in symbols of blocks whose declaration the pre-pass did not make
+  // (classes, properties: Classes; modules: Modules), so the block stack
+  // stays balanced. First, so that they go last.
+  std::vector<std::unique_ptr<Symbol>> mPlaceholders;
+  std::vector<std::unique_ptr<Symbol>> mUnrecordedModules;
   CompilerDelegate* mDelegate;
   LocalSymbolTable* mSymbols;
   Ref<LocalSymbolTableList> mLocalTables;
