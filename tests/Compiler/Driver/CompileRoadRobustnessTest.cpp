@@ -243,8 +243,8 @@ char const* const kCorpus[] = {
 
 // Found faults, kept as rows so they stay fixed.
 char const* const kRegressions[] = {
-    // The initialiser store of the stand-in named a constant as its result,
-    // which the generator's Store asserts against.
+    // A declaration's initial value was stored with a constant as its
+    // result, which the generator's Store asserts against.
     "Dim a As Integer = 1\n",
     "Sub S()\n  Static s As String = \"x\"\nEnd Sub\n",
     // Structures of 0 bytes looked not laid out, and the layout never ended.
