@@ -33,11 +33,11 @@
 #include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/Frontend/TypeConversions.h"
 #include "Compiler/Intrinsics.h"
-#include "Compiler/SymbolTable/MethodSignatures.h"
 #include "Compiler/SemBase.h"
 #include "Compiler/SourceLinePosition.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Compiler/SymbolTable/MemberSymbols.h"
+#include "Compiler/SymbolTable/MethodSignatures.h"
 #include "Compiler/SymbolTable/TypeSymbols.h"
 #include "Universal/assertToDebugStr.h"
 
