@@ -59,15 +59,22 @@ IRValue BooleanOne() {
   return one;
 }
 
+// Static, so they need no allocation and go with the library that holds them.
+ConstAddr const sOne(1L);
+ConstAddr const sZero(0L);
+ConstAddr const sTrue(BooleanOne(), IRDataType(kBooleanType));
+ConstAddr const sFalse{IRValue(), IRDataType(kBooleanType)};
+ConstAddr const sFloatZero(IRValue::Real64(0.0), IRDataType(kDoubleType));
+ConstAddr const sNil{IRValue(), IRDataType()};
+
 }  // namespace
 
-// Never deleted: code of any compile may still hold them while the process ends.
-TacAddr const* const gTacOne = new ConstAddr(1L);
-TacAddr const* const gTacZero = new ConstAddr(0L);
-TacAddr const* const gTacTrue = new ConstAddr(BooleanOne(), IRDataType(kBooleanType));
-TacAddr const* const gTacFalse = new ConstAddr(IRValue(), IRDataType(kBooleanType));
-TacAddr const* const gTacFloatZero = new ConstAddr(IRValue::Real64(0.0), IRDataType(kDoubleType));
-TacAddr const* const nilTacAddr = new ConstAddr(IRValue(), IRDataType());
+TacAddr const* const gTacOne = &sOne;
+TacAddr const* const gTacZero = &sZero;
+TacAddr const* const gTacTrue = &sTrue;
+TacAddr const* const gTacFalse = &sFalse;
+TacAddr const* const gTacFloatZero = &sFloatZero;
+TacAddr const* const nilTacAddr = &sNil;
 
 SymbolAddr::SymbolAddr() : mStorage(kStaticDataStorage), mOffset(0) {}
 

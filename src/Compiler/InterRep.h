@@ -65,8 +65,8 @@ class ConstAddr : public TacAddr {
   IRValue mValue;
 };
 
-// The shared constant operands, made before any compile and kept for the
-// process: every compile, generator and test may use them.
+// The shared constant operands, static, so they stand before any compile:
+// every compile, generator and test may use them.
 extern TacAddr const* const gTacOne;        // Int32 1
 extern TacAddr const* const gTacZero;       // Int32 0
 extern TacAddr const* const gTacTrue;       // Boolean 1
