@@ -12,8 +12,14 @@ namespace {
 
 enum CvtMethod { kCvtRegister, kCvtPair, kCvtFloat, kCvtEntry, kCvtNone };
 
+struct CvtChoice {
+  CvtMethod method;
+  int entry;  // intrinsic number for kCvtEntry
+};
+
 // Int8 and Int16 act as Int32, UInt8 and UInt16 as UInt32; a Single target
-// as Double (the x87 stack and the entries produce a Double).
+// as Double (the x87 stack and the entries produce a Double). A Single
+// source stays itself: the entries from it are the Real32 ones.
 SimpleDataType NormalSource(SimpleDataType t) {
   switch (t) {
     case kSInt8Type: case kSInt16Type: return kSInt32Type;
@@ -26,80 +32,72 @@ SimpleDataType NormalTarget(SimpleDataType t) {
   return t == kSingleType ? kDoubleType : NormalSource(t);
 }
 
-struct CvtChoice {
-  CvtMethod method;
-  int entry;  // intrinsic number for kCvtEntry
-};
+// Rows: from Int32, UInt32, Int64, UInt64, Single, Double, Currency;
+// columns: to Int32, UInt32, Int64, UInt64, Double, Currency. A zero entry
+// with kCvtEntry never occurs.
+constexpr int kSourceCount = 7;
+constexpr int kTargetCount = 6;
 
-CvtChoice ChooseConversion(SimpleDataType from, SimpleDataType to) {
-  bool toInt32 = to == kSInt32Type || to == kUInt32Type;
-  bool toInt64 = to == kSInt64Type || to == kUInt64Type;
-  bool toSigned = to == kSInt32Type || to == kSInt64Type;
-  switch (from) {
-    case kSInt32Type:
-    case kUInt32Type: {
-      bool s = from == kSInt32Type;
-      if (toInt32) return {kCvtRegister, 0};
-      if (toInt64) return {kCvtPair, 0};
-      if (to == kDoubleType)
-        return {kCvtEntry, s ? kIntrinsicRuntimeCvtSInt32ToReal64 : kIntrinsicRuntimeCvtUInt32ToReal64};
-      if (to == kCurrencyType)
-        return {kCvtEntry,
-                s ? kIntrinsicRuntimeCvtSInt32ToCurrency : kIntrinsicRuntimeCvtUInt32ToCurrency};
-      break;
-    }
-    case kSInt64Type:
-    case kUInt64Type: {
-      bool s = from == kSInt64Type;
-      if (toInt32 || toInt64) return {kCvtPair, 0};
-      if (to == kDoubleType)
-        return {kCvtEntry, s ? kIntrinsicRuntimeCvtSInt64ToReal64 : kIntrinsicRuntimeCvtUInt64ToReal64};
-      if (to == kCurrencyType)
-        return {kCvtEntry,
-                s ? kIntrinsicRuntimeCvtSInt64ToCurrency : kIntrinsicRuntimeCvtUInt64ToCurrency};
-      break;
-    }
-    case kSingleType:
-      if (toInt32)
-        return {kCvtEntry, toSigned ? kIntrinsicRuntimeCvtReal32ToSInt32 : kIntrinsicRuntimeCvtReal32ToUInt32};
-      if (toInt64)
-        return {kCvtEntry, toSigned ? kIntrinsicRuntimeCvtReal32ToSInt64 : kIntrinsicRuntimeCvtReal32ToUInt64};
-      if (to == kDoubleType) return {kCvtFloat, 0};
-      if (to == kCurrencyType) return {kCvtEntry, kIntrinsicRuntimeCvtReal32ToCurrency};
-      break;
-    case kDoubleType:
-      if (toInt32)
-        return {kCvtEntry, toSigned ? kIntrinsicRuntimeCvtReal64ToSInt32 : kIntrinsicRuntimeCvtReal64ToUInt32};
-      if (toInt64)
-        return {kCvtEntry, toSigned ? kIntrinsicRuntimeCvtReal64ToSInt64 : kIntrinsicRuntimeCvtReal64ToUInt64};
-      if (to == kDoubleType) return {kCvtFloat, 0};
-      if (to == kCurrencyType) return {kCvtEntry, kIntrinsicRuntimeCvtReal64ToCurrency};
-      break;
-    case kCurrencyType:
-      if (toInt32)
-        return {kCvtEntry,
-                toSigned ? kIntrinsicRuntimeCvtCurrencyToSInt32 : kIntrinsicRuntimeCvtCurrencyToUInt32};
-      if (toInt64)
-        return {kCvtEntry,
-                toSigned ? kIntrinsicRuntimeCvtCurrencyToSInt64 : kIntrinsicRuntimeCvtCurrencyToUInt64};
-      if (to == kDoubleType) return {kCvtEntry, kIntrinsicRuntimeCvtCurrencyToReal64};
-      // Same representation on both sides.
-      if (to == kCurrencyType) return {kCvtPair, 0};
-      break;
-    default:
-      break;
+int SourceIndex(SimpleDataType t) {
+  switch (t) {
+    case kSInt32Type: return 0;
+    case kUInt32Type: return 1;
+    case kSInt64Type: return 2;
+    case kUInt64Type: return 3;
+    case kSingleType: return 4;
+    case kDoubleType: return 5;
+    case kCurrencyType: return 6;
+    default: return -1;
   }
-  return {kCvtNone, 0};
+}
+
+int TargetIndex(SimpleDataType t) {
+  switch (t) {
+    case kSInt32Type: return 0;
+    case kUInt32Type: return 1;
+    case kSInt64Type: return 2;
+    case kUInt64Type: return 3;
+    case kDoubleType: return 4;
+    case kCurrencyType: return 5;
+    default: return -1;
+  }
+}
+
+#define R {kCvtRegister, 0}
+#define P {kCvtPair, 0}
+#define F {kCvtFloat, 0}
+#define E(name) {kCvtEntry, kIntrinsic##name}
+constexpr CvtChoice kConversions[kSourceCount][kTargetCount] = {
+    {R, R, P, P, E(RuntimeCvtSInt32ToReal64), E(RuntimeCvtSInt32ToCurrency)},
+    {R, R, P, P, E(RuntimeCvtUInt32ToReal64), E(RuntimeCvtUInt32ToCurrency)},
+    {P, P, P, P, E(RuntimeCvtSInt64ToReal64), E(RuntimeCvtSInt64ToCurrency)},
+    {P, P, P, P, E(RuntimeCvtUInt64ToReal64), E(RuntimeCvtUInt64ToCurrency)},
+    {E(RuntimeCvtReal32ToSInt32), E(RuntimeCvtReal32ToUInt32), E(RuntimeCvtReal32ToSInt64),
+     E(RuntimeCvtReal32ToUInt64), F, E(RuntimeCvtReal32ToCurrency)},
+    {E(RuntimeCvtReal64ToSInt32), E(RuntimeCvtReal64ToUInt32), E(RuntimeCvtReal64ToSInt64),
+     E(RuntimeCvtReal64ToUInt64), F, E(RuntimeCvtReal64ToCurrency)},
+    // Currency to Currency keeps its representation.
+    {E(RuntimeCvtCurrencyToSInt32), E(RuntimeCvtCurrencyToUInt32), E(RuntimeCvtCurrencyToSInt64),
+     E(RuntimeCvtCurrencyToUInt64), E(RuntimeCvtCurrencyToReal64), P},
+};
+#undef R
+#undef P
+#undef F
+#undef E
+
+CvtChoice ChooseConversion(TacAddr const* from, TacAddr const* to) {
+  if (!from->mType.IsNumeric() || !to->mType.IsNumeric()) return {kCvtNone, 0};
+  int f = SourceIndex(NormalSource(from->mType.GetMainType()));
+  int t = TargetIndex(NormalTarget(to->mType.GetMainType()));
+  if (f < 0 || t < 0) return {kCvtNone, 0};  // the 16-byte numeric type
+  return kConversions[f][t];
 }
 
 }  // namespace
 
 void CGIA32::tac_Cvt(TacLine const& line) {
   QX_ASSERT_AT(!line.result->IsConstant(), __FILE__, __LINE__, "not line.result->IsConstant()");
-  CvtChoice choice{kCvtNone, 0};
-  if (line.opA->mType.IsNumeric() && line.result->mType.IsNumeric())
-    choice = ChooseConversion(NormalSource(line.opA->mType.GetMainType()),
-                              NormalTarget(line.result->mType.GetMainType()));
+  CvtChoice choice = ChooseConversion(line.opA, line.result);
   switch (choice.method) {
     case kCvtRegister:
       StoreTacAddr(LoadTacAddr(line.opA, kSelectAnyGPR), line.result);
