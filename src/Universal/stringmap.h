@@ -39,6 +39,7 @@ template <typename T>
 struct StringMapEntry {
   StringMapEntry* mNextInBin;
   StringMapEntry* mNextInOrder;
+  StringMapEntry* mPrevInOrder;  // so that removal need not walk the order
   string mKey;  // UTF-8 form
   T mValue;
 };
@@ -94,7 +95,7 @@ class StringMap {
         e->mValue = value;
         return;
       }
-    StringMapEntry<T>* e = new StringMapEntry<T>{mBins[b], nullptr, u, value};
+    StringMapEntry<T>* e = new StringMapEntry<T>{mBins[b], nullptr, mLast, u, value};
     mBins[b] = e;
     ++mCount;
     if (mLast)
@@ -136,16 +137,8 @@ class StringMap {
         it->mStarted = false;
       }
 
-    bool foundInOrder = false;
-    prev = nullptr;
-    for (StringMapEntry<T>* o = mFirst; o; prev = o, o = o->mNextInOrder) {
-      if (o != e) continue;
-      (prev ? prev->mNextInOrder : mFirst) = o->mNextInOrder;
-      if (mLast == o) mLast = prev;
-      foundInOrder = true;
-      break;
-    }
-    QX_ASSERT_AT(foundInOrder, QX_STRINGMAP_PATH, 503, "foundInHash == foundInOrder");
+    (e->mPrevInOrder ? e->mPrevInOrder->mNextInOrder : mFirst) = e->mNextInOrder;
+    (e->mNextInOrder ? e->mNextInOrder->mPrevInOrder : mLast) = e->mPrevInOrder;
     delete e;
     --mCount;
   }

@@ -117,8 +117,8 @@ class SrcContext : public TacLiteralPool {
   bool mRestrictedMode;
   bool mErrorFlag;
   uint32_t mLabelCounter;
-  SimpleVector<string> mLabelNames;
-  SimpleVector<TacAddr*> mLabelAddrs;
+  StringMap<TacAddr*> mLabelsByName;  // source labels, case-insensitive
+  SimpleVector<TacAddr*> mLabelAddrs;  // their constants, owned
   // Labels placed and GoTo statements waiting for theirs (FlowControlStructures).
   std::shared_ptr<JumpRecords> mJumps;
   // The Try statements open, with their handlers' variables (Exceptions).
