@@ -62,11 +62,19 @@ unsigned char const kEmptyText[1] = {0};
 
 LexerState sState = {kEmptyText, 0, true, 0, 0, true, 0, 0};
 
-// Uncut text of the token as tokenbuf holds it.
+// Uncut text of the token as tokenbuf holds it; sInfo.mText is made from it
+// only when asked for (identifiers make theirs at once, for their node).
 std::string sTokenText;
+bool sInfoTextStale = false;
 LexerTokenInfo sInfo;
 
-StringMap<int>* sTokenMap = nullptr;
+// The keywords by their text, folded as the case-insensitive string maps
+// fold it (a-z as A-Z); open addressing, so looking a word up needs no
+// string. Filled on the first identifier.
+constexpr unsigned int kKeywordSlots = 256;
+static_assert(kKeywordSlots > 2 * kKeywordCount, "keyword table stays under half full");
+int8_t sKeywordSlots[kKeywordSlots];  // keyword index + 1; 0 empty
+bool sKeywordsReady = false;
 
 }  // namespace
 
@@ -134,11 +142,28 @@ void ClearStatementStartAtDepth0() {
   if (sState.mDepth == 0) sState.mStatementStart = false;
 }
 
-void BuildTokenMap() {
-  sTokenMap = new StringMap<int>();
-  for (int i = 0; i < kKeywordCount; ++i)
-    sTokenMap->AddEntry(MakeUTF8(kKeywordTexts[i], std::strlen(kKeywordTexts[i])),
-                        kFirstKeywordToken + i);
+unsigned int KeywordSlot(char const* p, size_t n) {
+  return StringMapHash(p, (unsigned int)n, true) % kKeywordSlots;
+}
+
+void BuildKeywordTable() {
+  for (int i = 0; i < kKeywordCount; ++i) {
+    unsigned int slot = KeywordSlot(kKeywordTexts[i], std::strlen(kKeywordTexts[i]));
+    while (sKeywordSlots[slot]) slot = (slot + 1) % kKeywordSlots;
+    sKeywordSlots[slot] = int8_t(i + 1);
+  }
+  sKeywordsReady = true;
+}
+
+// The keyword token of the n bytes at p, compared without regard to ASCII case; 0 if none.
+int KeywordToken(char const* p, size_t n) {
+  if (!sKeywordsReady) BuildKeywordTable();
+  for (unsigned int slot = KeywordSlot(p, n); sKeywordSlots[slot]; slot = (slot + 1) % kKeywordSlots) {
+    char const* k = kKeywordTexts[sKeywordSlots[slot] - 1];
+    if (std::strlen(k) == n && ustrcmpi(k, (unsigned int)n, p, (unsigned int)n) == 0)
+      return kFirstKeywordToken + sKeywordSlots[slot] - 1;
+  }
+  return 0;
 }
 
 // A line end at the position, c already read.
@@ -161,17 +186,17 @@ int IdentifierOrKeyword(uint32_t start) {
   size_t n = sState.mPosition - start;
   SetTokenText(SpanStart(start), n);
   EndToken();
-  string name = MakeUTF8(SpanStart(start), n);
-  if (!sTokenMap) BuildTokenMap();
-  int token = 0;
-  bool keyword = sTokenMap->GetEntry(name, token);
-  if (keyword && token == kTok_Rem) {
+  int token = KeywordToken(SpanStart(start), n);
+  if (token == kTok_Rem) {
     flushline();
     return -2;
   }
-  if (!keyword) {
-    if (n == 1 && name[0] == '_') return kTok_LINE_CONTINUATION;
+  if (!token) {
+    if (n == 1 && sState.mText[start] == '_') return kTok_LINE_CONTINUATION;
     token = kTok_IDENTIFIER;
+    // The node's name and the token's text are one string.
+    sInfo.mText = MakeUTF8(SpanStart(start), n);
+    sInfoTextStale = false;
   }
   if (token == kTok_True || token == kTok_False) {
     IRValue v;
@@ -370,8 +395,11 @@ int ReadToken() {
     sInfo.mLine = sState.mLineCounter;
     sInfo.mStartColumn = int32_t(start - sState.mLineStart);
     sInfo.mEndColumn = -1;
-    sInfo.mType = IRDataType();
-    sInfo.mValue = IRValue();
+    if (!sInfo.mType.Null()) {
+      sInfo.mType = IRDataType();
+      sInfo.mValue = IRValue();
+    }
+    sInfoTextStale = true;
 
     int c = NextChar();
     int token = c;
@@ -439,7 +467,6 @@ int ReadToken() {
     }
     if (sInfo.mEndColumn < 0) EndToken();
     sInfo.mToken = token;
-    sInfo.mText = MakeUTF8(sTokenText.data(), sTokenText.size());
     return token;
   }
 }
@@ -456,13 +483,20 @@ int ReadJoinedToken() {
     RestoreState(saved);
     sInfo = info;
     SetTokenText(text);
+    sInfoTextStale = true;
     return kTok_LINE_CONTINUATION;
   }
 }
 
 }  // namespace
 
-LexerTokenInfo const& LastTokenInfo() { return sInfo; }
+LexerTokenInfo const& LastTokenInfo() {
+  if (sInfoTextStale) {
+    sInfo.mText = MakeUTF8(sTokenText.data(), sTokenText.size());
+    sInfoTextStale = false;
+  }
+  return sInfo;
+}
 
 char const* KeywordText(int token) {
   if (token < kFirstKeywordToken || token >= kFirstKeywordToken + kKeywordCount) return nullptr;
@@ -478,6 +512,7 @@ void InitLexer(char const* text) {
   gSourceLinePosition.mCurrentLine = 0;
   gSourceLinePosition.mTotalLines = lf;
   sInfo = LexerTokenInfo{0, 0, -1, -1, IRDataType(), IRValue(), string()};
+  sInfoTextStale = false;
   ResetLexerValues();
 }
 
@@ -592,7 +627,7 @@ bool Lexer::NextToken() {
   RestoreState(*mState);
   mLastTokenOffset = sState.mPosition;
   mLastToken = GetToken();
-  mLastTokenText = sInfo.mText;
+  mLastTokenText = LastTokenInfo().mText;
   *mState = SaveState();
   RestoreState(global);
   return mLastToken != kTok_EndOfInput;
