@@ -1,6 +1,7 @@
 // Three-address code: opcode names, operand classes, lines and blocks.
 #include "Compiler/InterRep.h"
 
+#include "Universal/ObjectPool.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {
@@ -58,6 +59,20 @@ SymbolAddr::SymbolAddr(StorageClass storage, IRDataType const& type, string cons
     : TacAddr(type), mStorage(storage), mLinkID(linkID), mOffset(offset) {}
 
 // ---- lines and blocks ----
+
+namespace {
+ObjectPool<sizeof(TacLine)>& LinePool() {
+  static auto* sPool = new ObjectPool<sizeof(TacLine)>();  // lines may outlive statics
+  return *sPool;
+}
+}  // namespace
+
+void* TacLine::operator new(size_t bytes) {
+  QX_ASSERT(bytes == sizeof(TacLine));
+  return LinePool().Allocate();
+}
+
+void TacLine::operator delete(void* p) { LinePool().Free(p); }
 
 TacBlock::~TacBlock() {
   TacLine* line = mFirst;

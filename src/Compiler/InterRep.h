@@ -87,6 +87,10 @@ struct TacLine {
           unsigned int line)
       : opcode(op), opA(a), opB(b), result(res), lineNumber(line), next(nullptr) {}
 
+  // A compile makes and frees lines by the hundred thousand: they come from a pool.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* p);
+
   TacOpcode opcode;
   TacAddr const* opA;
   TacAddr const* opB;

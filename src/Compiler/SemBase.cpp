@@ -6,12 +6,17 @@
 #include "Compiler/SourceLinePosition.h"
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Universal/BumpArena.h"
 #include "Universal/assertToDebugStr.h"
 
 SemBase* SemBase::mCompleteListHead = nullptr;
 
 namespace {
 unsigned long sLiveNodes = 0;
+BumpArena& NodeArena() {
+  static BumpArena* sArena = new BumpArena();  // never destroyed: nodes may outlive statics
+  return *sArena;
+}
 // Temporary names are unique for the life of the process.
 uint32_t sTemporaryCounter = 0;
 // Storage operands printed so far, numbered by first appearance, so a
@@ -65,6 +70,8 @@ SemBase::~SemBase() {
 
 SemBase* SemBase::New() { return new SemBase(SemTag("Base")); }
 
+void* SemBase::operator new(size_t bytes) { return NodeArena().Allocate(bytes); }
+
 void SemBase::PostCompileCleanup() {
   while (mCompleteListHead) {
     SemBase* node = mCompleteListHead;
@@ -73,6 +80,8 @@ void SemBase::PostCompileCleanup() {
     delete node;
   }
   sPrintedOperands.deleteAll();
+  // Every node joins the list when made, so none is left to use the memory.
+  if (sLiveNodes == 0) NodeArena().Release();
 }
 
 unsigned long SemBase::LiveNodeCount() { return sLiveNodes; }

@@ -3,9 +3,11 @@
 // actions pass up the parse and translators combine. Every node joins one
 // process-wide list when made; nodes are never freed one by one, the whole
 // list goes at PostCompileCleanup (run by the compilation context's end).
+// Their memory comes from one arena, given back when the list is empty.
 // Relies on the TAC model (InterRep.h) and, for temporaries, the context.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Compiler/InterRep.h"
@@ -47,6 +49,10 @@ class SemBase {
   static unsigned long LiveNodeCount();
   // Ends the process through the assertion reporter with the given text.
   [[noreturn]] static void Error(char const* text, int line);
+
+  // From the node arena; a node's memory goes back only with all others.
+  static void* operator new(size_t bytes);
+  static void operator delete(void*) {}
 
   virtual ~SemBase();
   SemBase(SemBase const&) = delete;

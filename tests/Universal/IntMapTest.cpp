@@ -42,9 +42,10 @@ TEST(IntMap, BinsGrowWithTheEntries) {
 TEST(IntMap, RegularKeysSpreadOverTheBins) {
   for (int step : {1, 7, 1024, 1 << 20, -65536}) {
     IntMap<long> m;
-    for (int i = 0; i < 4096; ++i) m.AddEntry(i * step, i);
+    auto key = [step](int i) { return int(uint32_t(i) * uint32_t(step)); };  // wraps
+    for (int i = 0; i < 4096; ++i) m.AddEntry(key(i), i);
     std::set<uint32_t> bins;
-    for (int i = 0; i < 4096; ++i) bins.insert(m.hashInteger(i * step));
+    for (int i = 0; i < 4096; ++i) bins.insert(m.hashInteger(key(i)));
     EXPECT_GT(bins.size(), m.BinCount() / 4) << "step " << step;
   }
 }
