@@ -66,6 +66,9 @@ LexerState sState = {kEmptyText, 0, true, 0, 0, true, 0, 0};
 // only when asked for (identifiers make theirs at once, for their node).
 std::string sTokenText;
 bool sInfoTextStale = false;
+// Off while GetTokenWithoutValue reads: identifiers and literals then make
+// no node, no string and no pool constant.
+bool sMakeValues = true;
 LexerTokenInfo sInfo;
 
 // The keywords by their text, folded as the case-insensitive string maps
@@ -195,8 +198,10 @@ int IdentifierOrKeyword(uint32_t start) {
     if (n == 1 && sState.mText[start] == '_') return kTok_LINE_CONTINUATION;
     token = kTok_IDENTIFIER;
     // The node's name and the token's text are one string.
-    sInfo.mText = MakeUTF8(SpanStart(start), n);
-    sInfoTextStale = false;
+    if (sMakeValues) {
+      sInfo.mText = MakeUTF8(SpanStart(start), n);
+      sInfoTextStale = false;
+    }
   }
   if (token == kTok_True || token == kTok_False) {
     IRValue v;
@@ -528,7 +533,14 @@ int GetToken() {
     sState.mDepth = 0;
     sState.mStatementIdentifiers = 0;
   }
-  if (token == kTok_IDENTIFIER || !sInfo.mType.Null()) MakeTokenValue(sInfo);
+  if (sMakeValues && (token == kTok_IDENTIFIER || !sInfo.mType.Null())) MakeTokenValue(sInfo);
+  return token;
+}
+
+int GetTokenWithoutValue() {
+  sMakeValues = false;
+  int token = GetToken();
+  sMakeValues = true;
   return token;
 }
 

@@ -58,6 +58,9 @@ char const* KeywordText(int token);
 void InitLexer(char const* text);
 // Next token: a character code, a LexerToken, or -1 (again and again) at the end.
 int GetToken();
+// The same token, for readers that skip text: yylval stays kNullSemBase and
+// no literal joins the pool.
+int GetTokenWithoutValue();
 // The compile's literal pool while a compile runs, else a process-wide one.
 TacLiteralPool* CurrentTLP();
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "Compiler/Frontend/Lexer.h"
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/SemBase.h"
 #include "Compiler/SourceLinePosition.h"
 #include "Universal/TextEncodingUtil.h"
 #include "LexerTokenList.h"
@@ -350,6 +352,27 @@ TEST(LexerIdentifiers, TextIsTaggedUTF8AndKeepsHighBytes) {
   InitLexer("abc");
   GetToken();
   EXPECT_EQ(kEncodingUTF8, LastTokenInfo().mText.Encoding());
+}
+
+// Skipping readers get the same tokens and texts, but no node and no literal.
+TEST(LexerWithoutValues, SameTokensNoNodesNoLiterals) {
+  char const* text = "x = foo(12, \"s\", 1.5, &hFF) + True\nRem done\n  Dim y";
+  std::vector<LexedToken> with = LexAll(text);
+  InitLexer(text);
+  size_t literals = CurrentTLP()->mOwnedAddrs.size();
+  for (LexedToken const& expected : with) {
+    int token = GetTokenWithoutValue();
+    EXPECT_EQ(expected.token, token);
+    EXPECT_EQ(yylval, kNullSemBase) << expected.text;
+    LexerTokenInfo const& info = LastTokenInfo();
+    EXPECT_EQ(expected.text, std::string(info.mText.CString(), size_t(info.mText.Length())));
+    EXPECT_EQ(expected.startColumn, info.mStartColumn);
+  }
+  EXPECT_EQ(literals, CurrentTLP()->mOwnedAddrs.size());
+  // The next plain read makes values again.
+  InitLexer("abc");
+  GetToken();
+  ASSERT_TRUE(yylval && yylval->IsIdentifier());
 }
 
 TEST(LexerLongTokens, TextAndValueComeFromTheWholeSpan) {
