@@ -72,6 +72,16 @@ SemBase* SemBase::New() { return new SemBase(SemTag("Base")); }
 
 void* SemBase::operator new(size_t bytes) { return NodeArena().Allocate(bytes); }
 
+void* SemBase::ArenaMemory(size_t bytes) { return NodeArena().Allocate(bytes); }
+
+void TemporaryList::Grow() {
+  uint32_t capacity = mCapacity * 2;
+  auto items = static_cast<VariableSymbol**>(SemBase::ArenaMemory(capacity * sizeof(VariableSymbol*)));
+  for (uint32_t i = 0; i < mCount; ++i) items[i] = mItems[i];
+  mItems = items;  // the old items stay in the arena until the nodes go
+  mCapacity = capacity;
+}
+
 void SemBase::PostCompileCleanup() {
   while (mCompleteListHead) {
     SemBase* node = mCompleteListHead;
@@ -96,7 +106,7 @@ void SemBase::AddLine(TacOpcode, TacAddr const*, TacAddr const*, TacAddr const*)
 SemBase* SemBase::NewTemp(IRDataType const&, SourceLocation const*) {
   Error("NewTemp called on invalid SemBase type", __LINE__);
 }
-SimpleVector<VariableSymbol*>* SemBase::Temporaries() {
+TemporaryList* SemBase::Temporaries() {
   Error("Temporaries called on invalid SemBase type", __LINE__);
 }
 void SemBase::SetType(IRDataType) { Error("SetType called on invalid SemBase type", __LINE__); }
@@ -229,7 +239,7 @@ void SemCode::Append(SemBase* node) {
   if (!code) Error("code", __LINE__);
   if (code == &mCode) Error("code != &mCode", __LINE__);
   mCode.Append(*code);
-  SimpleVector<VariableSymbol*>* temps = node->Temporaries();
+  TemporaryList* temps = node->Temporaries();
   for (unsigned long i = 0; i < temps->size(); ++i) mTemporaries.push_back((*temps)[i]);
 }
 

@@ -39,6 +39,34 @@ constexpr uint32_t SemTag(char const (&s)[5]) {
          (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
 }
 
+// The temporaries a code node made or took over, in order. Most nodes hold
+// one or two: those sit in the node; a longer list grows in the node arena
+// and, like the node, is freed with all nodes at once.
+class TemporaryList {
+ public:
+  TemporaryList() : mItems(mInline), mCount(0), mCapacity(kInline) {}
+  TemporaryList(TemporaryList const&) = delete;
+  TemporaryList& operator=(TemporaryList const&) = delete;
+
+  unsigned long size() const { return mCount; }
+  VariableSymbol* operator[](unsigned long i) const { return mItems[i]; }
+  void push_back(VariableSymbol* variable) {
+    if (mCount == mCapacity) Grow();
+    mItems[mCount++] = variable;
+  }
+  // Empties the list.
+  void deleteAll() { mCount = 0; }
+
+ private:
+  static constexpr uint32_t kInline = 3;
+  void Grow();
+
+  VariableSymbol** mItems;
+  uint32_t mCount;
+  uint32_t mCapacity;
+  VariableSymbol* mInline[kInline];
+};
+
 class SemBase {
  public:
   // A plain node at the lexer's current line.
@@ -52,6 +80,8 @@ class SemBase {
 
   // From the node arena; a node's memory goes back only with all others.
   static void* operator new(size_t bytes);
+  // Memory of the node arena for what lives exactly as long as the nodes.
+  static void* ArenaMemory(size_t bytes);
   static void operator delete(void*) {}
 
   virtual ~SemBase();
@@ -73,7 +103,7 @@ class SemBase {
   virtual TacBlock* Code() { return nullptr; }
   virtual void AddLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr const* result);
   virtual SemBase* NewTemp(IRDataType const& type, SourceLocation const* location);
-  virtual SimpleVector<VariableSymbol*>* Temporaries();
+  virtual TemporaryList* Temporaries();
   virtual void SetType(IRDataType type);
   virtual IRDataType GetType() const { return IRDataType(); }
   virtual IRValue GetValue() const { return kIRZeroValue; }
@@ -195,13 +225,13 @@ class SemCode : public SemBase {
   void AddLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr const* result) override;
   // A hidden variable of the current local table, as a value node.
   SemBase* NewTemp(IRDataType const& type, SourceLocation const* location) override;
-  SimpleVector<VariableSymbol*>* Temporaries() override { return &mTemporaries; }
+  TemporaryList* Temporaries() override { return &mTemporaries; }
   IRDataType GetType() const override;
   TacAddr const* GetAddr() const override;
 
   TacBlock mCode;
   SemBase* mResult;
-  SimpleVector<VariableSymbol*> mTemporaries;
+  TemporaryList mTemporaries;
 
  private:
   SemCode() : SemBase(SemTag("Code")), mResult(nullptr) {}

@@ -6,6 +6,8 @@
 // finalisation, assignment and the default exception handler.
 #include "Compiler/Frontend/Functions.h"
 
+#include <cstring>
+
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/FunctionCalls.h"
 #include "Compiler/Miner/Miner.h"
@@ -53,6 +55,11 @@ bool IsWord(SemBase* node, char const* word) {
 }
 
 SemBase* Identifier(char const* text, SourceLocation const& location) {
+  // Every method asks for these: their texts are made once.
+  static string const sReturn("Return");
+  static string const sSelf("self");
+  if (std::strcmp(text, "Return") == 0) return SemIdentifier::New(sReturn, location);
+  if (std::strcmp(text, "self") == 0) return SemIdentifier::New(sSelf, location);
   return SemIdentifier::New(string(text), location);
 }
 
