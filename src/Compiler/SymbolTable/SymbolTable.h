@@ -135,6 +135,7 @@ class SymbolTable {
  private:
   friend class SymbolTableIterator;
   void EnlargeIndex();
+  static bool SameName(Symbol const* sym, uint32_t hash, string const& name);
 
   Symbol** mIndex;
   uint32_t mIndexSize;
