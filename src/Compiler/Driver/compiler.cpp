@@ -112,6 +112,7 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
   // 6. Lexer and parser; the actions translate everything into the main body.
   InitLexer(source.CString());
   int parsed = yyparse();
+  ReleaseLexerText();
   context->blocks.Leave(decls);
   // 7. Any error or a stop skips generation, also an error the resolver
   // reported before this compile began.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Compiler/Frontend/LexerValues.h"
 #include "Compiler/SourceLinePosition.h"
@@ -18,7 +19,7 @@
 namespace {
 
 #define QX_KEYWORD(name, number, text) text,
-char const* const kKeywordTexts[] = {
+constexpr char const* kKeywordTexts[] = {
 #include "Compiler/Frontend/LexerTokens.def"
 };
 
@@ -62,9 +63,13 @@ unsigned char const kEmptyText[1] = {0};
 
 LexerState sState = {kEmptyText, 0, true, 0, 0, true, 0, 0};
 
-// Uncut text of the token as tokenbuf holds it; sInfo.mText is made from it
-// only when asked for (identifiers make theirs at once, for their node).
-std::string sTokenText;
+// Uncut text of the token as tokenbuf holds it: a span of the source or of
+// a static text, or of sOwnedText for a text the token spells differently
+// (strings, ".5"). sInfo.mText is made from it only when asked for
+// (identifiers make theirs at once, for their node).
+char const* sTokenTextStart = "";
+size_t sTokenTextLength = 0;
+std::string sOwnedText;
 bool sInfoTextStale = false;
 // Off while GetTokenWithoutValue reads: identifiers and literals then make
 // no node, no string and no pool constant.
@@ -76,7 +81,22 @@ LexerTokenInfo sInfo;
 // string. Filled on the first identifier.
 constexpr unsigned int kKeywordSlots = 256;
 static_assert(kKeywordSlots > 2 * kKeywordCount, "keyword table stays under half full");
-int8_t sKeywordSlots[kKeywordSlots];  // keyword index + 1; 0 empty
+constexpr size_t kLongestKeyword = 10;  // "Implements", "ParamArray", "RaiseEvent"
+constexpr bool KeywordsFit() {
+  for (char const* k : kKeywordTexts) {
+    size_t n = 0;
+    while (k[n]) ++n;
+    if (n > kLongestKeyword) return false;
+  }
+  return true;
+}
+static_assert(KeywordsFit(), "no keyword is longer than kLongestKeyword");
+struct KeywordSlot {
+  uint8_t mLength;  // 0: empty
+  uint8_t mIndex;   // in tokentable order
+  char mUpper[kLongestKeyword];
+};
+KeywordSlot sKeywordSlots[kKeywordSlots];
 bool sKeywordsReady = false;
 
 }  // namespace
@@ -117,13 +137,22 @@ int HexDigit(int c) {
 bool StartsIdentifier(int c) { return IsLetter(c) || c == '_' || c == '~' || c >= 0x80; }
 bool ContinuesIdentifier(int c) { return IsLetter(c) || IsDigit(c) || c == '_' || c >= 0x80; }
 
+// p must outlive the token: the source, a static text or sOwnedText.
 void SetTokenText(char const* p, size_t n) {
-  sTokenText.assign(p, n);
+  sTokenTextStart = p;
+  sTokenTextLength = n;
   size_t cut = n < kTokenBufSize - 1 ? n : kTokenBufSize - 1;
-  std::memcpy(tokenbuf, p, cut);
+  if (cut <= 16) {
+    for (size_t i = 0; i < cut; ++i) tokenbuf[i] = p[i];  // most tokens: no call
+  } else {
+    std::memcpy(tokenbuf, p, cut);
+  }
   tokenbuf[cut] = 0;
 }
-void SetTokenText(std::string const& s) { SetTokenText(s.data(), s.size()); }
+void SetOwnedTokenText(std::string const& s) {
+  sOwnedText = s;
+  SetTokenText(sOwnedText.data(), sOwnedText.size());
+}
 
 char const* SpanStart(uint32_t from) { return reinterpret_cast<char const*>(sState.mText) + from; }
 
@@ -132,6 +161,44 @@ string MakeUTF8(char const* p, size_t n) {
   if (n) s.ConstructFromBuffer(p, (unsigned int)n);
   s.SetEncoding(kEncodingUTF8);
   return s;
+}
+
+// The identifier texts of the text being read, one string per spelling, so
+// that a name met again shares the body made for it the first time instead
+// of making one per occurrence. Open addressing, at most half full.
+struct NameSlot {
+  uint32_t mHash;
+  string mText;  // empty: a free slot
+};
+std::vector<NameSlot> sNames;
+size_t sNameCount = 0;
+
+string const& InternedName(char const* p, size_t n) {
+  uint32_t h = StringMapHash(p, (unsigned int)n, false);
+  if (2 * (sNameCount + 1) > sNames.size()) {
+    std::vector<NameSlot> old;
+    old.swap(sNames);
+    sNames.resize(old.empty() ? 256 : 2 * old.size());
+    for (NameSlot& slot : old) {
+      if (!slot.mText.Length()) continue;
+      size_t i = slot.mHash & (sNames.size() - 1);
+      while (sNames[i].mText.Length()) i = (i + 1) & (sNames.size() - 1);
+      sNames[i].mHash = slot.mHash;
+      sNames[i].mText = slot.mText;
+    }
+  }
+  size_t mask = sNames.size() - 1;
+  size_t i = h & mask;
+  for (; sNames[i].mText.Length(); i = (i + 1) & mask) {
+    string const& t = sNames[i].mText;
+    if (sNames[i].mHash == h && size_t(t.Length()) == n && std::memcmp(t.CString(), p, n) == 0)
+      return t;
+  }
+  sNames[i].mHash = h;
+  sNames[i].mText = MakeUTF8(p, n);
+  if (!sNames[i].mText.Length()) return sNames[i].mText;  // no memory: nothing kept
+  ++sNameCount;
+  return sNames[i].mText;
 }
 
 void EndToken() { sInfo.mEndColumn = int32_t(sState.mPosition - sState.mLineStart); }
@@ -145,26 +212,40 @@ void ClearStatementStartAtDepth0() {
   if (sState.mDepth == 0) sState.mStatementStart = false;
 }
 
-unsigned int KeywordSlot(char const* p, size_t n) {
+// a-z as A-Z, every other byte as it is: the folding of the keyword table.
+unsigned char FoldedByte(char c) {
+  unsigned char u = (unsigned char)c;
+  return (u >= 'a' && u <= 'z') ? (unsigned char)(u - 32) : u;
+}
+
+unsigned int KeywordHash(char const* p, size_t n) {
   return StringMapHash(p, (unsigned int)n, true) % kKeywordSlots;
 }
 
 void BuildKeywordTable() {
   for (int i = 0; i < kKeywordCount; ++i) {
-    unsigned int slot = KeywordSlot(kKeywordTexts[i], std::strlen(kKeywordTexts[i]));
-    while (sKeywordSlots[slot]) slot = (slot + 1) % kKeywordSlots;
-    sKeywordSlots[slot] = int8_t(i + 1);
+    size_t n = std::strlen(kKeywordTexts[i]);
+    unsigned int slot = KeywordHash(kKeywordTexts[i], n);
+    while (sKeywordSlots[slot].mLength) slot = (slot + 1) % kKeywordSlots;
+    sKeywordSlots[slot].mLength = uint8_t(n);
+    sKeywordSlots[slot].mIndex = uint8_t(i);
+    for (size_t k = 0; k < n; ++k) sKeywordSlots[slot].mUpper[k] = char(FoldedByte(kKeywordTexts[i][k]));
   }
   sKeywordsReady = true;
 }
 
 // The keyword token of the n bytes at p, compared without regard to ASCII case; 0 if none.
 int KeywordToken(char const* p, size_t n) {
+  static_assert(kKeywordCount < 256, "keyword index fits a byte");
+  if (n > kLongestKeyword) return 0;
   if (!sKeywordsReady) BuildKeywordTable();
-  for (unsigned int slot = KeywordSlot(p, n); sKeywordSlots[slot]; slot = (slot + 1) % kKeywordSlots) {
-    char const* k = kKeywordTexts[sKeywordSlots[slot] - 1];
-    if (std::strlen(k) == n && ustrcmpi(k, (unsigned int)n, p, (unsigned int)n) == 0)
-      return kFirstKeywordToken + sKeywordSlots[slot] - 1;
+  for (unsigned int slot = KeywordHash(p, n); sKeywordSlots[slot].mLength;
+       slot = (slot + 1) % kKeywordSlots) {
+    KeywordSlot const& k = sKeywordSlots[slot];
+    if (k.mLength != n) continue;
+    size_t i = 0;
+    while (i < n && FoldedByte(p[i]) == (unsigned char)k.mUpper[i]) ++i;
+    if (i == n) return kFirstKeywordToken + k.mIndex;
   }
   return 0;
 }
@@ -199,7 +280,7 @@ int IdentifierOrKeyword(uint32_t start) {
     token = kTok_IDENTIFIER;
     // The node's name and the token's text are one string.
     if (sMakeValues) {
-      sInfo.mText = MakeUTF8(SpanStart(start), n);
+      sInfo.mText = InternedName(SpanStart(start), n);
       sInfoTextStale = false;
     }
   }
@@ -253,10 +334,10 @@ int DecimalNumber(uint32_t start, int first) {
     if (Peek() == '+' || Peek() == '-') ++sState.mPosition;
     while (IsDigit(Peek())) ++sState.mPosition;
   }
-  std::string text(SpanStart(start), sState.mPosition - start);
-  SetTokenText(text);
+  SetTokenText(SpanStart(start), sState.mPosition - start);
   EndToken();
-  return isFloat ? FloatLiteral(text) : IntegerLiteral(v);
+  if (!isFloat) return IntegerLiteral(v);
+  return FloatLiteral(std::string(sTokenTextStart, sTokenTextLength));
 }
 
 // '&H', '&O', '&B': the letter is read.
@@ -298,7 +379,7 @@ int ColorLiteral() {
 }
 
 int StringLiteral(std::string const& text, int token) {
-  SetTokenText(text);
+  SetOwnedTokenText(text);
   EndToken();
   SetLiteral(kStringType, IRValue::String(MakeUTF8(text.data(), text.size())));
   return token;
@@ -435,10 +516,9 @@ int ReadToken() {
     } else if (c == '.') {
       if (IsDigit(Peek())) {
         while (IsDigit(Peek())) ++sState.mPosition;
-        std::string text = "0" + std::string(SpanStart(start), sState.mPosition - start);
-        SetTokenText(text);
+        SetOwnedTokenText("0" + std::string(SpanStart(start), sState.mPosition - start));
         EndToken();
-        token = FloatLiteral(text);
+        token = FloatLiteral(sOwnedText);
       } else if (sState.mDepth == 0) {
         // A dotted name counts as one name.
         --sState.mStatementIdentifiers;
@@ -483,11 +563,13 @@ int ReadJoinedToken() {
     if (token != kTok_LINE_CONTINUATION) return token;
     LexerSavedState saved = SaveState();
     LexerTokenInfo info = sInfo;
-    std::string text = sTokenText;
+    // The '_' is a span of the source, which the next token does not touch.
+    char const* text = sTokenTextStart;
+    size_t length = sTokenTextLength;
     if (ReadToken() == kTok_EOL) continue;
     RestoreState(saved);
     sInfo = info;
-    SetTokenText(text);
+    SetTokenText(text, length);
     sInfoTextStale = true;
     return kTok_LINE_CONTINUATION;
   }
@@ -497,7 +579,7 @@ int ReadJoinedToken() {
 
 LexerTokenInfo const& LastTokenInfo() {
   if (sInfoTextStale) {
-    sInfo.mText = MakeUTF8(sTokenText.data(), sTokenText.size());
+    sInfo.mText = MakeUTF8(sTokenTextStart, sTokenTextLength);
     sInfoTextStale = false;
   }
   return sInfo;
@@ -512,12 +594,17 @@ void InitLexer(char const* text) {
   unsigned char const* t = text ? reinterpret_cast<unsigned char const*>(text) : kEmptyText;
   sState = LexerState{t, 0, true, 0, 0, true, 0, 0};
   uint32_t lf = 0;
-  for (unsigned char const* p = t; *p; ++p)
-    if (*p == '\n') ++lf;
+  size_t length = std::strlen(reinterpret_cast<char const*>(t));
+  for (void const* p = t; (p = std::memchr(p, '\n', length - size_t(static_cast<unsigned char const*>(p) - t)));
+       p = static_cast<unsigned char const*>(p) + 1)
+    ++lf;
   gSourceLinePosition.mCurrentLine = 0;
   gSourceLinePosition.mTotalLines = lf;
   sInfo = LexerTokenInfo{0, 0, -1, -1, IRDataType(), IRValue(), string()};
   sInfoTextStale = false;
+  sTokenTextStart = "";
+  sTokenTextLength = 0;
+  ReleaseLexerText();
   ResetLexerValues();
 }
 
@@ -535,6 +622,12 @@ int GetToken() {
   }
   if (sMakeValues && (token == kTok_IDENTIFIER || !sInfo.mType.Null())) MakeTokenValue(sInfo);
   return token;
+}
+
+void ReleaseLexerText() {
+  std::vector<NameSlot>().swap(sNames);
+  sNameCount = 0;
+  if (sTokenTextStart != sOwnedText.data()) SetOwnedTokenText(std::string(sTokenTextStart, sTokenTextLength));
 }
 
 int GetTokenWithoutValue() {

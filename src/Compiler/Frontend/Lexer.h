@@ -61,6 +61,10 @@ int GetToken();
 // The same token, for readers that skip text: yylval stays kNullSemBase and
 // no literal joins the pool.
 int GetTokenWithoutValue();
+// For the end of a text's reading (InitLexer does it too): the identifier
+// texts kept for it are let go (the strings handed out stay valid) and the
+// last token's text is copied, so the text itself may go.
+void ReleaseLexerText();
 // The compile's literal pool while a compile runs, else a process-wide one.
 TacLiteralPool* CurrentTLP();
 

@@ -375,6 +375,33 @@ TEST(LexerWithoutValues, SameTokensNoNodesNoLiterals) {
   ASSERT_TRUE(yylval && yylval->IsIdentifier());
 }
 
+// A name met again shares the string made the first time; another spelling
+// of it keeps its own text.
+TEST(LexerIdentifiers, RepeatedNamesShareTheirTextAndKeepTheirSpelling) {
+  InitLexer("abc abc Abc");
+  std::vector<string> names;
+  while (GetToken() == kTok_IDENTIFIER) names.push_back(yylval->toString());
+  ASSERT_EQ(3u, names.size());
+  EXPECT_EQ(names[0].CString(), names[1].CString());
+  EXPECT_STREQ("Abc", names[2].CString());
+  EXPECT_NE(names[0].CString(), names[2].CString());
+  EXPECT_EQ(kEncodingUTF8, names[1].Encoding());
+}
+
+// After ReleaseLexerText the text may go: the last token's text and every
+// name handed out stay readable.
+TEST(LexerText, ReleasedTextMayGo) {
+  auto text = std::make_unique<std::string>("first 12345");
+  InitLexer(text->c_str());
+  GetToken();
+  string first = yylval->toString();
+  GetToken();
+  ReleaseLexerText();
+  text.reset();
+  EXPECT_STREQ("first", first.CString());
+  EXPECT_STREQ("12345", LastTokenInfo().mText.CString());
+}
+
 TEST(LexerLongTokens, TextAndValueComeFromTheWholeSpan) {
   std::string common(2047, 'a');
   std::string text = common + "x = " + common + "y";
