@@ -28,12 +28,6 @@ void RegisterState::Record(TacAddr const* addr) {
   if (mRecordedTacAddrs == kMaxCachedTacAddrs) mRecordedTacAddrs = kMaxCachedTacAddrs - 1;
 }
 
-bool RegisterState::Contains(TacAddr const* addr) const {
-  for (int32_t i = 0; i < mRecordedTacAddrs; ++i)
-    if (mCachedTacAddrs[i] == addr) return true;
-  return false;
-}
-
 void RegisterState::Clear(TacAddr const* addr) {
   for (int32_t i = 0; i < mRecordedTacAddrs; ++i) {
     if (mCachedTacAddrs[i] != addr) continue;

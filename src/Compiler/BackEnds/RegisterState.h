@@ -20,7 +20,11 @@ class RegisterState {
   // invariant. The 64th slot is never counted: a record made while 63 are
   // held is dropped.
   void Record(TacAddr const* addr);
-  bool Contains(TacAddr const* addr) const;
+  bool Contains(TacAddr const* addr) const {
+    for (int32_t i = 0; i < mRecordedTacAddrs; ++i)
+      if (mCachedTacAddrs[i] == addr) return true;
+    return false;
+  }
   // Removes the first entry equal to addr (the last entry takes its place).
   void Clear(TacAddr const* addr);
   // Forgets every entry; the in-use flag stays.

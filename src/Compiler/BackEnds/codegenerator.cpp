@@ -201,12 +201,25 @@ void CodeGenerator::FailOperandType(char const* text, TacAddr const* addr, char 
 }
 
 bool CodeGenerator::StorageOverlaps(TacAddr const* a, TacAddr const* b) {
-  if (a == b) return true;
-  if (a->IsConstant() || b->IsConstant()) return false;
-  if (a->GetStorageClass() != b->GetStorageClass()) return false;
-  if (a->GetStorageClass() == kStaticDataStorage && a->LinkID() != b->LinkID()) return false;
-  unsigned int aStart = a->StorageOffset(), bStart = b->StorageOffset();
-  unsigned int aSize = a->mType.StorageSize(), bSize = b->mType.StorageSize();
+  return StorageOverlaps(a, StorageExtent(b));
+}
+
+CodeGenerator::StorageExtent::StorageExtent(TacAddr const* b)
+    : mAddr(b), mConstant(b->IsConstant()), mClass(kStaticDataStorage), mStart(0), mSize(0) {
+  if (mConstant) return;
+  mClass = b->GetStorageClass();
+  if (mClass == kStaticDataStorage) mLinkID = b->LinkID();
+  mStart = b->StorageOffset();
+  mSize = b->mType.StorageSize();
+}
+
+bool CodeGenerator::StorageOverlaps(TacAddr const* a, StorageExtent const& b) {
+  if (a == b.mAddr) return true;
+  if (a->IsConstant() || b.mConstant) return false;
+  if (a->GetStorageClass() != b.mClass) return false;
+  if (b.mClass == kStaticDataStorage && a->LinkID() != b.mLinkID) return false;
+  unsigned int aStart = a->StorageOffset(), bStart = b.mStart;
+  unsigned int aSize = a->mType.StorageSize(), bSize = b.mSize;
   if (aSize == 0 || bSize == 0) return aStart == bStart;
   return aStart < bStart + bSize && bStart < aStart + aSize;
 }
