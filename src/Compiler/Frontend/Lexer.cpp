@@ -128,6 +128,20 @@ int NextChar() {
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Byte classes of the token step, one look-up per byte.
+enum : uint8_t { kBlankByte = 1, kNameByte = 2 };
+struct ByteClasses {
+  uint8_t mClass[256];
+  constexpr ByteClasses() : mClass() {
+    mClass[uint8_t(' ')] = mClass[uint8_t('\t')] = kBlankByte;
+    for (int c = 0; c < 256; ++c)
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+          c >= 0x80)
+        mClass[c] = kNameByte;
+  }
+};
+constexpr ByteClasses kByteClasses;
 int HexDigit(int c) {
   if (IsDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -135,7 +149,6 @@ int HexDigit(int c) {
   return -1;
 }
 bool StartsIdentifier(int c) { return IsLetter(c) || c == '_' || c == '~' || c >= 0x80; }
-bool ContinuesIdentifier(int c) { return IsLetter(c) || IsDigit(c) || c == '_' || c >= 0x80; }
 
 // p must outlive the token: the source, a static text or sOwnedText.
 void SetTokenText(char const* p, size_t n) {
@@ -266,8 +279,11 @@ int LineEnd(int c) {
 
 // Identifier or keyword; the first byte is read. -2 asks for the next token (Rem).
 int IdentifierOrKeyword(uint32_t start) {
-  while (ContinuesIdentifier(Peek())) ++sState.mPosition;
-  size_t n = sState.mPosition - start;
+  unsigned char const* text = sState.mText;
+  uint32_t position = sState.mPosition;
+  while (kByteClasses.mClass[text[position]] & kNameByte) ++position;
+  sState.mPosition = position;
+  size_t n = position - start;
   SetTokenText(SpanStart(start), n);
   EndToken();
   int token = KeywordToken(SpanStart(start), n);
@@ -475,7 +491,12 @@ int DirectiveWord(uint32_t start) {
 // The token step: one token with no joining or folding.
 int ReadToken() {
   for (;;) {
-    while (Peek() == ' ' || Peek() == '\t') ++sState.mPosition;
+    {
+      unsigned char const* text = sState.mText;
+      uint32_t position = sState.mPosition;
+      while (kByteClasses.mClass[text[position]] & kBlankByte) ++position;
+      sState.mPosition = position;
+    }
     gSourceLinePosition.mCurrentLine = sState.mLineCounter;
     uint32_t start = sState.mPosition;
     sInfo.mLine = sState.mLineCounter;
