@@ -174,3 +174,8 @@ void SrcContext::CopyDependencyList(StringMap<string>* target) {
   Symbol* root = blocks.Root();
   if (root) static_cast<GlobalSymbolTable*>(root)->CopyDependencyList(target);
 }
+
+bool SrcContext::RecordsDependencies() {
+  Symbol* root = blocks.Root();
+  return root && static_cast<GlobalSymbolTable*>(root)->mDependencies != nullptr;
+}

@@ -23,6 +23,7 @@
 #include "Universal/stringset.h"
 
 class CompilerDelegate;
+class InheritedMethodViews;
 struct JumpRecords;
 struct TryRecords;
 class SemCode;
@@ -91,6 +92,10 @@ class SrcContext : public TacLiteralPool {
   }
   // The global table's used units into target; nothing when no global table is open.
   void CopyDependencyList(StringMap<string>* target);
+  // Whether a look-up can mark a unit as used: the open global table holds
+  // dependency links (named units were merged). Without them every symbol's
+  // unit is null and recording is a no-op.
+  bool RecordsDependencies();
 
   CompilerDelegate* mDelegate;
   LocalSymbolTable* mSymbols;
@@ -123,6 +128,8 @@ class SrcContext : public TacLiteralPool {
   std::shared_ptr<JumpRecords> mJumps;
   // The Try statements open, with their handlers' variables (Exceptions).
   std::shared_ptr<TryRecords> mTries;
+  // Class method look-ups kept for this compile (InheritedMethodViews).
+  std::shared_ptr<InheritedMethodViews> mMethodViews;
   StringMap<TacAddr*> mObjectSymbolAddrs;
   StringMap<TacAddr*> mStaticSymbolAddrs;
   SimpleVector<StaticDataBlock*> mStaticDataBlocks;
