@@ -9,7 +9,7 @@
 
 class TypeSymbol;
 
-enum SimpleDataType : int32_t {
+enum SimpleDataType : int8_t {
 #define QX_DATATYPE(name, text, size, classes) name,
 #include "Compiler/datatypes.def"
 #undef QX_DATATYPE
