@@ -13,6 +13,7 @@ SemBase* SemBase::mCompleteListHead = nullptr;
 
 namespace {
 unsigned long sLiveNodes = 0;
+unsigned long sCleanups = 0;
 BumpArena& NodeArena() {
   static BumpArena* sArena = new BumpArena();  // never destroyed: nodes may outlive statics
   return *sArena;
@@ -72,13 +73,12 @@ SemBase* SemBase::New() { return new SemBase(SemTag("Base")); }
 
 void* SemBase::operator new(size_t bytes) { return NodeArena().Allocate(bytes); }
 
-void* SemBase::ArenaMemory(size_t bytes) { return NodeArena().Allocate(bytes); }
-
 void TemporaryList::Grow() {
   uint32_t capacity = mCapacity * 2;
-  auto items = static_cast<VariableSymbol**>(SemBase::ArenaMemory(capacity * sizeof(VariableSymbol*)));
+  VariableSymbol** items = new VariableSymbol*[capacity];
   for (uint32_t i = 0; i < mCount; ++i) items[i] = mItems[i];
-  mItems = items;  // the old items stay in the arena until the nodes go
+  if (mItems != mInline) delete[] mItems;
+  mItems = items;
   mCapacity = capacity;
 }
 
@@ -90,8 +90,27 @@ void SemBase::PostCompileCleanup() {
     delete node;
   }
   sPrintedOperands.deleteAll();
+  ++sCleanups;
   // Every node joins the list when made, so none is left to use the memory.
   if (sLiveNodes == 0) NodeArena().Release();
+}
+
+SemBase::Generation SemBase::CurrentGeneration() {
+  return Generation{mCompleteListHead, sCleanups, NodeArena().CurrentMark()};
+}
+
+void SemBase::EndNodesSince(Generation const& generation) {
+  if (generation.mCleanups != sCleanups) return;
+  // The list holds the newest node first: those before the generation's
+  // head are exactly the nodes made since.
+  while (mCompleteListHead != generation.mListHead) {
+    SemBase* node = mCompleteListHead;
+    if (!node) Error("generation head on the all-nodes list", __LINE__);
+    mCompleteListHead = node->mCompleteListNext;
+    node->mCompleteListNext = nullptr;
+    delete node;
+  }
+  NodeArena().RollBack(generation.mArena);
 }
 
 unsigned long SemBase::LiveNodeCount() { return sLiveNodes; }

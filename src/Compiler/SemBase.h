@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Compiler/InterRep.h"
+#include "Universal/BumpArena.h"
 #include "Universal/SimpleVector.h"
 
 class Symbol;
@@ -40,11 +41,13 @@ constexpr uint32_t SemTag(char const (&s)[5]) {
 }
 
 // The temporaries a code node made or took over, in order. Most nodes hold
-// one or two: those sit in the node; a longer list grows in the node arena
-// and, like the node, is freed with all nodes at once.
+// one or two: those sit in the node; a longer list grows on the heap.
 class TemporaryList {
  public:
   TemporaryList() : mItems(mInline), mCount(0), mCapacity(kInline) {}
+  ~TemporaryList() {
+    if (mItems != mInline) delete[] mItems;
+  }
   TemporaryList(TemporaryList const&) = delete;
   TemporaryList& operator=(TemporaryList const&) = delete;
 
@@ -73,6 +76,16 @@ class SemBase {
   static SemBase* New();
   // Deletes every node on the all-nodes list, emptying it.
   static void PostCompileCleanup();
+  // A point in the making of nodes. EndNodesSince deletes every node made
+  // after it and gives their memory back, the nodes made before staying; it
+  // does nothing when a PostCompileCleanup came in between.
+  struct Generation {
+    SemBase* mListHead;
+    unsigned long mCleanups;
+    BumpArena::Mark mArena;
+  };
+  static Generation CurrentGeneration();
+  static void EndNodesSince(Generation const& generation);
   // Number of live nodes (for checks that nothing accumulates).
   static unsigned long LiveNodeCount();
   // Ends the process through the assertion reporter with the given text.
@@ -80,8 +93,6 @@ class SemBase {
 
   // From the node arena; a node's memory goes back only with all others.
   static void* operator new(size_t bytes);
-  // Memory of the node arena for what lives exactly as long as the nodes.
-  static void* ArenaMemory(size_t bytes);
   static void operator delete(void*) {}
 
   virtual ~SemBase();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "Universal/assertToDebugStr.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QX_ARENA_ASAN 1
 #elif defined(__has_feature)
@@ -48,6 +50,21 @@ void* BumpArena::AllocateSlow(size_t rounded) {
   mNext += need;
   QX_UNPOISON(p, rounded);
   return p;
+}
+
+void BumpArena::RollBack(Mark const& mark) {
+  while (mChunks && mChunks != mark.mChunk) {
+    Chunk* next = mChunks->next;
+    mReserved -= mChunks->bytes;
+    QX_UNPOISON(mChunks, mChunks->bytes);
+    std::free(mChunks);
+    mChunks = next;
+  }
+  // A mark from before a Release names a chunk no longer held.
+  QX_ASSERT(mChunks == mark.mChunk);
+  mNext = mark.mNext;
+  mEnd = mark.mEnd;
+  if (mNext) QX_POISON(mNext, size_t(mEnd - mNext));
 }
 
 void BumpArena::Release() {

@@ -28,6 +28,16 @@ class BumpArena {
 
   // Gives back every chunk; all memory handed out becomes invalid.
   void Release();
+
+  // A point in the arena's filling: RollBack gives back everything handed
+  // out after it (and the chunks taken for it), keeping what came before.
+  struct Mark {
+    void* mChunk;
+    char* mNext;
+    char* mEnd;
+  };
+  Mark CurrentMark() const { return Mark{mChunks, mNext, mEnd}; }
+  void RollBack(Mark const& mark);
   // Bytes taken from the system, for checks that nothing accumulates.
   size_t ReservedBytes() const { return mReserved; }
 

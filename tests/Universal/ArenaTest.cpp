@@ -42,6 +42,33 @@ TEST(BumpArena, HandsOutDistinctAlignedMemoryOfEverySize) {
   EXPECT_GT(arena.ReservedBytes(), 0u);
 }
 
+TEST(BumpArena, RollBackKeepsWhatCameBeforeTheMark) {
+  BumpArena arena;
+  std::vector<char*> kept;
+  for (int i = 0; i < 3000; ++i) {
+    kept.push_back(static_cast<char*>(arena.Allocate(40)));
+    std::memset(kept.back(), i & 0x7F, 40);
+  }
+  size_t reserved = arena.ReservedBytes();
+  BumpArena::Mark mark = arena.CurrentMark();
+  for (int i = 0; i < 5000; ++i) arena.Allocate(48);
+  arena.Allocate(200000);  // an object with a chunk of its own
+  EXPECT_GT(arena.ReservedBytes(), reserved);
+  arena.RollBack(mark);
+  EXPECT_EQ(arena.ReservedBytes(), reserved);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(kept[i][39], char(i & 0x7F)) << i;
+  // What is handed out next does not touch what was kept.
+  for (int i = 0; i < 5000; ++i) std::memset(arena.Allocate(48), 0xFF, 48);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(kept[i][0], char(i & 0x7F)) << i;
+  // A mark taken on an empty arena rolls everything back.
+  BumpArena fresh;
+  BumpArena::Mark empty = fresh.CurrentMark();
+  fresh.Allocate(10);
+  fresh.RollBack(empty);
+  EXPECT_EQ(fresh.ReservedBytes(), 0u);
+  EXPECT_TRUE(Aligned(fresh.Allocate(10)));
+}
+
 TEST(ObjectPool, ReusesFreedObjectsAndGivesEverythingBackWithTheLast) {
   ObjectPool<24> pool;
   std::vector<void*> live;
