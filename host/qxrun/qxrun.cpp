@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -47,7 +48,10 @@ bool ReadScript(std::string const& file, std::string* source) {
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  source->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one read: a byte-by-byte copy costs a large script noticeable time.
+  std::ostringstream text;
+  text << in.rdbuf();
+  *source = text.str();
   return !in.bad();
 }
 
