@@ -186,8 +186,8 @@ struct NameSlot {
 std::vector<NameSlot> sNames;
 size_t sNameCount = 0;
 
-string const& InternedName(char const* p, size_t n) {
-  uint32_t h = StringMapHash(p, (unsigned int)n, false);
+// h: StringMapHash of the n bytes without folding.
+string const& InternedName(char const* p, size_t n, uint32_t h) {
   if (2 * (sNameCount + 1) > sNames.size()) {
     std::vector<NameSlot> old;
     old.swap(sNames);
@@ -231,14 +231,10 @@ unsigned char FoldedByte(char c) {
   return (u >= 'a' && u <= 'z') ? (unsigned char)(u - 32) : u;
 }
 
-unsigned int KeywordHash(char const* p, size_t n) {
-  return StringMapHash(p, (unsigned int)n, true) % kKeywordSlots;
-}
-
 void BuildKeywordTable() {
   for (int i = 0; i < kKeywordCount; ++i) {
     size_t n = std::strlen(kKeywordTexts[i]);
-    unsigned int slot = KeywordHash(kKeywordTexts[i], n);
+    unsigned int slot = StringMapHash(kKeywordTexts[i], (unsigned int)n, true) % kKeywordSlots;
     while (sKeywordSlots[slot].mLength) slot = (slot + 1) % kKeywordSlots;
     sKeywordSlots[slot].mLength = uint8_t(n);
     sKeywordSlots[slot].mIndex = uint8_t(i);
@@ -247,12 +243,13 @@ void BuildKeywordTable() {
   sKeywordsReady = true;
 }
 
-// The keyword token of the n bytes at p, compared without regard to ASCII case; 0 if none.
-int KeywordToken(char const* p, size_t n) {
+// The keyword token of the n bytes at p, compared without regard to ASCII
+// case; 0 if none. folded: StringMapHash of the bytes with folding.
+int KeywordToken(char const* p, size_t n, uint32_t folded) {
   static_assert(kKeywordCount < 256, "keyword index fits a byte");
   if (n > kLongestKeyword) return 0;
   if (!sKeywordsReady) BuildKeywordTable();
-  for (unsigned int slot = KeywordHash(p, n); sKeywordSlots[slot].mLength;
+  for (unsigned int slot = folded % kKeywordSlots; sKeywordSlots[slot].mLength;
        slot = (slot + 1) % kKeywordSlots) {
     KeywordSlot const& k = sKeywordSlots[slot];
     if (k.mLength != n) continue;
@@ -280,13 +277,20 @@ int LineEnd(int c) {
 // Identifier or keyword; the first byte is read. -2 asks for the next token (Rem).
 int IdentifierOrKeyword(uint32_t start) {
   unsigned char const* text = sState.mText;
-  uint32_t position = sState.mPosition;
-  while (kByteClasses.mClass[text[position]] & kNameByte) ++position;
+  uint32_t position = start;
+  // Both hashes of StringMapHash in the one pass: folded for the keyword
+  // table, exact for the names.
+  uint32_t folded = 0, exact = 0;
+  do {
+    int c = (signed char)text[position++];
+    exact = exact * 31u + (uint32_t)c;
+    folded = folded * 31u + (uint32_t)((c >= 'a' && c <= 'z') ? c - 32 : c);
+  } while (kByteClasses.mClass[text[position]] & kNameByte);
   sState.mPosition = position;
   size_t n = position - start;
   SetTokenText(SpanStart(start), n);
   EndToken();
-  int token = KeywordToken(SpanStart(start), n);
+  int token = KeywordToken(SpanStart(start), n, folded);
   if (token == kTok_Rem) {
     flushline();
     return -2;
@@ -296,7 +300,7 @@ int IdentifierOrKeyword(uint32_t start) {
     token = kTok_IDENTIFIER;
     // The node's name and the token's text are one string.
     if (sMakeValues) {
-      sInfo.mText = InternedName(SpanStart(start), n);
+      sInfo.mText = InternedName(SpanStart(start), n, exact);
       sInfoTextStale = false;
     }
   }

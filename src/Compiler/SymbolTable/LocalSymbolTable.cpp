@@ -54,8 +54,9 @@ VariableSymbol* LocalSymbolTable::AddVariable(string name, IRDataType const& typ
 
 bool LocalSymbolTable::LookupVariable(string name, LocalSymbolTable** table,
                                       VariableSymbol** variable) {
+  uint32_t const hash = Symbol::Hash(name);
   for (LocalSymbolTable* t = this; t; t = t->mNext) {
-    LookupSet set = t->mSymbols.Lookup(name);
+    LookupSet set = t->mSymbols.Lookup(name, hash);
     while (set.Next()) {
       if (!set.Value()->IsA(Symbol::kVariable)) continue;
       *variable = static_cast<VariableSymbol*>(set.Value());
@@ -72,8 +73,9 @@ void LocalSymbolTable::AddConstant(ConstantSymbol* constant) {
 }
 
 ConstantSymbol* LocalSymbolTable::LookupConstant(string name) {
+  uint32_t const hash = Symbol::Hash(name);
   for (LocalSymbolTable* t = this; t; t = t->mNext) {
-    LookupSet set = t->mSymbols.Lookup(name);
+    LookupSet set = t->mSymbols.Lookup(name, hash);
     while (set.Next())
       if (set.Value()->IsA(Symbol::kConstant)) return static_cast<ConstantSymbol*>(set.Value());
   }

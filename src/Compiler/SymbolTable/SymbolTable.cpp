@@ -149,8 +149,7 @@ bool SymbolTable::SameName(Symbol const* sym, uint32_t hash, string const& name)
   return sym->mName == name;
 }
 
-LookupSet SymbolTable::Lookup(string const& name) const {
-  uint32_t hash = Symbol::Hash(name);
+LookupSet SymbolTable::Lookup(string const& name, uint32_t hash) const {
   uint32_t slot = hash % mIndexSize;
   while (mIndex[slot]) {
     if (SameName(mIndex[slot], hash, name)) return LookupSet(mIndex[slot]);
