@@ -51,7 +51,10 @@ class TacAddr {
   IRDataType mType;
 };
 
-class ConstAddr : public TacAddr {
+// ConstAddr and SymbolAddr are the only operand kinds: an operand that is not
+// constant is a SymbolAddr (the generators rely on it to read storage fields
+// directly).
+class ConstAddr final : public TacAddr {
  public:
   // An Int32 constant.
   explicit ConstAddr(long value);
@@ -65,7 +68,7 @@ class ConstAddr : public TacAddr {
   IRValue mValue;
 };
 
-class SymbolAddr : public TacAddr {
+class SymbolAddr final : public TacAddr {
  public:
   SymbolAddr();
   SymbolAddr(StorageClass storage, IRDataType const& type, string const& linkID,

@@ -39,8 +39,6 @@ void RegisterState::Clear(TacAddr const* addr) {
 
 void RegisterState::Clear() { mRecordedTacAddrs = 0; }
 
-TacAddr const* RegisterState::Item(int index) const {
-  QX_ASSERT_AT(index >= 0 && index < mRecordedTacAddrs, __FILE__, __LINE__,
-               "index >= 0 and index < mRecordedTacAddrs");
-  return mCachedTacAddrs[index];
+void RegisterState::BadItem() {
+  QX_ASSERT_AT(false, __FILE__, __LINE__, "index >= 0 and index < mRecordedTacAddrs");
 }

@@ -32,10 +32,17 @@ class RegisterState {
   bool Valid() const { return mRecordedTacAddrs > 0; }
   int32_t Count() const { return mRecordedTacAddrs; }
   // Entry index (0 <= index < Count(), else a broken invariant).
-  TacAddr const* Item(int index) const;
+  TacAddr const* Item(int index) const {
+    if (index < 0 || index >= mRecordedTacAddrs) BadItem();
+    return mCachedTacAddrs[index];
+  }
 
   uint8_t mInUse = 0;
   uint32_t mUseStamp = 0;
   TacAddr const** mCachedTacAddrs;
   int32_t mRecordedTacAddrs = 0;
+
+ private:
+  // Reports an index outside the count (a broken invariant).
+  static void BadItem();
 };
