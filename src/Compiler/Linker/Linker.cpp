@@ -103,22 +103,41 @@ void Linker::MergeModuleStaticData() {
   }
 }
 
+namespace {
+// The five words WriteLiteral puts before a literal's bytes.
+constexpr unsigned long kLiteralHeaderBytes = 20;
+}  // namespace
+
 void Linker::MergeModuleLiterals() {
   QX_ASSERT_AT(mOneCode, __FILE__, __LINE__, "mOneCode");
   QX_ASSERT_AT(!mLiteralData, __FILE__, __LINE__, "NULL == mLiteralData");
-  mLiteralData = mSrc->MakeDataBlock();
-  for (unsigned long i = 0; i < mOneCode->mImports.size(); ++i)
-    if (mOneCode->mImports[i].IsStringLiteral()) MergeOneLiteral(mOneCode->mImports[i].mName);
   QX_ASSERT_AT(mStaticData, __FILE__, __LINE__, "mStaticData");
-  for (unsigned long i = 0; i < mStaticData->mImports.size(); ++i)
-    if (mStaticData->mImports[i].IsStringLiteral()) MergeOneLiteral(mStaticData->mImports[i].mName);
+  mLiteralData = mSrc->MakeDataBlock();
+  // Each distinct text once, in the order of first use; the block is sized
+  // for all of them first, so that a large one is not copied again at every
+  // growth step while it fills.
+  SimpleVector<string> texts;
+  unsigned long bytes = 0;
+  auto take = [&](Import const& record) {
+    if (!record.IsStringLiteral()) return;
+    string const& text = record.mName;
+    if (text.Length() == 0 || mLiterals.HasEntry(text)) return;
+    bytes = (bytes + 3) & ~3ul;
+    mLiterals.AddEntry(text, bytes);
+    texts.push_back(text);
+    stringStorage* body = text.ExtractStringStorage();
+    bytes += kLiteralHeaderBytes + body->capacity;
+    body->RemoveReference();
+  };
+  for (unsigned long i = 0; i < mOneCode->mImports.size(); ++i) take(mOneCode->mImports[i]);
+  for (unsigned long i = 0; i < mStaticData->mImports.size(); ++i) take(mStaticData->mImports[i]);
+  if (bytes) mLiteralData->resize((unsigned int)bytes);
+  for (unsigned long i = 0; i < texts.size(); ++i) WriteLiteral(texts[i]);
 }
 
-void Linker::MergeOneLiteral(string const& text) {
+void Linker::WriteLiteral(string const& text) {
   QX_ASSERT_AT(mLiteralData, __FILE__, __LINE__, "mLiteralData");
-  if (text.Length() == 0 || mLiterals.HasEntry(text)) return;
   while (mLiteralData->Length() % 4) mLiteralData->Append8(0);
-  mLiterals.AddEntry(text, mLiteralData->Length());
   stringStorage* body = text.ExtractStringStorage();
   mLiteralData->Append32(1);
   mLiteralData->Append32(0);

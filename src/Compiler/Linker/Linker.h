@@ -56,7 +56,8 @@ class Linker {
   void MergeModuleFunctions();
   void MergeModuleStaticData();
   void MergeModuleLiterals();
-  void MergeOneLiteral(string const& text);
+  // One literal (its text already entered in mLiterals at the current length).
+  void WriteLiteral(string const& text);
 
   bool LinkCancelled() const { return mCancelled != 0; }
   // Lets the delegate stop the link.
