@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Compiler/Frontend/ClassMetaData.h"
+#include "Compiler/Frontend/ConstructNodes.h"
 #include "Compiler/Frontend/DeclarationTranslators.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/Finalization.h"
@@ -42,6 +43,9 @@
 #include "Universal/assertToDebugStr.h"
 
 namespace {
+
+// The nodes of the top-level class being compiled.
+ConstructNodes sClassNodes;
 
 // An object's fields begin after its header.
 constexpr long long kObjectFieldsOffset = 24;
@@ -142,6 +146,7 @@ MethodList OwnMethods(ClassSymbol* theClass, string const& name) {
 SemBase* CompileClass(SemBase* name) {
   QX_ASSERT(gContext);
   QX_ASSERT(name);
+  sClassNodes.Begin();
   PushSymTable(new ObjectSymbolTable(name->toString()));
   int initTable = PushSymTable(new MethodSymbolTable(string("__Init")));
   TypeSymbol* found = nullptr;
@@ -162,6 +167,7 @@ SemBase* CompileClass(SemBase* name) {
     theClass = Placeholder<ClassSymbol>(name->toString());
   }
   gContext->blocks.Enter(theClass);
+  if (!IsPlaceholder(theClass)) sClassNodes.Own(theClass);
   if (!IsPlaceholder(theClass) && theClass->SourceLine() != name->Location().mStartLine)
     Error(kDuplicateLocalName, name->Location());
   // Cyclic parents were reported (69) and cut by the resolver, once per class.
@@ -297,7 +303,7 @@ SemBase* CompileEndClass(SemBase* name, SemBase* begin, SemBase* members) {
   }
   gContext->blocks.Leave(theClass);
   PopSymTable();
-  return code;
+  return sClassNodes.KeepOnlyTheCode(theClass, code);
 }
 
 // --- events

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "Compiler/Frontend/ConstructNodes.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/FunctionCalls.h"
 #include "Compiler/Miner/Miner.h"
@@ -81,47 +82,8 @@ MethodSymbol* FindDeclaration(SemBase* name, MethodList* sameName) {
 
 TacAddr const* Int32(long long value) { return gContext->GetLiteral(value, kSInt32Type); }
 
-// The nodes made while a top-level method is compiled serve only to make its
-// code: once the code stands, they can go at once (SemBase::EndNodesSince),
-// so that a long source holds the nodes of one method at a time, not of all.
-// Kept from CompileFunction to CompileEndFunction, and only for a compile
-// without errors.
-struct MethodNodes {
-  MethodSymbol* mMethod = nullptr;
-  SemBase::Generation mGeneration{};
-  SemCode* mInvokerStubs = nullptr;
-};
-MethodNodes sMethodNodes;
-
-bool CleanSoFar() { return !gContext->mErrorFlag && yynerrs == 0; }
-
-void RememberMethodNodes(MethodSymbol* method, SemBase::Generation const& generation) {
-  sMethodNodes = MethodNodes();
-  // Class and module bodies keep what their members made; top level only.
-  bool topLevel = !CurrentClassSymbol() && gContext->blocks.CurrentModule() == gContext->blocks.Root();
-  if (!topLevel || !CleanSoFar()) return;
-  sMethodNodes.mMethod = method;
-  sMethodNodes.mGeneration = generation;
-  sMethodNodes.mInvokerStubs = gContext->mInvokerStubs;
-}
-
-// The method's code in a node of its own, every other node made since the
-// method opened gone. Nothing else may hold one of them: not the parser's
-// lookahead (none was read), not the delegate stubs (none began meanwhile).
-SemCode* KeepOnlyTheCode(MethodSymbol* method, SemCode* code) {
-  MethodNodes const kept = sMethodNodes;
-  sMethodNodes = MethodNodes();
-  if (!kept.mMethod || kept.mMethod != method || !CleanSoFar() || yychar != -2 ||
-      gContext->mInvokerStubs != kept.mInvokerStubs)
-    return code;
-  TacBlock lines;
-  lines.Append(*code->Code());
-  SourceLocation const location = code->Location();
-  SemBase::EndNodesSince(kept.mGeneration);
-  SemCode* only = SemCode::New(IRDataType(), &location);
-  only->Code()->Append(lines);
-  return only;
-}
+// The nodes of the top-level method being compiled.
+ConstructNodes sMethodNodes;
 
 void CallIntrinsic(SemBase* code, long number) {
   code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(number), nilTacAddr, nilTacAddr);
@@ -148,7 +110,7 @@ void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase
   (void)parameters, (void)returnType, (void)handles, (void)shared;
   QX_ASSERT(gContext);
   QX_ASSERT(name && name->IsIdentifier());
-  SemBase::Generation const nodesBefore = SemBase::CurrentGeneration();
+  sMethodNodes.Begin();
   MethodList sameName;
   // Methods cannot nest: one that opens inside another (after a syntax error)
   // is translated as undeclared.
@@ -158,7 +120,7 @@ void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase
     PushPragmas();
     return;
   }
-  RememberMethodNodes(declaration, nodesBefore);
+  sMethodNodes.Own(declaration);
   gContext->blocks.Enter(declaration);
   RefuseLargeStructureValues(declaration, name->Location());
   IRDataType result = declaration->GetReturnType();
@@ -240,7 +202,7 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* tableIndex, SemBase* paramet
   PopPragmas();
   // The method table's finalisation has released them.
   code->Temporaries()->deleteAll();
-  return KeepOnlyTheCode(method, code);
+  return sMethodNodes.KeepOnlyTheCode(method, code);
 }
 
 SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters) {
