@@ -1,6 +1,8 @@
 // Three-address code: opcode names, operand classes, lines and blocks.
 #include "Compiler/InterRep.h"
 
+#include "Compiler/Frontend/NameMangler.h"
+
 #include "Universal/ObjectPool.h"
 #include "Universal/assertToDebugStr.h"
 
@@ -53,6 +55,20 @@ ConstAddr::ConstAddr(string const& text)
     : TacAddr(IRDataType(kStringType)), mValue(IRValue::String(text)) {}
 
 SymbolAddr::SymbolAddr() : mStorage(kStaticDataStorage), mOffset(0) {}
+
+void SymbolAddr::DeferLinkID(string const& scope, string const& leaf) {
+  mLinkID = string();
+  mLinkScope = scope;
+  mLinkLeaf = leaf;
+  mLinkDeferred = true;
+}
+
+void SymbolAddr::ResolveLinkID() const {
+  mLinkID = QualifyName(mLinkScope, mLinkLeaf);
+  mLinkScope = string();
+  mLinkLeaf = string();
+  mLinkDeferred = false;
+}
 
 SymbolAddr::SymbolAddr(StorageClass storage, IRDataType const& type, string const& linkID,
                        unsigned int offset)

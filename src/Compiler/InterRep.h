@@ -77,11 +77,24 @@ class SymbolAddr final : public TacAddr {
   bool IsConstant() const override { return false; }
   unsigned int StorageOffset() const override { return mOffset; }
   StorageClass GetStorageClass() const override { return mStorage; }
-  string LinkID() const override { return mLinkID; }
+  string LinkID() const override {
+    if (mLinkDeferred) ResolveLinkID();
+    return mLinkID;
+  }
+  // The link ID becomes QualifyName(scope, leaf) when it is first asked for:
+  // most stack variables' never are, and a compile makes thousands of them.
+  void DeferLinkID(string const& scope, string const& leaf);
 
   StorageClass mStorage;
-  string mLinkID;
+  mutable string mLinkID;  // read through LinkID(): it may still be deferred
   unsigned int mOffset;
+
+ private:
+  void ResolveLinkID() const;
+
+  mutable bool mLinkDeferred = false;
+  mutable string mLinkScope;
+  mutable string mLinkLeaf;
 };
 
 // One instruction. Copying copies every field, next included.

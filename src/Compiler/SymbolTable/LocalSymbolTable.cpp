@@ -126,8 +126,12 @@ MethodSymbolTable::MethodSymbolTable(MethodSymbol* method)
     : LocalSymbolTable(MangledMethodName(method, string()), kStackDataStorage), mFrameSize(0) {}
 
 void MethodSymbolTable::PrepareVariable(VariableSymbol* variable) {
-  variable->ComputeLinkID(mQualifiedName);
   StorageClass storage = variable->GetStorageClass();
+  // A frame variable's link ID serves only debug data: made when asked for.
+  if (storage == kStackDataStorage)
+    variable->DeferLinkID(mQualifiedName);
+  else
+    variable->ComputeLinkID(mQualifiedName);
   QX_ASSERT_AT(storage == kStaticDataStorage || storage == kStackDataStorage, __FILE__, __LINE__,
                "illegal storage class for method variable");
   if (mStorageMode == kStackDataStorage) {
