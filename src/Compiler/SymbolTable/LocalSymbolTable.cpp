@@ -4,6 +4,7 @@
 
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 #include "Compiler/Frontend/NameMangler.h"
+#include "Universal/ObjectPool.h"
 #include "Universal/assertToDebugStr.h"
 
 VariableSymbol::VariableSymbol(string const& name, IRDataType const& type,
@@ -13,6 +14,20 @@ VariableSymbol::VariableSymbol(string const& name, IRDataType const& type,
       mInitializationAllowed(true),
       mFinalizationAllowed(true),
       mUserVisible(true) {}
+
+namespace {
+ObjectPool<sizeof(VariableSymbol)>& VariablePool() {
+  static auto* sPool = new ObjectPool<sizeof(VariableSymbol)>();  // variables may outlive statics
+  return *sPool;
+}
+}  // namespace
+
+void* VariableSymbol::operator new(size_t bytes) {
+  QX_ASSERT(bytes == sizeof(VariableSymbol));
+  return VariablePool().Allocate();
+}
+
+void VariableSymbol::operator delete(void* p) { VariablePool().Free(p); }
 
 void VariableSymbol::ComputeLinkID(string const& scope) {
   mStorage.mLinkID = QualifyName(scope, mName);

@@ -21,6 +21,9 @@ class VariableSymbol : public Symbol {
  public:
   // Empty link ID, offset 0; initialization, finalization and visibility allowed.
   VariableSymbol(string const& name, IRDataType const& type, StorageClass storageClass);
+  // Every temporary of a compile is one: they come from a pool.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* p);
   bool IsA(int kind) const override { return kind == kVariable || Symbol::IsA(kind); }
 
   // The link ID becomes scope.name (the name alone for an empty scope).
