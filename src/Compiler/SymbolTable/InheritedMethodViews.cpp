@@ -1,6 +1,6 @@
-// InheritedMethodViews (see InheritedMethodViews.h): views built from the
-// parent's view, in a loop (chain length comes from script text), and the
-// names of every class's methods.
+// InheritedMethodViews (see InheritedMethodViews.h): views and method-table
+// entries built from the parent's, in a loop (chain length comes from script
+// text), and the names of every class's methods.
 #include "Compiler/SymbolTable/InheritedMethodViews.h"
 
 #include <set>
@@ -23,6 +23,12 @@ bool IsPrivate(MethodSymbol const* m) { return m->GetScope() == MemberSymbol::kP
 }  // namespace
 
 void NoteClassShapeChange() { ++sShapeEpoch; }
+
+bool ShortChain(ClassSymbol const* c) {
+  int depth = 0;
+  for (; c && depth < 32; c = c->GetParent()) ++depth;
+  return !c;
+}
 
 bool InheritedMethodViews::Key::operator==(Key const& other) const {
   return mClass == other.mClass && mFilter == other.mFilter && mHash == other.mHash &&
@@ -102,6 +108,39 @@ InheritedMethodViews::View InheritedMethodViews::ViewOf(ClassSymbol const* c, st
     mViews.emplace(Key{x, filter, hash, name}, above);
   }
   return above;
+}
+
+std::vector<MethodSymbol*> const& InheritedMethodViews::MethodSlots(ClassSymbol const* c) {
+  // The classes from c up to the nearest one with kept entries, nearest first.
+  std::vector<ClassSymbol const*> pending;
+  std::vector<MethodSymbol*> const* above = nullptr;
+  for (ClassSymbol const* x = c; x; x = x->GetParent()) {
+    auto found = mSlots.find(x);
+    if (found != mSlots.end()) {
+      above = &found->second;
+      break;
+    }
+    pending.push_back(x);
+  }
+  for (size_t i = pending.size(); i-- > 0;) {
+    ClassSymbol const* x = pending[i];
+    std::vector<MethodSymbol*> slots;
+    std::vector<bool> taken(x->mVtableCount);
+    auto take = [&](MethodSymbol* m) {
+      uint32_t slot = m->GetDispatchID();
+      if (slot >= taken.size()) taken.resize(slot + 1);
+      if (taken[slot]) return;
+      taken[slot] = true;
+      slots.push_back(m);
+    };
+    MethodSymbolIterator own = x->IterateMethods();
+    while (own.Next())
+      if (own.Value()->GetDispatchMethod() == MethodSymbol::Vtable) take(own.Value());
+    if (above)
+      for (MethodSymbol* m : *above) take(m);
+    above = &mSlots.emplace(x, std::move(slots)).first->second;
+  }
+  return *above;
 }
 
 MethodList InheritedMethodViews::Lookup(ClassSymbol const* c, string const& name,

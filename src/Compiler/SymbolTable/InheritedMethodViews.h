@@ -1,6 +1,7 @@
-// InheritedMethodViews: what ClassSymbol::LookupMethods finds, remembered for
-// the compile in progress, so that a look-up in a class deep in a long chain
-// costs its own methods and not a walk of every ancestor. A class's view of
+// InheritedMethodViews: what ClassSymbol::LookupMethods finds, and the
+// entries of each class's method table, remembered for the compile in
+// progress, so that a look-up in a class deep in a long chain costs its own
+// methods and not a walk of every ancestor. A class's view of
 // one name and filter is built from its parent's view and kept; a name that
 // no class declares a method of is answered at once. The compilation context
 // owns it; every change a look-up depends on (a method added to an owner, a
@@ -22,6 +23,10 @@ class ClassSymbol;
 // Every change a class look-up result depends on calls this.
 void NoteClassShapeChange();
 
+// Whether c's chain is short enough for unoptimised builds to check what is
+// kept against a walk of it.
+bool ShortChain(ClassSymbol const* c);
+
 class InheritedMethodViews {
  public:
   // The views of the compile in progress, or null: outside a compile, or
@@ -31,6 +36,11 @@ class InheritedMethodViews {
   // ClassSymbol::LookupMethods of c (own methods first, private ones too,
   // then the ancestors' non-private ones that nothing nearer overrides).
   MethodList Lookup(ClassSymbol const* c, string const& name, MethodFilter filter);
+
+  // The method-table entries of c: every number of a method of dispatch
+  // method 1 once, with its most derived implementation, in the order a walk
+  // from c up the chain meets them (c's own methods in member order first).
+  std::vector<MethodSymbol*> const& MethodSlots(ClassSymbol const* c);
 
  private:
   // One method of a view; marked when it repeats the slot of an earlier
@@ -63,4 +73,5 @@ class InheritedMethodViews {
   bool mNamesCollected = false;
   StringSet mMethodNames;  // of every class of the compile, events included
   View mEmpty = std::make_shared<std::vector<Entry> const>();
+  std::unordered_map<ClassSymbol const*, std::vector<MethodSymbol*>> mSlots;
 };

@@ -38,13 +38,7 @@ MethodList WalkMethods(ClassSymbol const* start, string const& name, MethodFilte
 
 #ifndef __OPTIMIZE__
 // Unoptimised builds check the kept look-ups against the walk where the
-// walk is cheap.
-bool ShortChain(ClassSymbol const* c) {
-  int depth = 0;
-  for (; c && depth < 32; c = c->GetParent()) ++depth;
-  return !c;
-}
-
+// walk is cheap (ShortChain).
 bool SameMethods(MethodList const& a, MethodList const& b) {
   if (!a || !b) return !a && !b;
   if (a->size() != b->size()) return false;
