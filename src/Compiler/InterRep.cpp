@@ -76,19 +76,12 @@ SymbolAddr::SymbolAddr(StorageClass storage, IRDataType const& type, string cons
 
 // ---- lines and blocks ----
 
-namespace {
-ObjectPool<sizeof(TacLine)>& LinePool() {
-  static auto* sPool = new ObjectPool<sizeof(TacLine)>();  // lines may outlive statics
-  return *sPool;
-}
-}  // namespace
-
 void* TacLine::operator new(size_t bytes) {
   QX_ASSERT(bytes == sizeof(TacLine));
-  return LinePool().Allocate();
+  return PoolOf<TacLine>().Allocate();
 }
 
-void TacLine::operator delete(void* p) { LinePool().Free(p); }
+void TacLine::operator delete(void* p) { PoolOf<TacLine>().Free(p); }
 
 TacBlock::~TacBlock() {
   TacLine* line = mFirst;

@@ -2,7 +2,8 @@
 // Freed objects are reused through a free list; when the last live one is
 // freed, every chunk goes back at once, so the pool holds no more than its
 // objects' peak. Sanitized builds take each object from malloc instead, so
-// that late uses of a freed object are still caught.
+// that late uses of a freed object are still caught. PoolOf<T>() is the
+// pool a class with its own operator new and delete draws from.
 #pragma once
 
 #include <cstddef>
@@ -62,3 +63,12 @@ class ObjectPool {
   Slot* mFree = nullptr;
   size_t mLive = 0;
 };
+
+// The one pool of objects of type T, for T's own operator new and delete:
+// made on first use and never destroyed, since pooled objects may outlive
+// other statics.
+template <typename T>
+ObjectPool<sizeof(T)>& PoolOf() {
+  static auto* sPool = new ObjectPool<sizeof(T)>();
+  return *sPool;
+}

@@ -15,19 +15,12 @@ VariableSymbol::VariableSymbol(string const& name, IRDataType const& type,
       mFinalizationAllowed(true),
       mUserVisible(true) {}
 
-namespace {
-ObjectPool<sizeof(VariableSymbol)>& VariablePool() {
-  static auto* sPool = new ObjectPool<sizeof(VariableSymbol)>();  // variables may outlive statics
-  return *sPool;
-}
-}  // namespace
-
 void* VariableSymbol::operator new(size_t bytes) {
   QX_ASSERT(bytes == sizeof(VariableSymbol));
-  return VariablePool().Allocate();
+  return PoolOf<VariableSymbol>().Allocate();
 }
 
-void VariableSymbol::operator delete(void* p) { VariablePool().Free(p); }
+void VariableSymbol::operator delete(void* p) { PoolOf<VariableSymbol>().Free(p); }
 
 void VariableSymbol::ComputeLinkID(string const& scope) {
   mStorage.mLinkID = QualifyName(scope, mName);
