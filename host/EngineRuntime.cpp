@@ -1,7 +1,8 @@
 // Binding of the engine's runtime entries.
 #include "host/EngineRuntime.h"
 
-#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -41,9 +42,13 @@ EngineRuntime const& Engine() { return sEngine; }
 
 void* EngineEntry(char const* name) {
   if (!name) return nullptr;
-  for (int i = 0; i < kEngineNameCount; ++i)
-    if (strcmp(kEngineNames[i], name) == 0) return sAddresses[i];
-  return nullptr;
+  static std::unordered_map<std::string_view, int> const sIndex = [] {
+    std::unordered_map<std::string_view, int> index;
+    for (int i = 0; i < kEngineNameCount; ++i) index.emplace(kEngineNames[i], i);
+    return index;
+  }();
+  auto found = sIndex.find(name);
+  return found != sIndex.end() ? sAddresses[found->second] : nullptr;
 }
 
 void RaiseEngineNilObject() {

@@ -30,16 +30,39 @@ ObjectPrefix* PrefixOf(HostObject* object) {
   return reinterpret_cast<ObjectPrefix*>(reinterpret_cast<char*>(object) - kPrefixSize);
 }
 
+// The host's root exception class carries a Message, a direct String field.
+void ReleaseMessage(HostObject* object) {
+  HostString*& message = *reinterpret_cast<HostString**>(object->data);
+  HostUnlockString(message);
+  message = nullptr;
+}
+HostPropertyRecord sExceptionProperties[] = {
+    {0, "Message", "String", 0, kDirectField, kDirectField, 0, {0, 0, 0}},
+};
+HostClassDefinition sRuntimeException = [] {
+  HostClassDefinition d{};
+  d.version = 9;
+  d.name = "RuntimeException";
+  d.dataSize = sizeof(HostString*);
+  d.dataOffset = kHostObjectDataOffset;
+  d.destructor = ReleaseMessage;
+  d.properties = sExceptionProperties;
+  d.propertyCount = 1;
+  return d;
+}();
+
 std::vector<std::unique_ptr<HostClass>>& Classes() {
   static std::vector<std::unique_ptr<HostClass>>* classes = [] {
     auto* list = new std::vector<std::unique_ptr<HostClass>>;
-    char const* const names[][2] = {{"RuntimeException", nullptr},
-                                    {"OutOfBoundsException", "RuntimeException"},
-                                    {"stackOverflowException", "RuntimeException"}};
-    for (auto const& n : names) {
+    char const* const names[] = {"RuntimeException",     "OutOfBoundsException",      "StackOverflowException",
+                                 "NilObjectException",   "IllegalCastException",      "FunctionNotFoundException"};
+    for (char const* n : names) {
       auto cls = std::make_unique<HostClass>();
-      cls->name = n[0];
-      if (n[1]) cls->super = list->front().get();
+      cls->name = n;
+      if (list->empty())
+        cls->definition = &sRuntimeException;
+      else
+        cls->super = list->front().get();
       list->push_back(std::move(cls));
     }
     return list;
@@ -248,6 +271,12 @@ bool HostSetProperty(HostObject* object, char const* name, uint32_t value) {
   return true;
 }
 
+bool HostSetPropValueString(HostObject* object, char const* name, HostString* value) {
+  HostPropertyRecord* p = object && name ? FindProperty(object->cls, name) : nullptr;
+  if (!p || !IsType(p, "String")) return false;
+  return HostSetProperty(object, name, (uint32_t)(uintptr_t)value);
+}
+
 bool HostGetProperty(HostObject* object, char const* name, uint32_t* value) {
   HostPropertyRecord* p = object ? FindProperty(object->cls, name) : nullptr;
   if (!p || !value) return false;
@@ -310,9 +339,8 @@ bool HostGetClassProperty(HostClass* cls, uint32_t index, void** getter, void** 
                           long* parameter, HostString** declaration) {
   HostPropertyRecord* p = RecordAt(cls, index, Properties, PropertyCount);
   if (!p || !p->name || !p->type) return false;
-  // A direct field has no code a script could call.
-  if (getter) *getter = p->getter == kDirectField ? nullptr : p->getter;
-  if (setter) *setter = p->setter == kDirectField ? nullptr : p->setter;
+  if (getter) *getter = p->getter;
+  if (setter) *setter = p->setter;
   if (parameter) *parameter = p->parameter;
   if (declaration) {
     try {

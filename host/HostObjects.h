@@ -4,9 +4,11 @@
 // object and event), exceptions raised by plug-ins (kept as the pending
 // exception of the host program), the descriptions of a class's methods and
 // properties that a plug-in asks for, and the plug-in interface's small
-// services (versions, yield, stack limit). The host knows three classes of
-// its own: "RuntimeException" and its subclasses "OutOfBoundsException" and
-// "stackOverflowException". One thread; nothing here throws or ends the
+// services (versions, yield, stack limit). The host knows exception classes
+// of its own: "RuntimeException", with a String property Message, and its
+// subclasses "OutOfBoundsException", "StackOverflowException",
+// "NilObjectException", "IllegalCastException" and
+// "FunctionNotFoundException". One thread; nothing here throws or ends the
 // process.
 #pragma once
 
@@ -26,10 +28,13 @@ void HostUnlockObject(HostObject* object);
 void* HostGetEventInstance(HostObject* object, uint32_t eventId);
 // Makes object the pending exception (the host holds a reference).
 void HostRaiseException(HostObject* object);
+// Sets a String property by name (the object holds its own reference);
+// false when the object has no String property of that name.
+bool HostSetPropValueString(HostObject* object, char const* name, HostString* value);
 // Methods and properties of a class and its superclasses, root class first.
 // Declarations are new host strings; a method's declaration gains a first
 // parameter "hostObject As Object", the object compiled code passes first.
-// Direct-field accessors are given as 0.
+// Direct-field accessors are given as kDirectField (-1), as recorded.
 int32_t HostCountClassMethods(HostClass* cls);
 bool HostGetClassMethod(HostClass* cls, uint32_t index, void** entry, HostString** declaration);
 int32_t HostCountClassProperties(HostClass* cls);

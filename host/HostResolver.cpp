@@ -2,6 +2,8 @@
 #include "host/HostResolver.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "host/EngineRuntime.h"
 #include "host/HostBuiltins.h"
@@ -48,9 +50,14 @@ constexpr int kEngineRowCount = 0
 
 void* HostResolve(char const* name) {
   if (!name) return nullptr;
-  for (Row const& row : kHostRows)
-    if (strcmp(row.name, name) == 0) return row.address;
-  return EngineEntry(name);
+  // Asked some hundreds of times per compile: an index, made once.
+  static std::unordered_map<std::string_view, void*> const sIndex = [] {
+    std::unordered_map<std::string_view, void*> index;
+    for (Row const& row : kHostRows) index.emplace(row.name, row.address);  // the first row wins
+    return index;
+  }();
+  auto found = sIndex.find(name);
+  return found != sIndex.end() ? found->second : EngineEntry(name);
 }
 
 int HostResolverRowCount() { return (int)(sizeof kHostRows / sizeof kHostRows[0]) + kEngineRowCount; }

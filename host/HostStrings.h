@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/HostClassRecords.h"
 
@@ -28,3 +29,5 @@ HostString* HostConvertString(HostString* s, uint32_t encoding);
 
 // The text as a string value (shared body).
 inline string HostStringText(HostString* s) { return string(s); }
+// The text's bytes as they are (UTF-8 for what scripts pass); "" for nil.
+inline std::string HostText(HostString* s) { return s ? std::string(s->CString(), s->length) : std::string(); }

@@ -53,6 +53,16 @@ HostVariantObject* NewVariant(int32_t kind) {
 
 Variant AsVariant(HostVariantObject* o) { return o ? &o->header : nullptr; }
 
+// Whether v is a box of a record, rather than an object that is its own
+// Variant.
+bool IsBox(Variant v) { return v && v->objectClass == VariantClass(); }
+
+// The object a Variant of the Object kind holds.
+uintptr_t ObjectOf(Variant v) {
+  if (!IsBox(v)) return reinterpret_cast<uintptr_t>(v);
+  return VariantRecord(v)->value[0];
+}
+
 Variant Box64(int32_t kind, uint64_t bits) {
   HostVariantObject* v = NewVariant(kind);
   if (v) memcpy(v->data.value, &bits, sizeof bits);
@@ -66,6 +76,7 @@ uint64_t Bits64(VariantData const* d) {
 }
 
 int32_t Kind(Variant v) {
+  if (v && !IsBox(v)) return kVariantObject;
   VariantData* d = VariantRecord(v);
   return d ? d->type : kVariantNil;
 }
@@ -166,7 +177,7 @@ bool BothBoolean(Variant a, Variant b) { return Kind(a) == kVariantBoolean && Ki
 }  // namespace
 
 VariantData* VariantRecord(Variant v) {
-  return v ? &reinterpret_cast<HostVariantObject*>(v)->data : nullptr;
+  return IsBox(v) ? &reinterpret_cast<HostVariantObject*>(v)->data : nullptr;
 }
 
 int32_t HostVarType(Variant v) {
@@ -207,15 +218,18 @@ int32_t HostIsNumeric(Variant v) {
 
 int32_t HostIsNull(Variant v) { return Kind(v) == kVariantNil; }
 
-int32_t HostVariantHash(Variant v) { return VariantHash(VariantRecord(v)); }
+int32_t HostVariantHash(Variant v) {
+  if (Kind(v) != kVariantObject) return VariantHash(VariantRecord(v));
+  VariantData record = {kVariantObject, {uint32_t(ObjectOf(v)), 0, 0}};
+  return VariantHash(&record);
+}
 
 int32_t HostVariantEqual(Variant a, Variant b) {
   int32_t ka = Kind(a), kb = Kind(b);
   if (ka == kVariantNil || kb == kVariantNil) return ka == kb;
   if (ka == kVariantString || kb == kVariantString)
     return ka == kb && TextOf(VariantRecord(a)) == TextOf(VariantRecord(b));
-  if (ka == kVariantObject || kb == kVariantObject)
-    return ka == kb && VariantRecord(a)->value[0] == VariantRecord(b)->value[0];
+  if (ka == kVariantObject || kb == kVariantObject) return ka == kb && ObjectOf(a) == ObjectOf(b);
   return HostVariantCompare(a, b) == 0;
 }
 
@@ -298,9 +312,8 @@ double HostVariantToDouble(Variant v) {
 }
 
 RuntimeObject* HostVariantToObject(Variant v) {
-  VariantData* d = VariantRecord(v);
-  if (!d || d->type != kVariantObject) return nullptr;
-  RuntimeObject* object = reinterpret_cast<RuntimeObject*>(d->value[0]);
+  if (Kind(v) != kVariantObject) return nullptr;
+  RuntimeObject* object = reinterpret_cast<RuntimeObject*>(ObjectOf(v));
   if (Engine().lockObject) Engine().lockObject(object);
   return object;
 }
@@ -363,8 +376,8 @@ int32_t HostVariantCompare(Variant a, Variant b) {
     return ArrayOfString::RuntimeStringCompare(reinterpret_cast<stringStorage*>(VariantRecord(a)->value[0]),
                                                reinterpret_cast<stringStorage*>(VariantRecord(b)->value[0]));
   if (ka == kVariantObject || kb == kVariantObject) {
-    uintptr_t p = ka == kVariantObject ? VariantRecord(a)->value[0] : 0;
-    uintptr_t q = kb == kVariantObject ? VariantRecord(b)->value[0] : 0;
+    uintptr_t p = ka == kVariantObject ? ObjectOf(a) : 0;
+    uintptr_t q = kb == kVariantObject ? ObjectOf(b) : 0;
     if (ka != kb) return ka == kVariantObject ? 1 : -1;
     return p < q ? -1 : p > q ? 1 : 0;
   }
@@ -478,12 +491,8 @@ Variant HostDoubleToVariant(double v) {
 Variant HostCurrencyToVariant(int64_t v) { return Box64(kVariantCurrency, (uint64_t)v); }
 
 Variant HostObjectToVariant(RuntimeObject* v) {
-  if (!v) return nullptr;
-  HostVariantObject* o = NewVariant(kVariantObject);
-  if (!o) return nullptr;
   if (Engine().lockObject) Engine().lockObject(v);
-  o->data.value[0] = (uint32_t)(uintptr_t)v;
-  return AsVariant(o);
+  return v;
 }
 
 Variant HostStringToVariant(stringStorage* v) {

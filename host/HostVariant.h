@@ -1,7 +1,9 @@
 // The Variant entries the host supplies to compiled scripts. A Variant is a
-// run-time object (locked and unlocked like any object, 0 for nil) whose
-// fields hold one variant record; the record's kinds go beyond the
-// runtime's (Int64, unsigned 64-bit, Single, Currency). Boxing makes a new
+// run-time object (locked and unlocked like any object, 0 for nil): a box
+// whose fields hold one variant record, the record's kinds going beyond the
+// runtime's (Int64, unsigned 64-bit, Single, Currency), or, for an object,
+// the object itself, so that a Variant holding an object is that object for
+// casts, Is, = and <>. Boxing makes a new
 // object with one reference for the caller; unboxing converts (text to
 // number through the runtime's reading of numbers). Arithmetic: two Strings
 // concatenate under +, otherwise Strings count by their number; any
@@ -34,7 +36,7 @@ enum HostVariantKind : int32_t {
   kVariantUInt64 = 19,  // reported as 3
 };
 
-// The record inside v; null for nil.
+// The record inside a box; null for nil and for an object that is its own Variant.
 VariantData* VariantRecord(Variant v);
 
 int32_t HostVarType(Variant v);
@@ -78,7 +80,7 @@ Variant HostColorToVariant(uint32_t v);
 Variant HostSingleToVariant(float v);
 Variant HostDoubleToVariant(double v);
 Variant HostCurrencyToVariant(int64_t v);
-// Nil gives nil; the Variant holds a reference on the object.
+// The object itself with a new reference; nil gives nil.
 Variant HostObjectToVariant(RuntimeObject* v);
 // The Variant holds a reference on the body; the empty string stays a String.
 Variant HostStringToVariant(stringStorage* v);

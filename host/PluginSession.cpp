@@ -21,8 +21,6 @@ std::map<HostObject*, ScriptSession*>& Sessions() {
   return sessions;
 }
 
-std::string TextOf(HostString* s) { return s ? std::string(s->CString(), s->length) : std::string(); }
-
 }  // namespace
 
 bool LoadPlugin(char const* path, std::string* error) {
@@ -112,7 +110,7 @@ void ScriptSession::OnPrint(HostObject* owner, HostString* text) {
   // Called from compiled code: nothing may escape.
   try {
     ScriptSession* session = Of(owner);
-    if (session && session->mEvents.print) session->mEvents.print(TextOf(text));
+    if (session && session->mEvents.print) session->mEvents.print(HostText(text));
   } catch (...) {
   }
 }
@@ -122,7 +120,7 @@ HostString* ScriptSession::OnInput(HostObject* owner, HostString* prompt) {
   try {
     ScriptSession* session = Of(owner);
     std::string answer;
-    if (!session || !session->mEvents.input || !session->mEvents.input(TextOf(prompt), &answer)) return nullptr;
+    if (!session || !session->mEvents.input || !session->mEvents.input(HostText(prompt), &answer)) return nullptr;
     return HostBuildStringWithEncoding(answer.data(), (int32_t)answer.size(), kEncodingUTF8);
   } catch (...) {
     return nullptr;
@@ -133,7 +131,7 @@ void ScriptSession::OnCompilerError(HostObject* owner, int32_t line, int32_t num
   // Called from compiled code: nothing may escape.
   try {
     ScriptSession* session = Of(owner);
-    if (session && session->mEvents.compileError) session->mEvents.compileError((unsigned)line, number, TextOf(text));
+    if (session && session->mEvents.compileError) session->mEvents.compileError((unsigned)line, number, HostText(text));
   } catch (...) {
   }
 }
@@ -142,8 +140,13 @@ void ScriptSession::OnRuntimeError(HostObject* owner, int32_t line, HostObject* 
   // Called from compiled code: nothing may escape.
   try {
     ScriptSession* session = Of(owner);
-    if (session && session->mEvents.runtimeError)
-      session->mEvents.runtimeError((unsigned)line, exception ? HostClassName(exception->cls) : "RuntimeException");
+    if (!session || !session->mEvents.runtimeError) return;
+    uint32_t message = 0;
+    if (exception) HostGetProperty(exception, "Message", &message);
+    std::string text = HostText(reinterpret_cast<HostString*>(message));
+    HostUnlockString(reinterpret_cast<HostString*>(message));
+    session->mEvents.runtimeError((unsigned)line, exception ? HostClassName(exception->cls) : "RuntimeException",
+                                  text);
   } catch (...) {
   }
 }

@@ -21,8 +21,10 @@ struct ScriptEvents {
   std::function<bool(std::string const& prompt, std::string* answer)> input;
   // Line as the engine reports it (from 0), the error number, its text.
   std::function<void(unsigned line, int number, std::string const& text)> compileError;
-  // The class name of the exception object the engine made.
-  std::function<void(unsigned line, std::string const& exceptionClass)> runtimeError;
+  // The line of the statement that raised it (from 1; 0 when not known),
+  // the class name of the exception object the engine made and its Message
+  // (the class the script raised, when it is not that one; else "").
+  std::function<void(unsigned line, std::string const& exceptionClass, std::string const& message)> runtimeError;
 };
 
 // One QxScript object. The plug-in must be loaded.

@@ -23,25 +23,27 @@ stringStorage* Argument(HostObject*, int32_t index) {
 
 stringStorage* GetScriptName(HostObject*, int32_t) { return NewScriptText(sScriptName); }
 
-int32_t GetCounter(HostObject* self, int32_t) { return *static_cast<int32_t*>(HostObjectData(self)); }
-void SetCounter(HostObject* self, int32_t, int32_t value) { *static_cast<int32_t*>(HostObjectData(self)) = value; }
-
 HostMethodRecord sMethods[] = {
     {reinterpret_cast<void*>(&ArgumentCount), 0, "Function ArgumentCount() As Integer", 0},
     {reinterpret_cast<void*>(&Argument), 0, "Function Argument(index As Integer) As String", 0},
 };
 HostPropertyRecord sProperties[] = {
     {0, "ScriptName", "String", 0, reinterpret_cast<void*>(&GetScriptName), nullptr, 0, {}},
-    {0, "Counter", "Integer", 0, reinterpret_cast<void*>(&GetCounter), reinterpret_cast<void*>(&SetCounter), 0, {}},
 };
-HostClassDefinition sRunner = {9, "QxRunner", nullptr, 4, 0, nullptr, nullptr, sProperties, 2, sMethods, 2,
+HostClassDefinition sRunner = {9, kRunnerContextClass, nullptr, 0, 0, nullptr, nullptr, sProperties, 1, sMethods, 2,
                                nullptr, 0, {}, 0, {}};
 
 }  // namespace
 
-HostObject* NewRunnerContext(std::string const& scriptName, std::vector<std::string> const& arguments) {
+bool RegisterRunnerContextClass() {
+  if (!HostFindClass(kRunnerContextClass)) HostRegisterClass(&sRunner);
+  return HostFindClass(kRunnerContextClass) != nullptr;
+}
+
+HostObject* NewRunnerContext(std::string const& scriptName, std::vector<std::string> const& arguments,
+                             char const* className) {
   sScriptName = scriptName;
   sArguments = arguments;
-  if (!HostFindClass("QxRunner")) HostRegisterClass(&sRunner);
-  return HostNewInstance("QxRunner");
+  if (!RegisterRunnerContextClass()) return nullptr;
+  return HostNewInstance(className);
 }

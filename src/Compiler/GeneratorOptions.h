@@ -5,10 +5,38 @@
 
 #include <cstdint>
 
-// Options of the IA-32 generator; the engine's compiles leave both 0.
+// Options of the IA-32 generator. The engine's compiles leave the first two
+// 0. The others are improvements of the code, on unless a test turns them
+// off (SetImprovements) to get the plain code, which must behave the same.
 struct CGIA32Options {
   uint8_t mAlignStack16 = 0;              // keep ESP 16-byte aligned at calls
   uint8_t mUseSSE2FloatingPointMath = 0;  // Single/Double moves and arithmetic in XMM
+  // A loop's yield counts the run's countdown word down inline and calls
+  // the entry only when it runs out (off: a call on every pass).
+  uint8_t mInlineYield = 1;
+  // The stack check compares ESP with the run's bound inline and calls the
+  // entry only below it or when the countdown runs out (off: a call each time).
+  uint8_t mInlineStackCheck = 1;
+  // After a call whose result nobody takes, the x87 top is popped only when
+  // the callee returns a Single or Double, and tested only when the callee is
+  // not known (off: tested after every such call).
+  uint8_t mX87CheckByCallee = 1;
+  // Lock, Unlock and SwapLocks test for Nil (SwapLocks: for the same value
+  // on both sides) inline and call their entry only for an object.
+  uint8_t mInlineNilTests = 1;
+  // A release, clear, lock or Nil store of a variable the code since the
+  // last label already left Nil emits nothing.
+  uint8_t mSkipKnownNil = 1;
+
+  // Every improvement on or off at once.
+  void SetImprovements(bool on) {
+    uint8_t v = on ? 1 : 0;
+    mInlineYield = v;
+    mInlineStackCheck = v;
+    mX87CheckByCallee = v;
+    mInlineNilTests = v;
+    mSkipKnownNil = v;
+  }
 };
 
 // Options of the PowerPC generator; the engine's compiles leave all 0.

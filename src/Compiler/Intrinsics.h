@@ -35,3 +35,11 @@ struct HostEntrySignature {
 };
 // The signature of a host-supplied entry; null for entries the engine serves.
 HostEntrySignature const* HostSuppliedEntry(long number);
+
+// Two words of the running program that generated code reads and writes in
+// place, named like rows of the runtime function table (the linker adds
+// their addresses to kind-7 fields): the countdown of the yield, which loop
+// passes and calls count down, and the stack bound below which the stack
+// check calls out. Source text cannot spell these names.
+constexpr char const* kRunYieldCountdownName = "% yield countdown";
+constexpr char const* kRunStackBoundName = "% stack bound";

@@ -12,6 +12,7 @@
 #include "Compiler/CompilerDelegate.h"
 #include "Compiler/GeneratorOptions.h"
 #include "Compiler/LanguageOptions.h"
+#include "Compiler/Miner/DirectiveForesight.h"
 #include "Compiler/SmartRef.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
@@ -26,11 +27,17 @@ class Compiler;
 
 // The engine's fixed settings of a compile (Driver/EngineSettings.cpp): the
 // 137 intrinsic link names; the target constants (IA-32 on Linux, every
-// other target false), the IA-32 code type and restricted mode.
+// other target false), the IA-32 code type and restricted mode; the
+// generator's options.
 void SetIntrinsicLinkNames(Compiler& compiler);
 void SetEngineTargets(Compiler& compiler);
+// The code generator's improvements: on in every engine compile, unless a
+// test turned them off for the compiles that follow, to compare the plain
+// code's behaviour with the improved code's.
+void SetEngineCodeOptions(Compiler& compiler);
+void SetEngineCodeImprovements(bool on);
 
-class Compiler {
+class Compiler : public DirectiveForesight {
  public:
   enum : uint32_t { kCodeTypePowerPC = 0, kCodeTypeIA32 = 1 };
 
@@ -52,6 +59,10 @@ class Compiler {
   void AddIntrinsicConstantDeclarations(GlobalSymbolTable* decls, SrcContext* ourContext);
   // Pre-pass, merge, resolve and Compile in one call; takes ownership of decls.
   Ref<CodeModule> OldMonolithCompile(string source, GlobalSymbolTable* decls);
+  // For the pre-pass (Driver/Foresight.cpp): a condition over the target
+  // constants, literals and operators as conditional compilation will judge
+  // it with these settings; kUnknown for any other, or during a compile.
+  Outcome Foresee(bool elseIf, string const& condition) override;
 
   LanguageOptions mLanguageOptions;
   SimpleVector<string> mIntrinsicNames;  // link name per intrinsic number
@@ -70,4 +81,9 @@ class Compiler {
   void* mTacObserverCookie;
   // Test hook: the compile ends after translation, without generation or module.
   bool mTranslateOnly;
+
+ private:
+  // Whether condition's identifiers are all target constants and its other
+  // tokens literals and operators.
+  bool NamesOnlyTargets(string const& condition) const;
 };

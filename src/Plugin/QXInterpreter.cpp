@@ -21,14 +21,25 @@ ZORVstringStruct* NewUTF8String(char const* text, unsigned long length) {
   return s;
 }
 
-// The class the host makes for a run-time error code, spelled as the
-// script's classes are declared.
-char const* RuntimeErrorClass(RuntimeErrorCode code) {
-  switch (code) {
-    case kRuntimeErrorStackOverflow: case kRuntimeErrorStackOverflow2: return "StackOverflowException";
-    case kRuntimeErrorOutOfBounds: return "OutOfBoundsException";
-    default: return "RuntimeException";
+char const kRootExceptionClass[] = "RuntimeException";
+
+// The host exception for code, with what the script raised as its Message
+// when the host's class does not say it.
+ZORVobjectStruct* NewHostException(RuntimeErrorCode code, string raised) {
+  char const* wanted = RuntimeErrorClassName(code);
+  char const* made = wanted;
+  ZORVobjectStruct* exception = ZORVnewInstance(wanted);
+  if (!exception && std::strcmp(wanted, kRootExceptionClass) != 0) {
+    exception = ZORVnewInstance(kRootExceptionClass);
+    made = kRootExceptionClass;
+    if (raised.Length() == 0) raised = string(wanted);
   }
+  if (exception && raised.Length() > 0 && raised != string(made)) {
+    ZORVstringStruct* message = NewUTF8String(raised.CString(), raised.Length());
+    ZORVSetPropValueString(exception, "Message", message);
+    ZORVUnlockString(message);
+  }
+  return exception;
 }
 
 }  // namespace
@@ -90,10 +101,10 @@ void QXInterpreter::LinkFailed(string const& message) {
   SetErrorState();
 }
 
-void QXInterpreter::RuntimeError(RuntimeErrorCode code, unsigned long line) {
+void QXInterpreter::RuntimeError(RuntimeErrorCode code, unsigned long line, string const& raisedClass) {
   RuntimeErrorHandler handler = reinterpret_cast<RuntimeErrorHandler>(Handler(kRuntimeErrorEvent));
   if (handler) {
-    ZORVobjectStruct* exception = ZORVnewInstance(RuntimeErrorClass(code));
+    ZORVobjectStruct* exception = NewHostException(code, raisedClass);
     handler(mOwner, int32_t(line), exception);
     if (exception) ZORVUnlockObject(exception);
   }

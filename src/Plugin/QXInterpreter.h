@@ -17,7 +17,10 @@ class QXInterpreter : public QXScriptInterface {
   void Print(char const* text, unsigned long length) override;
   unsigned char* Input(char const* prompt, unsigned long length, unsigned long* answerLength) override;
   void CompilerError(CompileErrorCode code, unsigned long line) override;
-  void RuntimeError(RuntimeErrorCode code, unsigned long line) override;
+  // A new host object of the code's class; when the script raised another
+  // class, that class's name is the object's Message. A host without the
+  // code's class gets a RuntimeException whose Message names it.
+  void RuntimeError(RuntimeErrorCode code, unsigned long line, string const& raisedClass) override;
   // A CompilerError event with line 0, number 0 and the linker's message.
   void LinkFailed(string const& message) override;
   // Raises QxScriptAlreadyRunningException in the host.

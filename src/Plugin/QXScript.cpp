@@ -72,6 +72,20 @@ bool IsRunning(QxScriptData const* data) {
   return data->mState == kStateRunning || (data->mInterpreter && data->mInterpreter->IsRunning());
 }
 
+// The host may drop its last reference to the object from one of the
+// object's own event handlers: the object (and with it the engine on the
+// stack) stays until the outermost call that raised the event returns.
+class CallLock {
+ public:
+  explicit CallLock(ZORVobjectStruct* object) : mObject(object) { ZORVLockObject(object); }
+  ~CallLock() { ZORVUnlockObject(mObject); }
+  CallLock(CallLock const&) = delete;
+  CallLock& operator=(CallLock const&) = delete;
+
+ private:
+  ZORVobjectStruct* mObject;
+};
+
 // A member the host marks private is not offered (case ignored).
 bool MarkedPrivate(string const& declaration) { return left(declaration, 8) == "Private "; }
 
@@ -96,6 +110,9 @@ void RegisterContextMembers(QXInterpreter* interpreter, ZORVobjectStruct* contex
     ZORVstringStruct* declaration = nullptr;
     if (ZORVGetClassProperty(classRef, uint32_t(i), &getter, &setter, &parameter, &declaration)) {
       string text = ZORVstringToString(declaration);
+      // A direct field is the host's to read and write: no code for a script to call.
+      if (getter == kDirectAccess) getter = nullptr;
+      if (setter == kDirectAccess) setter = nullptr;
       if (!MarkedPrivate(text)) interpreter->RegisterHostProperty(getter, setter, parameter, text.CString());
     }
     if (declaration) ZORVUnlockString(declaration);
@@ -161,6 +178,7 @@ void QxScriptFinalizer(ZORVobjectStruct* object) {
 void QxScriptReset(ZORVobjectStruct* object) { ScriptData(object)->mState = kStateIdle; }
 
 void QxScriptRun(ZORVobjectStruct* object) {
+  CallLock lock(object);
   QxScriptData* data = ScriptData(object);
   if (!data->mInterpreter) return;
   // The engine's own flag decides, not the State a program may have written.
@@ -174,6 +192,7 @@ void QxScriptRun(ZORVobjectStruct* object) {
 }
 
 void QxScriptPrecompile(ZORVobjectStruct* object) {
+  CallLock lock(object);
   QxScriptData* data = ScriptData(object);
   if (data->mInterpreter) data->mInterpreter->Precompile();
 }

@@ -36,6 +36,9 @@ QxScriptData* ScriptData(ZORVobjectStruct* object);
 void QxScriptInitializer(ZORVobjectStruct* object);
 void QxScriptFinalizer(ZORVobjectStruct* object);
 void QxScriptReset(ZORVobjectStruct* object);
+// Both hold a lock on object for the call, so an event handler that drops
+// the host's last reference leaves the object and its engine alive until
+// the call returns; the object is finalised then.
 void QxScriptRun(ZORVobjectStruct* object);
 void QxScriptPrecompile(ZORVobjectStruct* object);
 void QxScriptSetSource(ZORVobjectStruct* object, long parameter, ZORVstringStruct* value);

@@ -7,11 +7,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "Compiler/BackEnds/CodeModule.h"
 #include "Compiler/Frontend/NameMangler.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Miner/DeclarationParser.h"
+#include "Compiler/Miner/HostDeclarationNames.h"
 #include "Compiler/Miner/Miner.h"
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 #include "Compiler/compiler.h"
@@ -144,6 +147,7 @@ QXScriptInterface::~QXScriptInterface() {
 bool QXScriptInterface::CompileInProgress() { return sCompiling; }
 
 void QXScriptInterface::DiscardProgram() {
+  if (mCompiling) mChangedWhileCompiling = true;
   if (mRunning) {
     // The code on the stack stays until its run returns.
     mDiscardAfterRun = mProgram != nullptr;
@@ -153,10 +157,32 @@ void QXScriptInterface::DiscardProgram() {
   mProgram = nullptr;
 }
 
-void QXScriptInterface::ScriptError(RuntimeErrorCode code, unsigned long line) { RuntimeError(code, line); }
+void QXScriptInterface::ScriptError(RuntimeErrorCode code, unsigned long line) {
+  RuntimeError(code, line, string());
+}
+
+void QXScriptInterface::ScriptException(RuntimeErrorCode code, unsigned long line, char const* raisedClass) {
+  RuntimeError(code, line, raisedClass ? string(raisedClass) : string());
+}
 
 void QXScriptInterface::ScriptYield() {
   if (mRunning) YieldToOtherThreads();
+}
+
+void QXScriptInterface::CompileCheckIn() {
+  if (!mCompiling || !mCompilePacer.CheckIn()) return;
+  YieldToOtherThreads();
+  mCompilePacer.Yielded();
+}
+
+bool QXScriptInterface::CompilerFrontendProgress(uint32_t, uint32_t) {
+  CompileCheckIn();
+  return false;
+}
+
+bool QXScriptInterface::CompilerBackendProgress(uint32_t, uint32_t) {
+  CompileCheckIn();
+  return false;
 }
 
 void QXScriptInterface::SetSource(char const* text, unsigned long length) {
@@ -211,10 +237,20 @@ void QXScriptInterface::ClearHostCallbacks() {
   mHostProperties.deleteAll();
 }
 
-void QXScriptInterface::EncodeHostCallbacks(ModuleSymbol* declarations, QxScriptFunctionTable* table) {
+void QXScriptInterface::EncodeHostCallbacks(ModuleSymbol* declarations, QxScriptFunctionTable* table,
+                                            char const* source) {
   QX_ASSERT_AT(table, __FILE__, __LINE__, "entryTable");
+  // A declaration the source cannot name changes nothing in its compile.
+  std::vector<std::string> names;
+  for (unsigned long i = 0; source && i < mHostMethods.size(); ++i)
+    names.push_back(HostDeclarationName(mHostMethods[i].declaration.CString(), true));
+  for (unsigned long i = 0; source && i < mHostProperties.size(); ++i)
+    names.push_back(HostDeclarationName(mHostProperties[i].declaration.CString(), false));
+  std::vector<bool> named = source ? NamesMentioned(source, names) : std::vector<bool>();
+  auto unnamed = [&](unsigned long index) { return index < named.size() && !named[index]; };
   SrcContext context;
   for (unsigned long i = 0; i < mHostMethods.size(); ++i) {
+    if (unnamed(i)) continue;
     HostMethod const& host = mHostMethods[i];
     std::unique_ptr<MethodSymbol> method(ExtractMethodDeclaration(host.declaration, nullptr));
     if (!method || HiddenScope(method.get()) || !MethodIsContextSafe(method.get(), host.isContextMethod))
@@ -235,6 +271,7 @@ void QXScriptInterface::EncodeHostCallbacks(ModuleSymbol* declarations, QxScript
     declarations->AddMethod(method.release());
   }
   for (unsigned long i = 0; i < mHostProperties.size(); ++i) {
+    if (unnamed(mHostMethods.size() + i)) continue;
     HostProperty const& host = mHostProperties[i];
     std::unique_ptr<PropertySymbol> property(ExtractPropertyDeclaration(host.declaration));
     if (!property || HiddenScope(property.get()) || TypeNotContextSafe(property->GetType())) continue;
@@ -277,7 +314,9 @@ void QXScriptInterface::CompileAndLink(Compiler& compiler, GlobalSymbolTable* de
   compiler.SetDelegate(this);
   compiler.mRestrictedMode = true;
   Ref<CodeModule> module = compiler.Compile(string(mSourceText), string(), declarations);
-  if (!module) return;
+  // A source or callbacks changed during a yield of the compile: what it made
+  // belongs to neither.
+  if (!module || mChangedWhileCompiling) return;
   string foreign = ForeignExternal(declarations, allowed);
   if (foreign.Length() > 0) {
     LinkFailed(string("The function ") + foreign + string(" could not be found."));
@@ -293,20 +332,26 @@ void QXScriptInterface::Precompile() {
     return;
   }
   CompileInProgressScope compiling;
+  mCompiling = true;
+  mChangedWhileCompiling = false;
+  mCompilePacer.Start();
   // 1. A compiler with its default settings.
   Compiler compiler;
   // 2. The 137 intrinsic link names.
   SetIntrinsicLinkNames(compiler);
-  // 3. The fixed targets: IA-32 on Linux, restricted mode.
+  // 3. The fixed targets: IA-32 on Linux, restricted mode; the generator's options.
   SetEngineTargets(compiler);
+  SetEngineCodeOptions(compiler);
   // 4. The function table, the runtime declarations and the host callbacks.
   std::unique_ptr<QxScriptFunctionTable> table(MakeQxScriptRuntimeFunctionTable());
   std::unique_ptr<GlobalSymbolTable> declarations(MakeQxScriptRuntimeDeclarations(this));
-  EncodeHostCallbacks(declarations.get(), table.get());
-  // 5. The declaration pre-pass over the source, errors to this delegate.
-  UnitSymbolTable* unit = ParseDeclarations(string(), string(mSourceText), this);
+  EncodeHostCallbacks(declarations.get(), table.get(), mSourceText);
+  // 5. The declaration pre-pass over the source, errors to this delegate; the
+  // compiler foresees which #if branches its compile will skip.
+  UnitSymbolTable* unit = ParseDeclarations(string(), string(mSourceText), this, &compiler);
   // 6. Merge, resolve, compile and link; without declarations, nothing.
   if (unit) CompileAndLink(compiler, declarations.get(), unit, table.get());
+  mCompiling = false;
   // 7. and 8. The declarations, the function table and the compiler go.
 }
 
@@ -327,7 +372,7 @@ void QXScriptInterface::Run() {
 }
 
 void QXScriptInterface::CompilerError(CompileErrorCode, unsigned long) {}
-void QXScriptInterface::RuntimeError(RuntimeErrorCode, unsigned long) {}
+void QXScriptInterface::RuntimeError(RuntimeErrorCode, unsigned long, string const&) {}
 void QXScriptInterface::LinkFailed(string const&) {}
 void QXScriptInterface::AlreadyRunning() {}
 

@@ -12,6 +12,7 @@
 #include "Compiler/SmartRef.h"
 #include "Plugin/QxScriptCorrespondent.h"
 #include "Universal/SimpleVector.h"
+#include "Universal/YieldPacer.h"
 #include "Universal/ZORVstring.h"
 
 class Compiler;
@@ -47,6 +48,7 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
 
   // The runtime's view.
   void ScriptError(RuntimeErrorCode code, unsigned long line) override;
+  void ScriptException(RuntimeErrorCode code, unsigned long line, char const* raisedClass) override;
   // Passes the yield on only while a script runs.
   void ScriptYield() override;
 
@@ -66,9 +68,11 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
   // Compiles first when needed, then runs the program once.
   virtual void Run();
 
-  // Reports to the host side; all do nothing here.
+  // Reports to the host side; all do nothing here. A run-time error's line
+  // counts from 1 (0: not known); raisedClass is the class the script
+  // raised, empty when the error is the engine's own.
   virtual void CompilerError(CompileErrorCode code, unsigned long line);
-  virtual void RuntimeError(RuntimeErrorCode code, unsigned long line);
+  virtual void RuntimeError(RuntimeErrorCode code, unsigned long line, string const& raisedClass);
   // The compiled module could not be linked; message names what is missing.
   virtual void LinkFailed(string const& message);
   // A Precompile or Run was asked while this engine runs or any compile is in
@@ -81,15 +85,24 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
 
   // The compiler's view: one report per compile error, at its start line.
   void CompilerError(CompileError error) override;
+  // A long compile lets the host run as a long run does: about once per
+  // millisecond, from the parser's and the generator's progress checks. It
+  // is never stopped.
+  bool CompilerFrontendProgress(uint32_t line, uint32_t totalLines) override;
+  bool CompilerBackendProgress(uint32_t line, uint32_t totalLines) override;
 
   // Declares the registered host methods and properties in declarations and
-  // enters their entries in table ("_" + eight hex digits of the address).
-  void EncodeHostCallbacks(ModuleSymbol* declarations, QxScriptFunctionTable* table);
+  // enters their entries in table ("_" + eight hex digits of the address);
+  // given a source, only those whose names it may refer to.
+  void EncodeHostCallbacks(ModuleSymbol* declarations, QxScriptFunctionTable* table,
+                           char const* source = nullptr);
   // Links module into the program (reporting a failure instead); refuses an
   // import that names a library. Step 6 of Precompile; tests call it alone.
   bool LinkProgram(Ref<CodeModule> module, QxScriptFunctionTable* table);
 
-  bool IsRunning() const { return mRunning; }
+  // Running or compiling: meanwhile the host may have control (a yield), and
+  // must neither change nor destroy what the engine is working on.
+  bool IsRunning() const { return mRunning || mCompiling; }
   bool HasProgram() const { return mProgram && !mDiscardAfterRun; }
   void const* Context() const { return mContext; }
   SimpleVector<HostMethod> const& HostMethods() const { return mHostMethods; }
@@ -99,12 +112,18 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
 
  private:
   void DiscardProgram();
+  // Passes a yield on to the host when the compile is due one.
+  void CompileCheckIn();
   // Step 6 of Precompile: merge, resolve, compile restricted, link.
   void CompileAndLink(Compiler& compiler, GlobalSymbolTable* declarations, UnitSymbolTable* unit,
                       QxScriptFunctionTable* table);
 
   char* mSourceText = nullptr;
   bool mRunning = false;
+  bool mCompiling = false;
+  // What the compile in progress works from changed during one of its yields.
+  bool mChangedWhileCompiling = false;
+  YieldPacer mCompilePacer;
   RunReadyCode* mProgram = nullptr;
   bool mDiscardAfterRun = false;
   void const* mContext = nullptr;

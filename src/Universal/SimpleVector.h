@@ -4,6 +4,8 @@
 // buffer is released. Grows by its capacity (at least 16) at a time.
 #pragma once
 
+#include <new>
+
 #include "assertToDebugStr.h"
 
 #define QX_VECTOR_PATH "../../../../Universal/SimpleVector"
@@ -106,15 +108,20 @@ class SimpleVector {
   // Sets the capacity to n; the count only follows downward.
   void resize(unsigned long n) {
     if (n == mBufItems) return;
-    T* fresh = n ? new T[n]() : nullptr;
-    if (mBuf) {
-      unsigned long keep = mQtyItems < n ? mQtyItems : n;
-      for (unsigned long i = 0; i < keep; ++i) fresh[i] = mBuf[i];
-      delete[] mBuf;
+    Adopt(n ? new T[n]() : nullptr, n);
+  }
+
+  // resize for a size the input decides: false, the vector as it was, when
+  // the memory cannot be had.
+  bool TryResize(unsigned long n) {
+    if (n == mBufItems) return true;
+    T* fresh = nullptr;
+    if (n) {
+      fresh = new (std::nothrow) T[n]();
+      if (!fresh) return false;
     }
-    mBuf = fresh;
-    mBufItems = n;
-    if (mQtyItems > n) mQtyItems = n;
+    Adopt(fresh, n);
+    return true;
   }
 
   void deleteAll() {
@@ -127,6 +134,18 @@ class SimpleVector {
   unsigned long capacity() const { return mBufItems; }
 
  private:
+  // Moves the kept elements into fresh, a buffer of n elements.
+  void Adopt(T* fresh, unsigned long n) {
+    if (mBuf) {
+      unsigned long keep = mQtyItems < n ? mQtyItems : n;
+      for (unsigned long i = 0; i < keep; ++i) fresh[i] = mBuf[i];
+      delete[] mBuf;
+    }
+    mBuf = fresh;
+    mBufItems = n;
+    if (mQtyItems > n) mQtyItems = n;
+  }
+
   void Grow() {
     while (mQtyItems >= mBufItems) {
       unsigned long inc = mGrowthStep ? mGrowthStep : mBufItems;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Universal/StringBodyCache.h"
+#include "Universal/YieldPacer.h"
 #include "Universal/TextEncodingUtil.h"
 #include "Universal/UnicodeUtil.h"
 #include "Universal/VectorStuff.h"
@@ -23,21 +25,30 @@ unsigned char sEmptyPString[1] = {0};
 char sIndexByte = 0;
 char sMutableByte = 0;
 
-// A body for `length` text bytes in a buffer of `capacity` bytes; everything
-// after the length byte is zeroed, so the text is terminated whatever the
-// caller writes into it.
 StringBodyAllocator sBodyAllocator = nullptr;
 unsigned long sFailedAllocations = 0;
 
-stringStorage* NewBody(uint64_t length, uint64_t capacity, unsigned long tag) {
+// A test's allocator is asked for every body, so that its rationing holds.
+void* AllocateBodyBlock(size_t bytes) {
+  // Filling a large body takes long enough for the yield pace to know.
+  NoteLongWork(bytes);
+  if (sBodyAllocator) return sBodyAllocator(bytes);
+  if (void* cached = TakeCachedStringBody(bytes)) return cached;
+  return std::malloc(StringBodyBlockSize(bytes));
+}
+
+// A body for `length` text bytes in a buffer of `capacity` bytes. Every
+// byte after the text is zeroed, and so is the text itself unless the
+// caller says it writes all of it (`textFilled`): the text is then
+// terminated, whatever the caller writes into it.
+stringStorage* NewBody(uint64_t length, uint64_t capacity, unsigned long tag, bool textFilled = false) {
   uint64_t bytes = sizeof(stringStorage) + capacity;
   if (length > UINT32_MAX || capacity > UINT32_MAX || bytes > SIZE_MAX) {
     NoteFailedStringAllocation();
     return nullptr;
   }
   EnterStringCriticalSection();
-  stringStorage* s = (stringStorage*)(sBodyAllocator ? sBodyAllocator((size_t)bytes)
-                                                     : std::malloc((size_t)bytes));
+  stringStorage* s = (stringStorage*)AllocateBodyBlock((size_t)bytes);
   if (!s) {
     LeaveStringCriticalSection();
     NoteFailedStringAllocation();
@@ -49,18 +60,19 @@ stringStorage* NewBody(uint64_t length, uint64_t capacity, unsigned long tag) {
   s->length = (uint32_t)length;
   s->encoding = (uint32_t)tag;
   s->buffer[0] = (unsigned char)(length > 255 ? 255 : length);
-  std::memset(s->buffer + 1, 0, capacity - 1);
+  uint64_t zeroFrom = textFilled ? 1 + length : 1;
+  std::memset(s->buffer + zeroFrom, 0, capacity - zeroFrom);
   LeaveStringCriticalSection();
   return s;
 }
 
-stringStorage* NewBodyFor(uint64_t length, unsigned long tag) {
-  return NewBody(length, length + 5, tag);
+stringStorage* NewBodyFor(uint64_t length, unsigned long tag, bool textFilled = false) {
+  return NewBody(length, length + 5, tag, textFilled);
 }
 
 // A fresh body of a's bytes followed by b's (empty when there is no memory).
 string Joined(char const* a, uint32_t lenA, char const* b, uint32_t lenB, unsigned long tag) {
-  stringStorage* s = NewBodyFor((uint64_t)lenA + lenB, tag);
+  stringStorage* s = NewBodyFor((uint64_t)lenA + lenB, tag, true);
   if (!s) return string();
   std::memcpy(s->buffer + 1, a, lenA);
   std::memcpy(s->buffer + 1 + lenA, b, lenB);
@@ -92,7 +104,8 @@ StringBodyAllocator SetStringBodyAllocator(StringBodyAllocator allocator) {
 
 // --- stringStorage ---
 
-void stringStorage::Free() { std::free(this); }
+// Kept for reuse while a script runs, when the body cache takes it.
+void stringStorage::Free() { ReleaseStringBody(this); }
 
 char* stringStorage::CString(stringStorage const* s) { return s ? s->CString() : sEmptyText; }
 unsigned char* stringStorage::PString(stringStorage const* s) {
@@ -125,7 +138,7 @@ void string::AllocateBuffer(unsigned int n) {
 void string::ConstructFromBuffer(char const* p, unsigned int n) {
   // p may lie in the current body: fill the new body before the old one goes.
   stringStorage* old = mStorage;
-  mStorage = n ? NewBodyFor(n, kEncodingUnknown) : nullptr;
+  mStorage = n ? NewBodyFor(n, kEncodingUnknown, p != nullptr) : nullptr;
   if (mStorage && p) std::memcpy(mStorage->buffer + 1, p, n);
   stringStorage::RemoveReference(old);
 }

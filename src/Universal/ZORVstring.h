@@ -58,8 +58,8 @@ extern unsigned short const kNullWString[2];
 // an empty result from a failed one.
 unsigned long CountFailedStringAllocations();
 // Replaces the allocator of string bodies (tests ration memory; it must
-// return memory that free releases); nullptr restores malloc. Returns the
-// previous one.
+// return memory that free releases; no kept body is handed out while it is
+// set); nullptr restores malloc. Returns the previous one.
 using StringBodyAllocator = void* (*)(size_t bytes);
 StringBodyAllocator SetStringBodyAllocator(StringBodyAllocator allocator);
 // Counts a failed allocation made for a string elsewhere (the converters).

@@ -119,15 +119,23 @@ TEST_F(SrcContextTest, LiteralPoolInternsWhatItShould) {
   EXPECT_THROW(context->GetLiteral(1, kDoubleType), AssertionFired);
 }
 
-TEST_F(SrcContextTest, SharedStorageOperandsKeepTheirFirstShape) {
+TEST_F(SrcContextTest, StaticOperandsKeepTheirFirstShapeFieldsOneOperandEach) {
   TacAddr const* s = context->GetStaticSymbolAddr(IRDataType(kSInt32Type), "Main.count");
   EXPECT_EQ(s, context->GetStaticSymbolAddr(IRDataType(kStringType), "Main.count"));
   EXPECT_EQ(kSInt32Type, s->GetType().GetMainType());
   EXPECT_EQ(kStaticDataStorage, s->GetStorageClass());
   TacAddr const* f = context->GetObjectSymbolAddr(IRDataType(kDoubleType), "width", 8);
-  EXPECT_EQ(f, context->GetObjectSymbolAddr(IRDataType(kDoubleType), "WIDTH", 16));
+  EXPECT_EQ(f, context->GetObjectSymbolAddr(IRDataType(kDoubleType), "WIDTH", 8));
   EXPECT_EQ(8u, f->StorageOffset());
   EXPECT_EQ(kObjectDataStorage, f->GetStorageClass());
+  // A name declared twice: each field keeps its own offset and type.
+  TacAddr const* moved = context->GetObjectSymbolAddr(IRDataType(kDoubleType), "width", 16);
+  TacAddr const* retyped = context->GetObjectSymbolAddr(IRDataType(kStringType), "width", 8);
+  EXPECT_NE(f, moved);
+  EXPECT_EQ(16u, moved->StorageOffset());
+  EXPECT_NE(f, retyped);
+  EXPECT_EQ(kStringType, retyped->GetType().GetMainType());
+  EXPECT_EQ(f, context->GetObjectSymbolAddr(IRDataType(kDoubleType), "width", 8));
 }
 
 TEST_F(SrcContextTest, MovedStaticBlocksSurviveTheContext) {

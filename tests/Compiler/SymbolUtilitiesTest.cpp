@@ -38,6 +38,7 @@ class SymbolUtilitiesTest : public CompileContextTest {
     cls->AddEvent(changed);
     MethodSymbol* changedToo = new MethodSymbol("Changed");
     cls->AddMethod(changedToo);
+    cls->AddConstant(new ConstantSymbol("Sides"));
     method = new MethodSymbol("Run");
     module->AddMethod(method);
   }
@@ -115,6 +116,24 @@ TEST_F(SymbolUtilitiesTest, NameClashTable) {
     VariableSymbol* v = nullptr;
     EXPECT_TRUE(context->mSymbols->LookupVariable(c.declared, nullptr, &v));
   }
+}
+
+// The compile's class body: the class's object table with its initialiser's
+// method table inside, current for the whole body.
+TEST_F(SymbolUtilitiesTest, AClassBodyAsTheCompileOpensItChecksTheClassNames) {
+  context->blocks.Enter(module);
+  PushSymTable(new StaticSymbolTable("Main"));
+  context->blocks.Enter(cls);
+  PushSymTable(new ObjectSymbolTable("Shape"));
+  PushSymTable(new MethodSymbolTable("__Init"));
+  VerifyUniqueName(Ident("Area"));
+  VerifyUniqueName(Ident("Changed"));
+  VerifyUniqueName(Ident("Sides"));
+  // A method's parameters, declared before its block opens, are no class names.
+  PushSymTable(new MethodSymbolTable("Area"));
+  VerifyUniqueName(Ident("Area"));
+  VerifyUniqueName(Ident("Sides"));
+  EXPECT_EQ((std::vector<int>{57, 58, 61}), delegate.Codes());
 }
 
 TEST_F(SymbolUtilitiesTest, LocalConstantClashesInsideAMethod) {

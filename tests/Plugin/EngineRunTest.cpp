@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "Compiler/Intrinsics.h"
 #include "EngineTestSupport.h"
 #include "TacProgram.h"
+#include "Universal/YieldPacer.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ extern "C" RuntimeObject* TestMakeObject() {
   RuntimeLockObject(sObject);
   return sObject;
 }
+// Long enough that the next yield check finds the host due a yield.
+extern "C" void TestPause() { usleep(2000); }
 
 // A program built line by line: the main body (between the runtime's
 // start-up and exit, as the program assembler lays it out) and functions.
@@ -43,6 +47,7 @@ class EngineRun : public ::testing::Test {
     mTable->AddEntry(string("Record"), reinterpret_cast<void*>(&TestRecord));
     mTable->AddEntry(string("MakeText"), reinterpret_cast<void*>(&TestMakeText));
     mTable->AddEntry(string("MakeObject"), reinterpret_cast<void*>(&TestMakeObject));
+    mTable->AddEntry(string("Pause"), reinterpret_cast<void*>(&TestPause));
     sRecorded.clear();
   }
 
@@ -108,7 +113,9 @@ TEST_F(EngineRun, AnUnhandledExceptionIsReportedOnce) {
   MainEnd();
   ASSERT_TRUE(Link());
   mEngine.Run();
-  EXPECT_EQ(mEngine.runtimeErrors, (std::vector<RecordingEngine::Report>{{2, 0}}));
+  // Its class and the line of the call (the builder counts its TAC lines from 1).
+  EXPECT_EQ(mEngine.runtimeErrors, (std::vector<RecordingEngine::Report>{{kRuntimeErrorNilObject, 4}}));
+  EXPECT_EQ(mEngine.raisedClasses, std::vector<std::string>{"NilObjectException"});
   EXPECT_FALSE(mEngine.IsRunning());
   EXPECT_EQ(GetRuntimeCorrespondent(), nullptr);
   EXPECT_EQ(GetClassListHead(), nullptr);
@@ -211,6 +218,20 @@ TEST_F(EngineRun, EveryRunStartsFromTheSameGlobalsAndReleasesWhatTheyHold) {
   EXPECT_EQ(CountAllocatedObjects(), 0);
 }
 
+// Two declarations that reach one link name (case ignored) with two types
+// never overlay: the link refuses the program, naming the later spelling.
+TEST_F(EngineRun, OneStaticNameReachedWithTwoTypesFailsTheLink) {
+  MainStart();
+  b.Add(Op::Store, b.Int(12345), nullptr, b.Static(kSInt32Type, "F.n"));
+  b.Add(Op::Store, b.Int(1), nullptr, b.Static(kSInt32Type, "F.n"));
+  PrintValue(b.Static(kStringType, "f.N"));
+  MainEnd();
+  EXPECT_FALSE(Link());
+  EXPECT_EQ(mEngine.linkFailures,
+            std::vector<std::string>{"Linker failed with error #7 The data f.N is defined more than once."});
+  EXPECT_FALSE(mEngine.HasProgram());
+}
+
 struct LinkFailureCase {
   char const* callee;
   char const* library;
@@ -242,6 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineRun, YieldKeepsTheRunsStateAcrossAnotherRunInsideIt) {
   MainStart();
+  Call("Pause");
   Call("ZORVYieldToQX");
   Call("RaiseOutOfBoundsException");
   MainEnd();
@@ -279,9 +301,9 @@ TEST_F(EngineRun, YieldKeepsTheRunsStateAcrossAnotherRunInsideIt) {
   };
   mEngine.Run();
   EXPECT_EQ(mEngine.yields, 1);
-  EXPECT_EQ(other.runtimeErrors, (std::vector<RecordingEngine::Report>{{2, 0}}));
+  EXPECT_EQ(other.runtimeErrors, (std::vector<RecordingEngine::Report>{{kRuntimeErrorNilObject, 4}}));
   // The outer run's own out-of-bounds class and hook were back for its raise.
-  EXPECT_EQ(mEngine.runtimeErrors, (std::vector<RecordingEngine::Report>{{2, 0}}));
+  EXPECT_EQ(mEngine.runtimeErrors, (std::vector<RecordingEngine::Report>{{kRuntimeErrorOutOfBounds, 6}}));
   EXPECT_EQ(before.correspondent, static_cast<QxScriptCorrespondent*>(&mEngine));
   EXPECT_NE(before.classes, nullptr);
   EXPECT_NE(before.stackBound, 0u);
@@ -362,19 +384,33 @@ TEST(EngineRuntime, StartUpMakesTheFourClassesOnceAndShutdownFreesThem) {
   EXPECT_EQ(GetNilObjectExceptionClass(), nullptr) << "no class setting outlives its record";
 }
 
-TEST(EngineRuntime, StackCheckYieldsEvery65536CallsAndRaisesOnlyBelowTheBound) {
+// The stack check and the loop's yield share one pace: the host gets a yield
+// after a call that comes a millisecond or more after the last one, and
+// never more often than once per millisecond however many calls come.
+TEST(EngineRuntime, StackCheckYieldsAtTheLoopsPaceAndRaisesOnlyBelowTheBound) {
   InitQxScriptRuntime();
   SavedRunState saved;
   CountingCorrespondent correspondent;
   SetRuntimeCorrespondent(&correspondent);
   RuntimeInit();
-  for (int i = 0; i < 3 * 65536 + 5; ++i) RuntimeCheckStack();
+  for (int i = 0; i < 3; ++i) {
+    usleep(2000);
+    RuntimeCheckStack();
+  }
   EXPECT_EQ(correspondent.yields, 3);
+  uint64_t start = MonotonicNanoseconds();
+  for (int i = 0; i < 3 * 65536; ++i) {
+    RuntimeCheckStack();
+    RuntimeYield();
+  }
+  uint64_t ms = (MonotonicNanoseconds() - start) / 1000000;
+  EXPECT_LE(uint64_t(correspondent.yields - 3), ms + 1);
   EXPECT_TRUE(correspondent.errors.empty());
-  // Below the bound, with no handler anywhere: the hook reports it.
+  // Below the bound, with no handler anywhere: the hook reports it, at no
+  // line (no script code is on the stack).
   SetScriptStackBound(~uintptr_t(0));
   RuntimeCheckStack();
-  EXPECT_EQ(correspondent.errors, (std::vector<RecordingEngine::Report>{{2, 0}}));
+  EXPECT_EQ(correspondent.errors, (std::vector<RecordingEngine::Report>{{kRuntimeErrorStackOverflow, 0}}));
   EXPECT_EQ(CountAllocatedObjects(), 0);
   ExitQxScriptRuntime();
   InitQxScriptRuntime();

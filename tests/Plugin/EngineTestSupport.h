@@ -1,7 +1,8 @@
 // The engine test fixture: an engine object that records what it reports
-// (prints, input prompts, compile errors with their lines, run-time errors,
-// link failures, already-running reports, yields) and answers Input from a
-// queue; a resolver over a name map for the function table's host rows.
+// (prints, input prompts, compile errors with their lines, run-time errors
+// with the classes raised, link failures, already-running reports, yields)
+// and answers Input from a queue; a resolver over a name map for the
+// function table's host rows.
 #pragma once
 
 #include <functional>
@@ -37,8 +38,9 @@ class RecordingEngine : public QXScriptInterface {
   void CompilerError(CompileErrorCode code, unsigned long line) override {
     compileErrors.push_back({int(code), line});
   }
-  void RuntimeError(RuntimeErrorCode code, unsigned long line) override {
+  void RuntimeError(RuntimeErrorCode code, unsigned long line, string const& raisedClass) override {
     runtimeErrors.push_back({int(code), line});
+    raisedClasses.push_back(raisedClass.CString());
   }
   void LinkFailed(string const& message) override { linkFailures.push_back(message.CString()); }
   void AlreadyRunning() override { ++alreadyRunning; }
@@ -53,7 +55,7 @@ class RecordingEngine : public QXScriptInterface {
     bool operator==(Report const& o) const { return code == o.code && line == o.line; }
     friend void PrintTo(Report const& r, std::ostream* out) { *out << r.code << "@" << r.line; }
   };
-  std::vector<std::string> printed, prompts, answers, linkFailures;
+  std::vector<std::string> printed, prompts, answers, linkFailures, raisedClasses;
   std::vector<Report> compileErrors, runtimeErrors;
   int alreadyRunning = 0;
   int yields = 0;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "EngineTestSupport.h"
 #include "Plugin/QXInterpreter.h"
@@ -26,13 +28,33 @@ double TestVersion() { return sVersion; }
 bool TestInRuntime() { return sInRuntime; }
 void TestReportVersion(int32_t v) { sReportedVersion = v; }
 void TestRegisterClass(ZORVclassDefinition* d) { sRegistered.push_back(d->name); }
-ZORVstringStruct* TestBuildString(char const*, int) {
+std::string sLastBuilt;
+ZORVstringStruct* TestBuildString(char const* text, int length) {
   ++sBuilt;
+  sLastBuilt.assign(text, size_t(length));
   return nullptr;
 }
+std::map<uint32_t, void*> sHandlers;  // by event word
 void* TestEventInstance(ZORVobjectStruct*, uint32_t word) {
   sEventWords.push_back(word);
-  return nullptr;
+  auto it = sHandlers.find(word);
+  return it == sHandlers.end() ? nullptr : it->second;
+}
+
+// A host that knows no exception class but its root.
+uint32_t sRootException[4] = {};
+std::vector<std::string> sAskedClasses, sMessages, sReports;
+ZORVobjectStruct* TestNewInstance(char const* name) {
+  sAskedClasses.push_back(name);
+  return std::string(name) == "RuntimeException" ? reinterpret_cast<ZORVobjectStruct*>(sRootException) : nullptr;
+}
+bool TestSetPropValueString(ZORVobjectStruct*, char const* property, ZORVstringStruct*) {
+  sMessages.push_back(std::string(property) + "=" + sLastBuilt);
+  return true;
+}
+void TestUnlockObject(ZORVobjectStruct*) {}
+void TestOnRuntimeError(ZORVobjectStruct*, int32_t line, ZORVobjectStruct* error) {
+  sReports.push_back(std::to_string(line) + (error ? ":made" : ":nil"));
 }
 
 class PluginEntryTest : public ::testing::Test {
@@ -121,6 +143,32 @@ TEST_F(PluginEntryTest, EventLookUpsHandTheHostTheEventWord) {
   interpreter.CompilerError(kSyntaxError, 4);
   EXPECT_EQ(sEventWords, (std::vector<uint32_t>{0x101, 0x100, 0x102}));
   EXPECT_EQ(object[0], 3u) << "an error sets State 3 even without a handler";
+}
+
+// A host without the built-in class of an error gets an object of its root
+// class, whose Message names the class meant (or the script's own).
+TEST_F(PluginEntryTest, AHostWithoutTheErrorsClassGetsItsRootClassNamingIt) {
+  resolver.names["GetEventInstance"] = reinterpret_cast<void*>(&TestEventInstance);
+  resolver.names["PluginNewInstance"] = reinterpret_cast<void*>(&TestNewInstance);
+  resolver.names["ZORVSetPropValueString"] = reinterpret_cast<void*>(&TestSetPropValueString);
+  resolver.names["ZORVBuildString"] = reinterpret_cast<void*>(&TestBuildString);
+  resolver.names["ZORVUnlockObject"] = reinterpret_cast<void*>(&TestUnlockObject);
+  for (uint32_t i = 0; i < gQxScriptClass.eventCount; ++i) gQxScriptClass.events[i].eventWord = 0x100 + i;
+  sHandlers[0x100 + kRuntimeErrorEvent] = reinterpret_cast<void*>(&TestOnRuntimeError);
+  QXInterpreter interpreter;
+  uint32_t object[4] = {};
+  interpreter.SetOwner(reinterpret_cast<ZORVobjectStruct*>(object));
+  gQxScriptClass.dataOffset = 0;
+  sAskedClasses.clear(), sMessages.clear(), sReports.clear();
+  interpreter.ScriptException(kRuntimeErrorNilObject, 4, "NilObjectException");
+  interpreter.ScriptException(kRuntimeErrorIllegalCast, 5, "Oops");
+  interpreter.ScriptException(kRuntimeErrorUnhandledException, 6, "RuntimeException");
+  sHandlers.clear();
+  EXPECT_EQ(sAskedClasses, (std::vector<std::string>{"NilObjectException", "RuntimeException", "IllegalCastException",
+                                                     "RuntimeException", "RuntimeException"}));
+  EXPECT_EQ(sMessages, (std::vector<std::string>{"Message=NilObjectException", "Message=Oops"}));
+  EXPECT_EQ(sReports, (std::vector<std::string>{"4:made", "5:made", "6:made"}));
+  EXPECT_EQ(object[0], 3u);
 }
 
 TEST_F(PluginEntryTest, OlderHostsGetTwelveByteMethodRecords) {

@@ -67,6 +67,11 @@ TEST(RuntimeFunctionTable, FixedRowsFirstThenEveryIntrinsicAskedOfTheHost) {
   // The fixed rows lead into the engine, never to the host's entries of the same names.
   EXPECT_EQ(Row(*table, "ZORVYieldToQX"), reinterpret_cast<void*>(&RuntimeYield));
   EXPECT_EQ(Row(*table, "runtimeexit"), reinterpret_cast<void*>(&ExitQxScriptRuntime));
+  // The run's words that generated code reads in place, right after them.
+  EXPECT_EQ(std::vector<std::string>(keys.begin() + 20, keys.begin() + 22),
+            (std::vector<std::string>{kRunYieldCountdownName, kRunStackBoundName}));
+  EXPECT_EQ(Row(*table, kRunYieldCountdownName), RunYieldCountdownWord());
+  EXPECT_EQ(Row(*table, kRunStackBoundName), RunStackBoundWord());
   for (std::string const& name : fixed)
     EXPECT_EQ(std::count(resolver.asked.begin(), resolver.asked.end(), name), 0) << name;
 
@@ -227,6 +232,29 @@ TEST(HostCallbacks, OneEntryTwiceGivesTwoDeclarationsAndOneRow) {
   ASSERT_TRUE(methods);
   EXPECT_EQ(methods->size(), 2u);
   EXPECT_EQ(Keys(table).size(), 1u);
+}
+
+// A compile declares only what its source may name; the rest could not be
+// called, and declaring it would cost every small script the whole list.
+TEST(HostCallbacks, WithASourceOnlyWhatItNamesIsDeclared) {
+  int abs, sin, count, total;
+  RecordingEngine engine;
+  engine.RegisterHostMethod(&abs, false, "Function Abs(val As Double) As Double");
+  engine.RegisterHostMethod(&sin, false, "Function Sin(val As Double) As Double");
+  engine.RegisterHostProperty(&count, nullptr, 0, "Count As Integer");
+  engine.RegisterHostProperty(&total, nullptr, 1, "Total As Integer");
+  GlobalSymbolTable decls;
+  QxScriptFunctionTable table;
+  engine.EncodeHostCallbacks(&decls, &table, "Dim x As Double = ABS(count)\n");
+  EXPECT_TRUE(decls.LookupMethodsRecursive(string("Abs"), kAllMethods));
+  EXPECT_FALSE(decls.LookupMethodsRecursive(string("Sin"), kAllMethods));
+  EXPECT_TRUE(decls.LookupMethodsRecursive(string("Count"), kAllMethods));
+  EXPECT_FALSE(decls.LookupMethodsRecursive(string("Total"), kAllMethods));
+  auto row = [](void* entry) { return string("_") + ultohexa((unsigned long)(uintptr_t)entry); };
+  EXPECT_TRUE(table.HasEntry(row(&abs)));
+  EXPECT_FALSE(table.HasEntry(row(&sin)));
+  EXPECT_TRUE(table.HasEntry(row(&count)));
+  EXPECT_FALSE(table.HasEntry(row(&total)));
 }
 
 TEST(HostCallbacks, PropertiesBecomeAccessorsWithContextAndParameter) {

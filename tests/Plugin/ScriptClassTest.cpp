@@ -5,7 +5,9 @@
 // the built-in functions. Programs that must run are hand-built and linked
 // into the object's engine.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -19,6 +21,8 @@
 #include "host/HostResolver.h"
 #include "host/HostStrings.h"
 #include "host/StaticEngineRuntime.h"
+#include "Universal/YieldPacer.h"
+#include "support/AddressSpaceLimit.h"
 
 namespace {
 
@@ -26,7 +30,7 @@ namespace {
 struct Events {
   std::vector<std::string> printed;
   std::vector<std::string> compileErrors;  // "line:number:text"
-  std::vector<std::string> runtimeErrors;  // "line:class"
+  std::vector<std::string> runtimeErrors;  // "line:class[:message]"
   std::vector<int32_t> statesSeen;         // State inside each Print
   std::string answer;
   std::function<void()> onPrint;
@@ -41,12 +45,20 @@ void OnPrint(HostObject* owner, HostString* text) {
 HostString* OnInput(HostObject*, HostString*) {
   return HostBuildString(sEvents->answer.c_str(), int32_t(sEvents->answer.size()));
 }
+std::function<void()>* sCompileErrorHook = nullptr;
 void OnCompilerError(HostObject*, int32_t line, int32_t number, HostString* text) {
   sEvents->compileErrors.push_back(std::to_string(line) + ":" + std::to_string(number) + ":" +
                                    stringStorage::CString(text));
+  if (sCompileErrorHook) (*sCompileErrorHook)();
 }
 void OnRuntimeError(HostObject*, int32_t line, HostObject* error) {
-  sEvents->runtimeErrors.push_back(std::to_string(line) + ":" + (error ? HostClassName(error->cls) : "nil"));
+  std::string report = std::to_string(line) + ":" + (error ? HostClassName(error->cls) : "nil");
+  uint32_t message = 0;
+  if (error && HostGetProperty(error, "Message", &message) && message) {
+    report += std::string(":") + stringStorage::CString(reinterpret_cast<HostString*>(message));
+    HostUnlockString(reinterpret_cast<HostString*>(message));
+  }
+  sEvents->runtimeErrors.push_back(report);
 }
 
 // A context class of the host: public, private and protected members (the
@@ -84,6 +96,24 @@ HostClassDefinition sGadget = [] {
   return d;
 }();
 
+// A context class whose properties are fields the host reads and writes
+// itself (accessor -1), one of them with a setter of its own.
+int32_t sHeight = 0;
+void PanelSetHeight(HostObject*, long, int32_t value) { sHeight = value; }
+HostPropertyRecord sPanelProperties[] = {
+    {0, "Width", "Integer", 0, kDirectField, kDirectField, 0, {0, 0, 0}},
+    {0, "Height", "Integer", 0, kDirectField, reinterpret_cast<void*>(&PanelSetHeight), 4, {0, 0, 0}},
+};
+HostClassDefinition sPanel = [] {
+  HostClassDefinition d{};
+  d.version = 9;
+  d.name = "Panel";
+  d.dataSize = 8;
+  d.properties = sPanelProperties;
+  d.propertyCount = 2;
+  return d;
+}();
+
 class ScriptClassTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -93,6 +123,7 @@ class ScriptClassTest : public ::testing::Test {
     BindStaticEngineRuntime();
     ZORVPluginMain(&HostResolve);
     HostRegisterClass(&sGadget);
+    HostRegisterClass(&sPanel);
   }
   void SetUp() override {
     sEvents = &events;
@@ -276,6 +307,64 @@ TEST_F(ScriptClassTest, SourceAndContextDuringARunRaiseAndChangeNothing) {
   HostUnlockObject(gadget);
 }
 
+// A long compile lets the host run about once per millisecond; a yield that
+// compiles or runs the same script again, or changes its source or context,
+// is refused as already running, and the compile goes on to its end.
+namespace {
+
+std::function<void()> sOnHostYield;
+void HostYieldCalled() {
+  if (sOnHostYield) sOnHostYield();
+}
+
+}  // namespace
+
+TEST_F(ScriptClassTest, ALongCompileYieldsAndRefusesToCompileOrRunTheScriptAgain) {
+  std::string source;
+  for (int i = 0; i < 400; ++i) {
+    std::string n = std::to_string(i);
+    source += "Function F" + n + "(a As Integer, b As Integer) As Integer\n  Dim c As Integer = a * " + n +
+              " + b\n  If c > 1000 Then\n    c = c - 1000\n  End If\n  Return c\nEnd Function\n";
+  }
+  source += "Print(\"compiled\")\n";
+  SetSource(source.c_str());
+  HostObject* gadget = HostNewInstance("Gadget");
+  HostObject* other = HostNewInstance("QxScript");
+  int yields = 0;
+  std::vector<std::string> raised;
+  sOnHostYield = [&] {
+    if (++yields != 1) return;
+    HostCallMethod(script, "Precompile");
+    raised.push_back(Raised());
+    HostCallMethod(script, "Run");
+    raised.push_back(Raised());
+    SetSource("Print(\"other\")");
+    raised.push_back(Raised());
+    HostSetProperty(script, "Context", uint32_t(uintptr_t(gadget)));
+    raised.push_back(Raised());
+    // Another script cannot compile meanwhile: the compiler's state is the process's.
+    HostCallMethod(other, "Run");
+    raised.push_back(Raised());
+  };
+  HostYieldHook previous = HostSetYieldHook(&HostYieldCalled);
+  uint64_t start = MonotonicNanoseconds();
+  HostCallMethod(script, "Precompile");
+  uint64_t ms = (MonotonicNanoseconds() - start) / 1000000;
+  HostSetYieldHook(previous);
+  sOnHostYield = nullptr;
+  EXPECT_GE(yields, 1);
+  EXPECT_LE(uint64_t(yields), ms + 1) << "at most once per millisecond";
+  EXPECT_EQ(raised, std::vector<std::string>(5, "QxScriptAlreadyRunningException"));
+  EXPECT_TRUE(events.compileErrors.empty());
+  EXPECT_TRUE(Engine()->HasProgram());
+  EXPECT_FALSE(Engine()->IsRunning());
+  HostCallMethod(script, "Run");
+  EXPECT_EQ(events.printed, std::vector<std::string>{"compiled"});
+  EXPECT_EQ(State(), 2);
+  HostUnlockObject(other);
+  HostUnlockObject(gadget);
+}
+
 TEST_F(ScriptClassTest, ContextMembersPublicOnesRegisteredAndCallable) {
   size_t builtIns = Engine()->HostMethods().size();
   EXPECT_EQ(builtIns, 94u) << "the substitute host answers every built-in entry";
@@ -339,6 +428,82 @@ TEST_F(ScriptClassTest, ContextMembersPublicOnesRegisteredAndCallable) {
   HostUnlockObject(gadget);
 }
 
+// An exception nobody catches reaches the host as its nearest built-in
+// class, with the class the script raised as the Message when that is
+// another one, and the line (from 1) of the statement that raised it:
+// not the line of a Finally, a default handler or a destructor it passed.
+TEST_F(ScriptClassTest, AnUnhandledExceptionNamesItsClassAndItsLine) {
+  char const* const kMyError = "Class MyError\n  Inherits RuntimeException\nEnd Class\n";
+  struct Case {
+    char const* what;
+    std::string source;
+    char const* report;
+  } const cases[] = {
+      {"an index out of bounds", "Dim a(2) As Integer\nPrint \"x\"\na(5) = 1\n", "3:OutOfBoundsException"},
+      {"a nil object", "Class Node\n  Dim v As Integer\nEnd Class\nDim n As Node\nn.v = 1\n",
+       "5:NilObjectException"},
+      {"an illegal cast",
+       "Class Circle\nEnd Class\nClass Square\nEnd Class\nDim o As Object = New Circle\nDim s As Square = Square(o)\n",
+       "6:IllegalCastException"},
+      {"runaway recursion",
+       "Function Down(n As Integer) As Integer\n  Return Down(n + 1) + 1\nEnd Function\nPrint Str(Down(0))\n",
+       "1:StackOverflowException"},
+      {"a built-in class raised by the script", "\nRaise New OutOfBoundsException\n", "2:OutOfBoundsException"},
+      {"a declared class without a host class of its own", "Raise New TypeMismatchException\n",
+       "1:RuntimeException:TypeMismatchException"},
+      {"the script's own class", std::string(kMyError) + "Raise New MyError\n", "4:RuntimeException:MyError"},
+      {"the script's subclass of a built-in class",
+       "Class Gone\n  Inherits NilObjectException\nEnd Class\nRaise New Gone\n", "4:NilObjectException:Gone"},
+      {"raised in a method, through the caller's Finally",
+       std::string(kMyError) + "Sub Inner()\n  Raise New MyError\nEnd Sub\nTry\n  Inner\nFinally\n  Print \"f\"\n"
+                               "End Try\n",
+       "5:RuntimeException:MyError"},
+      {"caught and raised again", std::string(kMyError) +
+                                      "Try\n  Raise New MyError\nCatch e As MyError\n  Print \"c\"\n  Raise e\n"
+                                      "End Try\n",
+       "8:RuntimeException:MyError"},
+      {"past a destructor that raises and catches its own",
+       std::string(kMyError) +
+           "Class Tidy\n  Sub Destructor()\n    Try\n      Raise New NilObjectException\n    Catch\n    End Try\n"
+           "  End Sub\nEnd Class\nSub Inner()\n  Dim t As New Tidy\n  Raise New MyError\nEnd Sub\nInner\n",
+       "14:RuntimeException:MyError"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    events = Events();
+    SetSource(c.source.c_str());
+    HostCallMethod(script, "Run");
+    EXPECT_TRUE(events.compileErrors.empty()) << events.compileErrors[0];
+    EXPECT_EQ(events.runtimeErrors, std::vector<std::string>{c.report});
+    EXPECT_EQ(State(), 3);
+  }
+}
+
+// A direct field of the context is the host's own: a script cannot read it
+// (nothing calls the address -1), and a setter of its own is still offered.
+TEST_F(ScriptClassTest, DirectFieldsOfTheContextAreNotCalled) {
+  HostObject* panel = HostNewInstance("Panel");
+  HostSetProperty(script, "Context", uint32_t(uintptr_t(panel)));
+  ASSERT_EQ(Engine()->HostProperties().size(), 2u);
+  for (unsigned long i = 0; i < Engine()->HostProperties().size(); ++i) {
+    HostProperty const& p = Engine()->HostProperties()[i];
+    EXPECT_NE(p.getter, kDirectAccess) << p.declaration.CString();
+    EXPECT_NE(p.setter, kDirectAccess) << p.declaration.CString();
+  }
+  SetSource("Height = 7\n");
+  HostCallMethod(script, "Run");
+  EXPECT_TRUE(events.compileErrors.empty());
+  EXPECT_EQ(sHeight, 7);
+  EXPECT_EQ(State(), 2);
+  SetSource("Print Str(Width)\nPrint Str(Height)\n");
+  HostCallMethod(script, "Run");
+  EXPECT_EQ(events.compileErrors, (std::vector<std::string>{"0:11:Error found while compiling",
+                                                           "1:11:Error found while compiling"}));
+  EXPECT_EQ(State(), 3);
+  HostSetProperty(script, "Context", 0);
+  HostUnlockObject(panel);
+}
+
 TEST_F(ScriptClassTest, EventsCarryPrintInputAndRunTimeErrors) {
   events.answer = "Ada";
   LinkProgram([&](TacProgram& p, TacBuilder& b) {
@@ -351,16 +516,20 @@ TEST_F(ScriptClassTest, EventsCarryPrintInputAndRunTimeErrors) {
   });
   HostCallMethod(script, "Run");
   EXPECT_EQ(events.printed, std::vector<std::string>{"Ada"});
-  EXPECT_EQ(events.runtimeErrors, std::vector<std::string>{"0:RuntimeException"});
+  EXPECT_EQ(events.runtimeErrors, std::vector<std::string>{"10:NilObjectException"});
   EXPECT_EQ(State(), 3);
-  // The class the host makes per error code.
+  // The class the host makes per error code; Message names what the script
+  // raised when that is another class.
   Engine()->ScriptError(kRuntimeErrorStackOverflow, 5);
   Engine()->ScriptError(kRuntimeErrorStackOverflow2, 6);
   Engine()->ScriptError(kRuntimeErrorOutOfBounds, 7);
-  // (The substitute host spells the first class with a small s.)
+  Engine()->ScriptException(kRuntimeErrorIllegalCast, 8, "IllegalCastException");
+  Engine()->ScriptException(kRuntimeErrorUnhandledException, 9, "MyError");
+  Engine()->ScriptException(kRuntimeErrorNoMemory, 0, "OutOfMemoryException");
   EXPECT_EQ(events.runtimeErrors,
-            (std::vector<std::string>{"0:RuntimeException", "5:stackOverflowException",
-                                      "6:stackOverflowException", "7:OutOfBoundsException"}));
+            (std::vector<std::string>{"10:NilObjectException", "5:StackOverflowException", "6:StackOverflowException",
+                                      "7:OutOfBoundsException", "8:IllegalCastException",
+                                      "9:RuntimeException:MyError", "0:RuntimeException:OutOfMemoryException"}));
 }
 
 TEST_F(ScriptClassTest, ALinkFailureIsAnErrorEventNamingTheMissingFunction) {
@@ -376,4 +545,76 @@ TEST_F(ScriptClassTest, ALinkFailureIsAnErrorEventNamingTheMissingFunction) {
   EXPECT_FALSE(Engine()->LinkProgram(module, table.get()));
   EXPECT_EQ(events.compileErrors, std::vector<std::string>{"0:0:Linker failed with error #2 NoSuchHostEntry"});
   EXPECT_EQ(State(), 3);
+}
+
+// A handler that drops the host's last reference to the script object (the
+// fixture's): the object and its engine stay until the call that raised the
+// event returns, and are finalised then; nothing touches freed memory (the
+// sanitizer build checks).
+TEST_F(ScriptClassTest, ReleasedFromItsOwnHandlerLivesUntilTheCallReturns) {
+  struct Case {
+    char const* what;
+    char const* source;
+    char const* call;
+    bool onPrint;  // release in the Print handler, else in CompilerError
+  } const cases[] = {
+      {"Print during Run", "Print \"one\"\nPrint \"two\"\n", "Run", true},
+      {"CompilerError during Precompile", "Dim a As Nothing\nDim b As Nothing\n", "Precompile", false},
+      {"CompilerError during the compile of Run", "Dim a As Nothing\nDim b As Nothing\n", "Run", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!script) {
+      script = HostNewInstance("QxScript");
+      HostSetEventHandler(script, "Print", reinterpret_cast<void*>(&OnPrint));
+      HostSetEventHandler(script, "CompilerError", reinterpret_cast<void*>(&OnCompilerError));
+    }
+    events = Events();
+    SetSource(c.source);
+    int32_t live = HostLiveObjectCount();
+    bool released = false;
+    std::function<void()> release = [&] {
+      if (released) return;
+      released = true;
+      HostObject* last = script;
+      script = nullptr;
+      HostUnlockObject(last);
+      // Still there: its events may still be raised and its data written.
+      EXPECT_EQ(HostLiveObjectCount(), live);
+    };
+    if (c.onPrint) events.onPrint = release;
+    else sCompileErrorHook = &release;
+    HostCallMethod(script, c.call);
+    sCompileErrorHook = nullptr;
+    EXPECT_TRUE(released);
+    EXPECT_EQ(HostLiveObjectCount(), live - 1);
+    if (c.onPrint) EXPECT_EQ(events.printed, (std::vector<std::string>{"one", "two"}));
+    else EXPECT_EQ(events.compileErrors.size(), 2u);
+  }
+}
+
+// Globals too large to copy aside: the run's set-up fails, nothing runs, the
+// host gets a run-time error and State 3, and the process lives. The child
+// of the death test links first and then runs in an address space that
+// has room for neither a second copy of the globals nor much else.
+using ScriptClassMemoryDeathTest = ScriptClassTest;
+TEST_F(ScriptClassMemoryDeathTest, GlobalsThatCannotBeCopiedRunNothing) {
+  SetSource(
+      "Module M\n  Structure Big\n    pad(16777215) As Integer\n  End Structure\nEnd Module\n"
+      "Dim x As M.Big\nDim y As M.Big\nx.pad(5) = 7\ny.pad(6) = x.pad(5)\nPrint Str(y.pad(6))\n");
+  HostCallMethod(script, "Precompile");
+  ASSERT_TRUE(Engine()->HasProgram());
+  ASSERT_TRUE(events.compileErrors.empty());
+  EXPECT_EXIT(
+      {
+        if (!LimitAddressSpace(32u << 20)) _exit(2);
+        HostCallMethod(script, "Run");
+        bool ok = events.printed.empty() &&
+                  events.runtimeErrors == std::vector<std::string>{"0:RuntimeException:OutOfMemoryException"} &&
+                  State() == 3;
+        for (std::string const& e : events.runtimeErrors) std::fprintf(stderr, "runtime error %s\n", e.c_str());
+        std::fprintf(stderr, "State %d, %zu printed\n", State(), events.printed.size());
+        _exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -5,12 +5,15 @@
 // whose translation is not built yet are skipped with the reason.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "EngineTestSupport.h"
 #include "host/HostResolver.h"
 #include "host/StaticEngineRuntime.h"
+#include "Universal/StringBodyCache.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ struct ScriptCase {
   std::vector<std::string> answers;  // to Input, in order
   std::vector<std::string> printed;
   std::vector<RecordingEngine::Report> compileErrors;  // number, line from 0
-  std::vector<RecordingEngine::Report> runtimeErrors;
+  std::vector<RecordingEngine::Report> runtimeErrors;  // number, line from 1
   int runs = 1;              // the same program run this many times
   int minimumYields = 0;     // over all runs
   char const* skipReason = nullptr;
@@ -33,6 +36,8 @@ stringStorage* HostStr(double value) { return ultoa(long(value)).ExtractStringSt
 
 // A host function that fails with a script exception.
 void HostFail() { RaiseOutOfBoundsException(); }
+
+void HostPause(int32_t ms) { usleep(useconds_t(ms) * 1000); }
 
 int sHostCalls = 0;
 void HostBeep(void const* context, int32_t times) {
@@ -55,6 +60,7 @@ TEST_P(ScriptRun, PrintsAsksAndReportsAsExpected) {
                             "Sub Beep(self As Object, times As Integer)");
   engine.RegisterHostMethod(reinterpret_cast<void*>(&HostStr), false, "Function Str(val As Double) As String");
   engine.RegisterHostMethod(reinterpret_cast<void*>(&HostFail), false, "Sub Fail()");
+  engine.RegisterHostMethod(reinterpret_cast<void*>(&HostPause), false, "Sub Pause(ms As Integer)");
   engine.SetSource(c.source, std::strlen(c.source));
   engine.answers = c.answers;
   sHostCalls = 0;
@@ -91,10 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"type_mismatch_line", "Dim i As Integer\n\ni = \"text\"\n", {}, {}, {{2, 2}}, {},
                    1, 0, nullptr},
         // Reported once, and the run ends: nothing after the failing call runs.
-        ScriptCase{"unhandled_exception_once", "Fail\nPrint(\"on\")\n", {}, {}, {}, {{2, 0}}, 1, 0,
+        ScriptCase{"unhandled_exception_once", "Fail\nPrint(\"on\")\n", {}, {}, {}, {{9, 1}}, 1, 0,
                    nullptr},
-        ScriptCase{"raised_and_unhandled", "Raise New RuntimeException\nPrint(\"on\")\n", {}, {}, {},
-                   {{2, 0}}, 1, 0, nullptr},
+        ScriptCase{"raised_and_unhandled", "Print(\"one\")\nRaise New RuntimeException\nPrint(\"on\")\n", {},
+                   {"one"}, {}, {{2, 2}}, 1, 0, nullptr},
         ScriptCase{"stack_overflow_caught",
                    "Sub Deep()\nDeep()\nEnd Sub\nSub Guarded()\nTry\nDeep()\nCatch\nPrint(\"caught\")\n"
                    "End Try\nEnd Sub\nGuarded\nPrint(\"after\")\n",
@@ -107,7 +113,37 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"same_globals_every_run",
                    "Dim n As Integer\nn = n + 1\nPrint(Str(n))\n", {}, {"1"}, {}, {}, 3, 0,
                    nullptr},
+        // Each pass takes longer than the millisecond between two yields.
         ScriptCase{"yield_at_loop_ends",
-                   "Dim i As Integer\nFor i = 1 To 3\nNext\nPrint(\"done\")\n", {}, {"done"}, {},
-                   {}, 1, 3, nullptr}),
+                   "Dim i As Integer\nFor i = 1 To 3\nPause(2)\nNext\nPrint(\"done\")\n", {},
+                   {"done"}, {}, {}, 1, 3, nullptr}),
     [](::testing::TestParamInfo<ScriptCase> const& info) { return std::string(info.param.name); });
+
+// Long texts freed while a script runs are kept for reuse, and the run's end
+// gives them back; the texts built from reused bodies are whole.
+TEST(ScriptRunStrings, LongTextsFreedInARunAreKeptUntilItEnds) {
+  bool wasCaching = SetStringBodyCaching(true);
+  BindStaticEngineRuntime();
+  SetResolver(&HostResolve);
+  RecordingEngine engine;
+  char const* source =
+      "Dim s As String\nDim i As Integer\n"
+      "For i = 1 To 2000\n  s = s + \"0123456789\"\n  If i = 1500 Then Print(\"probe\")\nNext\n"
+      "Print(s)\n";
+  engine.SetSource(source, std::strlen(source));
+  size_t keptDuringRun = 0;
+  engine.onPrint = [&] { keptDuringRun = CachedStringBodyBytes(); };
+  for (int run = 0; run < 2; ++run) {
+    engine.printed.clear();
+    engine.Run();
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) expected += "0123456789";
+    ASSERT_EQ(engine.printed.size(), 2u);
+    EXPECT_EQ(engine.printed[1], expected);
+    EXPECT_GT(keptDuringRun, 0u);
+    EXPECT_EQ(CachedStringBodyBytes(), 0u) << "after run " << run;
+  }
+  EXPECT_TRUE(engine.runtimeErrors.empty());
+  SetResolver(nullptr);
+  SetStringBodyCaching(wasCaching);
+}

@@ -1,6 +1,8 @@
 // Fuzz target: compile any text in process, then run what compiled in a
 // forked child. A script may loop forever, so the child is abandoned past a
-// budget of loop yields or of wall time; any other end than a normal one (a
+// budget of run time (seen at the host's yields, which a running script
+// gives about once per millisecond) or of wall time (a script stuck in one
+// long runtime call); any other end than a normal one (a
 // signal, a sanitizer's exit, an assertion, objects left alive or memory
 // leaked by the run) is a finding, and the parent aborts on it so the
 // fuzzer keeps the input.
@@ -18,25 +20,27 @@
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
 #include "FuzzHost.h"
 #include "FuzzSupport.h"
+#include "Universal/YieldPacer.h"
 #include "host/HostObjects.h"
 
 namespace {
 
-constexpr int kYieldBudget = 20000;
+constexpr uint64_t kRunBudgetNs = 50000000;
 constexpr unsigned kSecondsBudget = 5;
 
-int sYields = 0;
+uint64_t sRunStart = 0;
 
 // Past the budget the script is taken as runaway: the child ends well.
-void CountYield() {
-  if (++sYields > kYieldBudget) _exit(0);
+void CheckRunTime() {
+  if (MonotonicNanoseconds() - sRunStart > kRunBudgetNs) _exit(0);
 }
 
 [[noreturn]] void RunChild(FuzzScript* script) {
   // The fuzzer's own alarm handler would report a timeout.
   signal(SIGALRM, SIG_DFL);
   alarm(kSecondsBudget);
-  HostSetYieldHook(&CountYield);
+  HostSetYieldHook(&CheckRunTime);
+  sRunStart = MonotonicNanoseconds();
   int hostObjects = HostLiveObjectCount();
   size_t heap = __sanitizer_get_current_allocated_bytes();
   script->Run();

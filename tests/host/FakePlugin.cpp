@@ -6,9 +6,12 @@
 //   input PROMPT    Input event, then Print "got:" and the answer
 //   error LINE NUM  CompilerError event (the engine counts lines from 0);
 //                   any such line stops the run, as compile errors do
-//   raise           RuntimeError event with a new "RuntimeException" object
+//   raise [LINE [CLASS [MESSAGE]]]  RuntimeError event at LINE (default 0)
+//                   with a new object of CLASS (default "RuntimeException")
+//                   whose Message is MESSAGE
 //   args            Print the context's ScriptName, ArgumentCount and each Argument
-//   count           Counter = Counter + 1 through the context, then Print it
+//   count           Counter = Counter + 1 through the context (the tests' context
+//                   has it), then Print it
 // Only the host's services are used, fetched by name from its resolver.
 #include <cstdint>
 #include <cstdlib>
@@ -136,9 +139,17 @@ void Execute(Obj* o, bool compileOnly) {
       Service<void (*)(Str*)>("ZORVUnlockString")(prompt);
       Print(o, "got:" + TakeScriptString(answer));
     } else if (command == "raise") {
+      int at = 0;
+      std::string cls = "RuntimeException", message;
+      std::istringstream(rest) >> at >> cls >> message;
       auto handler = reinterpret_cast<void (*)(Obj*, int, Obj*)>(Handler(o, 3));
-      Obj* exception = Service<Obj* (*)(char const*)>("PluginNewInstance")("RuntimeException");
-      if (handler) handler(o, 0, exception);
+      Obj* exception = Service<Obj* (*)(char const*)>("PluginNewInstance")(cls.c_str());
+      if (exception && !message.empty()) {
+        Str* text = NewStr(message);
+        Service<bool (*)(Obj*, char const*, Str*)>("ZORVSetPropValueString")(exception, "Message", text);
+        Service<void (*)(Str*)>("ZORVUnlockString")(text);
+      }
+      if (handler) handler(o, at, exception);
       Service<void (*)(Obj*)>("ZORVUnlockObject")(exception);
       d->state = 3;
     } else if (command == "args") {

@@ -7,10 +7,8 @@
 //   ' qxrun: status N        the exit status (0 when not given)
 //   ' qxrun: check           run qxrun --check
 //   ' qxrun: source stdin    hand the script over standard input ("-")
-// usage: golden_runner QXRUN PLUGIN CASE.qxs
-#include <sys/wait.h>
-#include <unistd.h>
-
+//   ' qxrun: test-context    run it with the tests' context (TEST_QXRUN)
+// usage: golden_runner QXRUN TEST_QXRUN PLUGIN CASE.qxs
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,43 +18,12 @@
 #include <vector>
 
 #include "support/ReadFile.h"
+#include "support/Spawn.h"
 
 namespace {
 
 void Replace(std::string& text, std::string const& from, std::string const& to) {
   for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
-}
-
-// Runs argv with input on standard input; collects both outputs and the status.
-int Spawn(std::vector<std::string> const& args, std::string const& input, std::string* out, std::string* err) {
-  int in[2], o[2], e[2];
-  if (pipe(in) || pipe(o) || pipe(e)) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(o[1], 1);
-    dup2(e[1], 2);
-    for (int fd : {in[0], in[1], o[0], o[1], e[0], e[1]}) close(fd);
-    std::vector<char*> argv;
-    for (auto const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(o[1]);
-  close(e[1]);
-  // Small inputs: the pipe takes them whole before the child reads.
-  if (!input.empty() && write(in[1], input.data(), input.size()) < 0) return -1;
-  close(in[1]);
-  for (auto [fd, text] : {std::pair<int, std::string*>{o[0], out}, {e[0], err}}) {
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text->append(buffer, (size_t)n);
-    close(fd);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 bool Same(char const* what, std::string const& expected, std::string const& got) {
@@ -68,13 +35,13 @@ bool Same(char const* what, std::string const& expected, std::string const& got)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: golden_runner QXRUN PLUGIN CASE.qxs\n";
+  if (argc != 5) {
+    std::cerr << "usage: golden_runner QXRUN TEST_QXRUN PLUGIN CASE.qxs\n";
     return 2;
   }
-  std::string script = argv[3];
+  std::string script = argv[4];
   std::string base = script.substr(0, script.rfind('.'));
-  std::vector<std::string> args = {argv[1], "--plugin", argv[2]};
+  std::vector<std::string> args = {argv[1], "--plugin", argv[3]};
   std::vector<std::string> extra;
   std::string input, expectedErr;
   int expectedStatus = 0;
@@ -99,6 +66,8 @@ int main(int argc, char** argv) {
       args.push_back("--check");
     } else if (key == "source") {
       viaStdin = true;
+    } else if (key == "test-context") {
+      args[0] = argv[2];
     }
   }
   args.push_back(viaStdin ? "-" : script);

@@ -148,7 +148,7 @@ TEST_F(HostObjects, ClassDescriptionsListMembersFromTheRoot) {
   void *getter = nullptr, *setter = nullptr;
   long parameter = 0;
   EXPECT_TRUE(HostGetClassProperty(gadget, 1, &getter, &setter, &parameter, &declaration));
-  EXPECT_EQ(getter, nullptr);  // a direct field is no code to call
+  EXPECT_EQ(getter, kDirectField);  // the plug-in interface's mark of a direct field
   EXPECT_EQ(setter, reinterpret_cast<void*>(&SetLabel));
   EXPECT_EQ(parameter, 100);
   EXPECT_EQ(Take(declaration), "Label As Integer");

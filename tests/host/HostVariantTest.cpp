@@ -171,18 +171,43 @@ TEST_F(HostVariantTest, AVariantHoldsAndReleasesItsContent) {
   RuntimeUnlockObject(s);
   EXPECT_EQ(body->refCount, 1u);
 
-  Variant inner = HostInt32ToVariant(5);  // any run-time object will do
-  Variant o = HostObjectToVariant(inner);
-  EXPECT_EQ(HostVarType(o), 9);
-  EXPECT_EQ(inner->refCount, 2);
-  RuntimeObject* back = HostVariantToObject(o);
-  EXPECT_EQ(back, inner);
-  EXPECT_EQ(inner->refCount, 3);
+}
+
+// An object is its own Variant: boxing hands the object back with a new
+// reference, and the Variant unboxes, compares and hashes as that object,
+// so a script's v = n holds exactly when v Is n.
+TEST_F(HostVariantTest, AnObjectIsItsOwnVariant) {
+  static RuntimeClass plain = [] {
+    RuntimeClass c{};
+    c.instanceSize = 24;
+    return c;
+  }();
+  RuntimeObject* n = RuntimeNewObject(&plain);
+  RuntimeObject* m = RuntimeNewObject(&plain);
+  Variant v = HostObjectToVariant(n);
+  EXPECT_EQ(v, n);
+  EXPECT_EQ(n->refCount, 2);
+  EXPECT_EQ(HostVarType(v), 9);
+  EXPECT_FALSE(HostIsNull(v));
+  EXPECT_FALSE(HostIsNumeric(v));
+  RuntimeObject* back = HostVariantToObject(v);
+  EXPECT_EQ(back, n);
+  EXPECT_EQ(n->refCount, 3);
   RuntimeUnlockObject(back);
   EXPECT_EQ(HostVariantToObject(Hold(HostInt32ToVariant(1))), nullptr);
-  RuntimeUnlockObject(o);
-  EXPECT_EQ(inner->refCount, 1);
-  RuntimeUnlockObject(inner);
+  EXPECT_TRUE(HostVariantEqual(v, n));
+  EXPECT_EQ(HostVariantCompare(v, n), 0);
+  EXPECT_FALSE(HostVariantEqual(v, m));
+  EXPECT_NE(HostVariantCompare(v, m), 0);
+  EXPECT_FALSE(HostVariantEqual(v, nullptr));
+  EXPECT_FALSE(HostVariantEqual(v, Hold(HostInt32ToVariant(0))));
+  EXPECT_EQ(HostVariantHash(v), HostVariantHash(n));
+  EXPECT_EQ(HostVariantToInt32(v), 0);
+  EXPECT_EQ(TextOf(v), "");
+  RuntimeUnlockObject(v);
+  EXPECT_EQ(n->refCount, 1);
+  RuntimeUnlockObject(n);
+  RuntimeUnlockObject(m);
 }
 
 }  // namespace

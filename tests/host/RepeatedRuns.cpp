@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     std::cerr << names[current] << ": compile error " << number << "\n";
     failed = true;
   };
-  events.runtimeError = [&](unsigned, std::string const& cls) {
+  events.runtimeError = [&](unsigned, std::string const& cls, std::string const&) {
     std::cerr << names[current] << ": runtime error " << cls << "\n";
     failed = true;
   };

@@ -29,6 +29,18 @@ uintptr_t sScriptStackTop = 0;
 
 // Handler entry: the block's ESP reload, 13 bytes into the block.
 constexpr uint32_t kHandlerEntryOffset = 13;
+
+// Where the last exceptions were raised. An exception travels through the
+// default handlers of the functions it leaves, each of which raises it
+// again, and other exceptions may be raised and caught on the way (in
+// destructors, say): the line of its first raise is kept for a while.
+struct RaiseSite {
+  RuntimeObject* exception;
+  uint32_t line;  // from 1
+};
+constexpr int kRaiseSites = 16;
+RaiseSite sRaiseSites[kRaiseSites];
+int sNextRaiseSite = 0;
 // The message word of a function-not-found exception.
 constexpr int32_t kMessageOffset = 28;
 
@@ -90,7 +102,40 @@ void RedirectReturn(uintptr_t* frame, uintptr_t* next, uintptr_t to) {
     if (frame[k] == old) frame[k] = to;
 }
 
+// The line of the innermost script code on the frame chain whose line is
+// known, 0 for none. A return address follows its call: the byte before it
+// belongs to the calling statement.
+QX_NOINLINE uint32_t InnermostScriptLine() {
+  uintptr_t top = sScriptStackTop;
+  uintptr_t* frame = static_cast<uintptr_t*>(__builtin_frame_address(0));
+  while (top >= 8 && frame) {
+    uintptr_t* next = reinterpret_cast<uintptr_t*>(frame[0]);
+    if ((uintptr_t)next <= (uintptr_t)frame || (uintptr_t)next > top - 8) break;
+    uint32_t line = 0;
+    if (frame[1] && ScriptLineAt(reinterpret_cast<uint8_t const*>(frame[1]) - 1, &line)) return line + 1;
+    frame = next;
+  }
+  return 0;
+}
+
+void RecordRaiseSite(RuntimeObject* exc) {
+  uint32_t line = InnermostScriptLine();
+  for (RaiseSite& site : sRaiseSites)
+    if (site.exception == exc) {
+      site.line = line;
+      return;
+    }
+  sRaiseSites[sNextRaiseSite] = {exc, line};
+  sNextRaiseSite = (sNextRaiseSite + 1) % kRaiseSites;
+}
+
 }  // namespace
+
+uint32_t ExceptionRaiseLine(RuntimeObject* exc) {
+  for (RaiseSite const& site : sRaiseSites)
+    if (exc && site.exception == exc) return site.line;
+  return 0;
+}
 
 RuntimeExceptionFunction SetExceptionMonitor(RuntimeExceptionFunction monitor) {
   RuntimeExceptionFunction previous = sExceptionMonitor;
@@ -237,6 +282,7 @@ extern "C" {
 QX_NOINLINE void RuntimeRaiseException(RuntimeObject* exc) {
   if (!exc) return;
   if (sExceptionMonitor) sExceptionMonitor(exc);
+  RecordRaiseSite(exc);
   ActivateNextExceptionHandler(exc);
 }
 

@@ -1,6 +1,6 @@
 // Script exceptions: raising, the handler search over the native frame chain
-// (marks read from the registry of linked script code), the unhandled-
-// exception hook, the classes of the runtime's own exceptions, the stack
+// (marks read from the registry of linked script code), the line each was
+// raised at, the unhandled-exception hook, the classes of the runtime's own exceptions, the stack
 // bound a run records for the search, and the runtime error report.
 // Entries in extern "C" are cdecl and exported under their plain names.
 #pragma once
@@ -84,6 +84,12 @@ uint8_t const* FindHandlerSwitchBlock(void const* returnAddress);
 // The search proper: stores exc in the handler's frame and redirects the
 // return address of the frame below it, or calls RuntimeUnhandledException.
 void ActivateNextExceptionHandler(RuntimeObject* exc);
+
+// The source line (from 1) of the script statement that last raised exc
+// through RuntimeRaiseException: the innermost script code on the frame
+// chain at the raise whose line is known. 0 when none is known (the line is
+// kept for the last few exceptions raised).
+uint32_t ExceptionRaiseLine(RuntimeObject* exc);
 
 // Whether the return address saved in an entry's frame (pass
 // __builtin_frame_address(0) of the entry generated code called) now leads

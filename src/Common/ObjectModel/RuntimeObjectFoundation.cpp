@@ -50,6 +50,9 @@ bool IsRegisteredClass(RuntimeClass const* record) {
 // The single destroyer: teardowns never nest; objects that die while one
 // runs wait here, the most recently condemned torn down first.
 bool sDestroyerBusy = false;
+// Set for the last release of a run's globals: objects that die then are
+// torn down without their destructors.
+bool sDestructorsOff = false;
 RuntimeObject** sCondemned = nullptr;
 int32_t sCondemnedCount = 0;
 int32_t sCondemnedCapacity = 0;
@@ -199,9 +202,11 @@ RuntimeObject* RuntimeNewObject(RuntimeClass* cls) {
     return nullptr;
   }
   QX_ASSERT_AT(!cls->isAnInterface, OBJECT_FOUNDATION_SOURCE, 282, "!parent->isAnInterface");
-  // The header is always there; a smaller size is a broken class record.
-  QX_ASSERT(cls->instanceSize >= (int32_t)sizeof(RuntimeObject));
-  RuntimeObject* obj = static_cast<RuntimeObject*>(std::calloc(1, (size_t)cls->instanceSize));
+  // A size below the header's (one that wrapped past 2 GiB, say) cannot be
+  // had, like one the heap refuses.
+  bool fits = cls->instanceSize >= (int32_t)sizeof(RuntimeObject);
+  RuntimeObject* obj =
+      fits ? static_cast<RuntimeObject*>(std::calloc(1, (size_t)cls->instanceSize)) : nullptr;
   if (!obj) {
     RaiseForFailedAllocation();
     return nullptr;
@@ -399,8 +404,13 @@ void TearDownLeftovers() {
 
 bool IsOnClassList(RuntimeClass* cls) { return cls && ClassIsOnClassList(cls); }
 
-void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length, RunGlobalReference const* references,
-                         uint32_t count) {
+namespace {
+
+// Clears each listed global that holds a reference and releases it; true
+// when any held one.
+bool ReleaseGlobals(unsigned char* globals, uint32_t length, RunGlobalReference const* references,
+                    uint32_t count) {
+  bool released = false;
   for (uint32_t i = 0; globals && i < count; ++i) {
     RunGlobalReference const& r = references[i];
     if (r.offset > length || length - r.offset < 4) continue;
@@ -408,10 +418,27 @@ void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length, RunGlobalRefer
     std::memcpy(&value, globals + r.offset, 4);
     if (!value) continue;
     std::memset(globals + r.offset, 0, 4);
+    released = true;
     if (r.isString)
       stringStorage::RemoveReference((stringStorage*)(uintptr_t)value);
     else
       RuntimeUnlockObject((RuntimeObject*)(uintptr_t)value);
+  }
+  return released;
+}
+
+}  // namespace
+
+void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length, RunGlobalReference const* references,
+                         uint32_t count) {
+  if (ReleaseGlobals(globals, length, references, count)) {
+    // A destructor that ran may have stored a reference (itself, a delegate
+    // or a Variant holding it) into a global already cleared: release what
+    // is there once more, and let nothing store again.
+    bool wasOff = sDestructorsOff;
+    sDestructorsOff = true;
+    ReleaseGlobals(globals, length, references, count);
+    sDestructorsOff = wasOff;
   }
   TearDownLeftovers();
 }
@@ -453,7 +480,7 @@ void InitNewObject(RuntimeObject* obj) { RunInitializers(obj, obj->objectClass);
 
 void DestroyInstance(RuntimeObject* obj) {
   obj->refCount = 1;
-  for (RuntimeClass* c = obj->objectClass; c; c = c->base) {
+  for (RuntimeClass* c = sDestructorsOff ? nullptr : obj->objectClass; c; c = c->base) {
     if (!c->destructorFunction) continue;
     CallObjectFunction(c->destructorFunction, obj);
     if (obj->refCount > 1) {

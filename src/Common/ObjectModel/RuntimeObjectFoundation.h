@@ -153,9 +153,10 @@ struct RunGlobalReference {
 };
 // At shutdown, before the class records go: each listed global that holds
 // a reference is cleared and the reference released by its kind (a word
-// that merely looks like an object is never touched); then every object
-// left whose class (or a base) is on the class list, a cycle or a leak, is
-// torn down without its destructors.
+// that merely looks like an object is never touched); what destructors
+// stored into the globals meanwhile is released the same way, with no
+// destructor run; then every object left whose class (or a base) is on the
+// class list, a cycle or a leak, is torn down without its destructors.
 void ReleaseObjectsOfRun(unsigned char* globals, uint32_t length, RunGlobalReference const* references,
                          uint32_t count);
 RuntimeObject* GetActiveObjectListHead();

@@ -21,8 +21,9 @@ int32_t sNextHandle = 1;
 }  // namespace
 
 int32_t RegisterScriptFunction(void const* code, uint32_t length, ScriptCodeMark const* marks,
-                               int32_t markCount) {
+                               int32_t markCount, ScriptCodeLine const* lines, int32_t lineCount) {
   if (markCount < 0) markCount = 0;
+  if (lineCount < 0 || !lines) lineCount = 0;
   if (sSlotCount == sSlotCapacity) {
     int32_t grown = sSlotCapacity ? sSlotCapacity * 2 : 32;
     void* fresh = std::realloc(sSlots, sizeof(Slot) * (size_t)grown);
@@ -43,9 +44,18 @@ int32_t RegisterScriptFunction(void const* code, uint32_t length, ScriptCodeMark
       copy[j] = m;
     }
   }
+  ScriptCodeLine* lineCopy = nullptr;
+  if (lineCount > 0) {
+    lineCopy = static_cast<ScriptCodeLine*>(std::malloc(sizeof(ScriptCodeLine) * (size_t)lineCount));
+    if (!lineCopy) {
+      std::free(copy);
+      return 0;
+    }
+    std::memcpy(lineCopy, lines, sizeof(ScriptCodeLine) * (size_t)lineCount);
+  }
   Slot& slot = sSlots[sSlotCount++];
   slot.handle = sNextHandle++;
-  slot.record = {static_cast<uint8_t const*>(code), length, copy, markCount};
+  slot.record = {static_cast<uint8_t const*>(code), length, copy, markCount, lineCopy, lineCount};
   return slot.handle;
 }
 
@@ -53,6 +63,7 @@ void UnregisterScriptFunction(int32_t handle) {
   for (int32_t i = 0; i < sSlotCount; ++i) {
     if (sSlots[i].handle != handle) continue;
     std::free(sSlots[i].record.marks);
+    std::free(sSlots[i].record.lines);
     sSlots[i] = sSlots[--sSlotCount];
     if (sSlotCount == 0) {
       std::free(sSlots);
@@ -70,6 +81,24 @@ ScriptFunctionRecord const* FindScriptFunction(void const* address) {
     if (p >= r.start && p < r.start + r.length) return &r;
   }
   return nullptr;
+}
+
+bool ScriptLineAt(void const* address, uint32_t* line) {
+  ScriptFunctionRecord const* f = FindScriptFunction(address);
+  if (!f || f->lineCount == 0) return false;
+  uint32_t at = (uint32_t)(static_cast<uint8_t const*>(address) - f->start);
+  // The last entry at or before the offset.
+  int32_t lo = 0, hi = f->lineCount;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (f->lines[mid].offset <= at)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0) return false;
+  *line = f->lines[lo - 1].line;
+  return true;
 }
 
 int32_t CountScriptFunctions() { return sSlotCount; }

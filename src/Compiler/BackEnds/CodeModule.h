@@ -80,6 +80,9 @@ class CodeModule {
   // Link name of each global that holds references -> its main type, so what
   // a run leaves there can be released by type.
   StringMap<unsigned int> mCountedGlobals;
+  // Globals the code reached under two different types: two declarations
+  // met under one link name, which the link refuses rather than overlay.
+  StringSet mGlobalsDefinedTwice;
   SimpleVector<BuildResource> mBuildResources;
   // Two name sets that a module merge unites; nothing here fills them.
   StringSet mNameSetA;

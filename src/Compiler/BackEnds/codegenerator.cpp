@@ -17,13 +17,12 @@ bool IsAbsent(TacAddr const* addr) { return addr == nullptr || addr == nilTacAdd
 
 }  // namespace
 
-CodeGenerator::CodeGenerator() : mPendingImports(new Import[kMaxPendingImports]) {}
+CodeGenerator::CodeGenerator() = default;
 
 CodeGenerator::~CodeGenerator() {
   // A walk that stopped inside a function leaves it open and unowned.
   delete mFunc;
   delete mCursor;
-  delete[] mPendingImports;
 }
 
 Ref<CodeModule> CodeGenerator::Generate(string unitName, TacBlock* source,
@@ -35,6 +34,7 @@ Ref<CodeModule> CodeGenerator::Generate(string unitName, TacBlock* source,
 
   mCode.BindNewObject(new CodeModule);
   QX_ASSERT(mCode);
+  mGlobalTypes.DeleteAll();
   mCode->mModuleName = unitName;
   mCode->mProcessorFamily = TargetProcessorFamily();
 
@@ -44,6 +44,7 @@ Ref<CodeModule> CodeGenerator::Generate(string unitName, TacBlock* source,
     while (counter.Next()) ++total;
   }
 
+  Survey(*source);
   BeginFunction(string(kMainBodyFunctionName));
 
   mAbort = 0;
@@ -119,15 +120,11 @@ void CodeGenerator::FinishFunction() {
 // --- pending fix-ups
 
 void CodeGenerator::MarkImport(Import::Type type, string name, string library, int delta) {
-  if (mPendingImportCount >= kMaxPendingImports) {
+  if (mPendingImports.size() >= kMaxPendingImports) {
     Error(kTooManyFixups);
     return;
   }
-  Import& record = mPendingImports[mPendingImportCount++];
-  record.mType = type;
-  record.mName = name;
-  record.mSourceLibrary = library;
-  record.mOffset = CodeBufferLength() + (unsigned int)delta;
+  mPendingImports.emplace_back(type, name, library, CodeBufferLength() + (unsigned int)delta);
 }
 
 void CodeGenerator::MarkImport(Import::Type type, string name, int delta) {
@@ -154,33 +151,29 @@ LocalSymbolTable* CodeGenerator::EnterFunction(TacLine const& line) {
 void CodeGenerator::NoteGlobal(TacAddr const* var) {
   QX_ASSERT(mCode);
   string name = var->LinkID();
+  IRDataType first;
+  if (!mGlobalTypes.GetEntry(name, first)) mGlobalTypes.AddEntry(name, var->mType);
+  else if (!(first == var->mType)) mCode->mGlobalsDefinedTwice.Add(name);
   if (!mCode->mGlobals.HasEntry(name)) mCode->mGlobals.AddEntry(name, var->mType.StorageSize());
   if (var->mType.RefCounted() && !mCode->mCountedGlobals.HasEntry(name))
     mCode->mCountedGlobals.AddEntry(name, (unsigned int)var->mType.GetMainType());
 }
 
 void CodeGenerator::AdjustImportListOffsets(int delta) {
-  for (unsigned int i = 0; i < mPendingImportCount; ++i)
-    mPendingImports[i].mOffset += (unsigned int)delta;
+  for (Import& record : mPendingImports) record.mOffset += (unsigned int)delta;
 }
 
 void CodeGenerator::MakeImportListPermanent(FunctionBlock* target) {
   QX_ASSERT_AT(target, __FILE__, __LINE__, "targetFunc");
   QX_ASSERT_AT(target->mImports.size() == 0, __FILE__, __LINE__,
                "targetFunc->mImports.size() == 0");
-  if (mPendingImportCount == 0) return;
-  target->mImports.resize(mPendingImportCount);
-  for (unsigned int i = 0; i < mPendingImportCount; ++i) {
-    target->mImports[i] = mPendingImports[i];
-    mPendingImports[i] = Import();  // the names now live in the target only
-  }
-  mPendingImportCount = 0;
+  if (mPendingImports.empty()) return;
+  target->mImports.resize(mPendingImports.size());
+  for (unsigned long i = 0; i < mPendingImports.size(); ++i) target->mImports[i] = mPendingImports[i];
+  mPendingImports.clear();  // the names now live in the target only
 }
 
-void CodeGenerator::ClearPendingImports() {
-  for (unsigned int i = 0; i < mPendingImportCount; ++i) mPendingImports[i] = Import();
-  mPendingImportCount = 0;
-}
+void CodeGenerator::ClearPendingImports() { mPendingImports.clear(); }
 
 // --- errors
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Compiler/BackEnds/codestorage.h"
 #include "Compiler/CompilerDelegate.h"
@@ -19,6 +20,7 @@
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
+#include "Universal/stringmap.h"
 
 // Which family of machine code an operand needs (CategorizeType).
 enum OperandCategory : int32_t {
@@ -96,7 +98,7 @@ class CodeGenerator {
     return ((value + alignment - 1) / alignment) * alignment;
   }
 
-  unsigned int PendingImportCount() const { return mPendingImportCount; }
+  unsigned int PendingImportCount() const { return (unsigned int)mPendingImports.size(); }
   Import const& PendingImport(unsigned int i) const { return mPendingImports[i]; }
 
  protected:
@@ -118,7 +120,8 @@ class CodeGenerator {
   void MarkImport(Import::Type type, string name, string library, int delta);
   void MarkImport(Import::Type type, string name, int delta);
   // Enters a static variable the code refers to in the module's globals
-  // (and, holding references, in its counted globals).
+  // (and, holding references, in its counted globals); a name met again with
+  // another type goes to the module's globals defined twice.
   void NoteGlobal(TacAddr const* var);
   // Moves every pending offset by delta (a prolog went in front of the body).
   void AdjustImportListOffsets(int delta);
@@ -135,6 +138,9 @@ class CodeGenerator {
   virtual void EndFunction() = 0;
   virtual uint32_t TargetProcessorFamily() = 0;
   virtual uint32_t CodeBufferLength() = 0;
+  // Sees the whole TAC before its first line is compiled, for what a line
+  // needs to know of the others (the functions the module defines, say).
+  virtual void Survey(TacBlock const& source) { (void)source; }
   virtual void CompileLineBefore(TacLine const& line) { (void)line; }
   virtual void CompileLineAfter(TacLine const& line) { (void)line; }
 
@@ -204,6 +210,10 @@ class CodeGenerator {
   // Returns the pending records to their empty state.
   void ClearPendingImports();
 
-  Import* mPendingImports;
-  unsigned int mPendingImportCount = 0;
+  // Grows with the function that is open: a small script touches only what
+  // its fix-ups need, not room for the largest function there may be.
+  std::vector<Import> mPendingImports;
+  // The type each global was first met with, to find a name two
+  // declarations share.
+  StringMap<IRDataType> mGlobalTypes;
 };

@@ -19,3 +19,13 @@ void SetEngineTargets(Compiler& compiler) {
   compiler.mTargetConstants.AddEntry(string("TargetLinux"), true);
   compiler.mRestrictedMode = true;
 }
+
+namespace {
+
+bool sCodeImprovements = true;
+
+}  // namespace
+
+void SetEngineCodeImprovements(bool on) { sCodeImprovements = on; }
+
+void SetEngineCodeOptions(Compiler& compiler) { compiler.mIA32Options.SetImprovements(sCodeImprovements); }

@@ -158,7 +158,7 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
 
 Ref<CodeModule> Compiler::OldMonolithCompile(string source, GlobalSymbolTable* decls) {
   Ref<CodeModule> result;
-  UnitSymbolTable* unit = ParseDeclarations(string(), source, mDelegate);
+  UnitSymbolTable* unit = ParseDeclarations(string(), source, mDelegate, this);
   if (unit) {
     QX_ASSERT(decls);
     decls->MergeUnitSymbols(unit, string());

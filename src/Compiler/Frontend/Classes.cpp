@@ -11,6 +11,7 @@
 #include "Compiler/Frontend/Classes.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -49,6 +50,8 @@ ConstructNodes sClassNodes;
 
 // An object's fields begin after its header.
 constexpr long long kObjectFieldsOffset = 24;
+// Bytes of the largest instance, header included.
+constexpr int32_t kLargestInstance = INT32_MAX;
 // IRDataType::AsArray takes at most this many.
 constexpr unsigned long kMaxArrayRank = 255;
 
@@ -170,6 +173,10 @@ SemBase* CompileClass(SemBase* name) {
   if (!IsPlaceholder(theClass)) sClassNodes.Own(theClass);
   if (!IsPlaceholder(theClass) && theClass->SourceLine() != name->Location().mStartLine)
     Error(kDuplicateLocalName, name->Location());
+  // The class record and the runtime hold an instance's size as an Int32.
+  uint64_t instance = uint64_t(theClass->mInstanceSize) + kObjectFieldsOffset;
+  if (instance > uint64_t(kLargestInstance))
+    ReportTooLarge(instance, uint64_t(kLargestInstance) + 1, name->Location());
   // Cyclic parents were reported (69) and cut by the resolver, once per class.
   return IndexNode(initTable);
 }
@@ -769,6 +776,29 @@ SemBase* StaticPropertyFunction(string const& linkName, int table, SemBase* prol
 
 }  // namespace
 
+namespace {
+
+// Whether the open class or module declares a property block of property's
+// name before it. Such a block reports nothing itself (it cannot know of
+// the later declaration), so the later one carries the error.
+bool FollowsAPropertyBlock(Symbol* property) {
+  SymbolTable const* members = nullptr;
+  if (ClassSymbol* theClass = OpenClass()) members = &theClass->mMembers;
+  else if (ModuleSymbol* module = OpenModule()) members = &module->mMembers;
+  if (!members) return false;
+  bool older = false;
+  LookupSet same = members->Lookup(property->Name());
+  while (same.Next()) {
+    if (same.Value() == property) older = true;
+    else if (older && same.Value()->IsA(Symbol::kProperty) &&
+             static_cast<PropertySymbol*>(same.Value())->mCustomAccessors)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void CheckAccessorType(SemBase* word, bool& getter, bool& setter) {
   QX_ASSERT(word);
   ClassifyAccessor(word, getter, setter);
@@ -808,7 +838,7 @@ SemBase* CompileProperty(SemBase* name, SemBase* bounds, SemBase* type, SemBase*
   }
   // A second property of the name shares the first one's storage (its type
   // too): it is neither initialised nor released here.
-  if (found != declared) {
+  if (found != declared || FollowsAPropertyBlock(declared)) {
     Error(kDuplicatePropertyName, name->Location());
     return NewCode();
   }
@@ -865,9 +895,17 @@ SemBase* CompilePropertyBlock(SemBase* name) {
   QX_ASSERT(gContext);
   QX_ASSERT(name);
   VerifyUniqueName(name);
-  PropertySymbol* property = nullptr;
-  if (ClassSymbol* theClass = OpenClass()) property = theClass->LookupProperty(name->toString());
-  else if (ModuleSymbol* module = OpenModule()) property = module->LookupProperty(name->toString());
+  // The property declared on this line: a name declared twice has two.
+  Symbol* declared = nullptr;
+  string text = name->toString();
+  unsigned int line = name->Location().mStartLine;
+  if (ClassSymbol* theClass = OpenClass())
+    declared = theClass->LookupDeclaration(text, gContext->mUnitName, line);
+  else if (ModuleSymbol* module = OpenModule())
+    declared = module->LookupDeclaration(text, gContext->mUnitName, line);
+  PropertySymbol* property =
+      declared && declared->IsA(Symbol::kProperty) ? static_cast<PropertySymbol*>(declared) : nullptr;
+  if (property && FollowsAPropertyBlock(property)) Error(kDuplicatePropertyName, name->Location());
   if (!property) {
     // The accessors still open and close as methods; none is declared.
     Error(kNameNotFound, name->Location());
@@ -899,7 +937,7 @@ SemBase* CompilePropertyAccessor(SemBase* word) {
   QX_ASSERT(word);
   PropertySymbol* property = OpenProperty();
   SemBase* name = AccessorName(property, word);
-  int table = PushSymTable(new MethodSymbolTable(name->toString()));
+  int table = PushSymTable(NewMethodScope(name));
   SemBase* shared = property->mShared ? SemIdentifier::New(string("SHARED")) : nullptr;
   AddSelfParameter(shared);
   bool getter = false, setter = false;

@@ -31,9 +31,14 @@ SemBase* CompileEndStructure(SemBase* name, SemBase* begin, SemBase* fields);
 SemBase* CompileEvent(SemBase* name, SemBase* parameters, SemBase* returnType, SemBase* extra);
 // "Alias" or "Selector" (else error 1); yields ConcatList(keyword, text).
 SemBase* CompileExternAlias(SemBase* keyword, SemBase* text);
-// Declares an external method in the current local table (errors 22, 64, 132).
+// Declares an external method in the current local table (errors 22, 64,
+// 132, 49 to 51).
 SemBase* CompileExternDeclaration(SemBase* name, SemBase* library, SemBase* alias,
                                   SemBase* parameters, SemBase* returnType);
+// A Declare in restricted mode: declares nothing and reports 132 (unless the
+// pre-pass's records were refused already) with the declaration's other
+// errors (22, 64, 49 to 51).
+void RefuseExternDeclaration(SemBase* name, SemBase* library, SemBase* parameters, SemBase* returnType);
 // The library text of a Declare given by a String constant's name (error 64).
 SemBase* CompileExternLib(SemBase* name);
 // The implementation table of an interface of the open class (errors 11, 27).

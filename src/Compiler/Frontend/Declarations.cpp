@@ -63,8 +63,35 @@ SemBase* CompileReservedIdentifier() {
   return SemIdentifier::New(string(kPlaceholderName));
 }
 
+namespace {
+
+// A Const line outside methods declares what the pre-pass recorded there; a
+// constant of the name that an earlier compiled Const line of the same
+// class, module or top level declared makes this one a duplicate (lines that
+// conditional compilation skipped are never met).
+void CheckConstantDeclaredOnce(SemBase* name) {
+  Symbol* owner = gContext->blocks.CurrentClass();
+  if (!owner || !owner->IsA(Symbol::kClass)) owner = gContext->blocks.CurrentModule();
+  SymbolTable const* members = nullptr;
+  if (owner && owner->IsA(Symbol::kClass)) members = &static_cast<ClassSymbol*>(owner)->mMembers;
+  else if (owner && owner->IsA(Symbol::kModule)) members = &static_cast<ModuleSymbol*>(owner)->mMembers;
+  if (!members) return;
+  string text = name->toString();
+  Symbol* declared = members->LookupDeclaration(text, gContext->mUnitName, name->Location().mStartLine);
+  if (!declared || !declared->IsA(Symbol::kConstant)) return;
+  bool twice = false;
+  LookupSet same = members->Lookup(text);
+  while (!twice && same.Next())
+    twice = same.Value() != declared && gContext->mConstantsDeclared.count(same.Value()) != 0;
+  gContext->mConstantsDeclared.insert(declared);
+  if (twice) Error(kDuplicateLocalName, name->Location());
+}
+
+}  // namespace
+
 SemBase* CompileConst(SemBase* name, SemBase* value) {
   QX_ASSERT(gContext);
+  if (!gContext->blocks.CurrentMethod() && name) CheckConstantDeclaredOnce(name);
   if (gContext->blocks.CurrentMethod() && name && value) {
     VerifyUniqueName(name);
     ConstantSymbol* constant = new ConstantSymbol(name->toString());

@@ -94,11 +94,9 @@ SemBase* CompileEnumValue(SemBase* ident, SemBase* value) {
   EnumSymbol* theEnum = static_cast<EnumSymbol*>(open);
   ConstantSymbol* member = theEnum->LookupConstant(ident->toString());
   if (!member) return ident;
-  if (member->SourceLine() != ident->Location().mStartLine) {
-    // The name is declared again further down; the later member holds it.
-    Error(kDuplicateLocalName, ident->Location());
-    return ident;
-  }
+  // The name is declared again further down; the later member holds it.
+  // The line's value is checked all the same.
+  if (member->SourceLine() != ident->Location().mStartLine) Error(kDuplicateLocalName, ident->Location());
   // A name that is no constant was reported (126) where the grammar read it.
   if (value && value->IsConstant() && !value->GetType().IsInteger())
     Error(kEnumTypeNotInteger, value->Location());

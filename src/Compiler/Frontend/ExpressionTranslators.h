@@ -13,6 +13,7 @@
 #include "Universal/SimpleVector.h"
 
 class LocalSymbolTable;
+class MethodSymbolTable;
 class PropertySymbol;
 class SemBase;
 class VariableSymbol;
@@ -26,6 +27,10 @@ enum FunctionResultMode : int32_t {
 
 // The implicit "self" parameter of an instance method of the open class (shared null).
 void AddSelfParameter(SemBase* shared);
+// The local table of the method (or accessor) whose header has the name node:
+// the method's own table when the pre-pass declared one there, so overloads
+// never share their Static data; else a table named by the text. Not pushed.
+MethodSymbolTable* NewMethodScope(SemBase* name);
 // Adds the creation of an array with the given upper bounds; yields the array's node.
 SemBase* AllocateNewArray(SimpleVector<SemBase*>& bounds, SemBase* code);
 // Stores value into the variable at target (conversion, locks); error 115 for a constant.

@@ -145,6 +145,39 @@ void TestItemForDeclareLegality(SemBase* item) {
   if (code != kNoCompileError) Error(code, item->Location());
 }
 
+namespace {
+
+// Steps 2 to 5 of a Declare, each reporting its own error: the library text
+// (64 without one), a class member's clash with a property or a constant
+// (22), the restricted-mode refusal when asked (132), and the types an
+// external function cannot take (49 to 51). Answers the library text.
+string CheckExternDeclaration(SemBase* ident, SemBase* library, SemBase* params, SemBase* returnType,
+                              bool refuse) {
+  // 2. The library text.
+  string libraryText;
+  if (library && library->IsConstant())
+    libraryText = library->GetValue().uString;
+  else
+    Error(kLibraryNotAString, CurrentLine());
+  // 3. A class member may not share a property's or a constant's name.
+  if (ClassSymbol* owner = OpenClass()) {
+    if (!gContext->blocks.CurrentMethod() &&
+        (owner->LookupProperty(ident->toString()) || owner->LookupConstant(ident->toString())))
+      Error(kDuplicateLocalName, ident->Location());
+  }
+  // 4. No external code in restricted compiles.
+  if (refuse) Error(kRestrictedDeclare, ident->Location());
+  // 5. What an external function cannot take; a plug-in library takes anything.
+  if (!StartsWithPlugin(libraryText)) {
+    SimpleVector<SemBase*> items = ParameterItems(params);
+    for (unsigned long i = 0; i < items.size(); ++i) TestItemForDeclareLegality(items[i]);
+    if (returnType) TestItemForDeclareLegality(returnType);
+  }
+  return libraryText;
+}
+
+}  // namespace
+
 // external_method = ("Sub" | "Function") IDENTIFIER ... "Lib" library_spec opt_alias
 //                   opt_external_parameters [external_return_type]
 SemBase* CompileExternDeclaration(SemBase* ident, SemBase* library, SemBase* alias, SemBase* params,
@@ -162,26 +195,9 @@ SemBase* CompileExternDeclaration(SemBase* ident, SemBase* library, SemBase* ali
     if (text && text->IsConstant()) linkID = text->GetValue().uString;
   }
   if (linkID.Length() == 0) linkID = ident->toString();
-  // 2. The library text.
-  string libraryText;
-  if (library && library->IsConstant())
-    libraryText = library->GetValue().uString;
-  else
-    Error(kLibraryNotAString, CurrentLine());
-  // 3. A class member may not share a property's or a constant's name.
+  // 2. to 5.
+  string libraryText = CheckExternDeclaration(ident, library, params, returnType, gContext->mRestrictedMode);
   Symbol* method = gContext->blocks.CurrentMethod();
-  if (ClassSymbol* owner = OpenClass()) {
-    if (!method && (owner->LookupProperty(ident->toString()) || owner->LookupConstant(ident->toString())))
-      Error(kDuplicateLocalName, ident->Location());
-  }
-  // 4. No external code in restricted compiles.
-  if (gContext->mRestrictedMode) Error(kRestrictedDeclare, ident->Location());
-  // 5. What an external function cannot take; a plug-in library takes anything.
-  if (!StartsWithPlugin(libraryText)) {
-    SimpleVector<SemBase*> items = ParameterItems(params);
-    for (unsigned long i = 0; i < items.size(); ++i) TestItemForDeclareLegality(items[i]);
-    if (returnType) TestItemForDeclareLegality(returnType);
-  }
   SemBase* result = SemCode::New(IRDataType(), &ident->Location());
   // 6. Module and class members were declared by the pre-pass.
   if (!method) return result;
@@ -234,6 +250,13 @@ void RefuseRestrictedExternals(ModuleSymbol* root) {
   });
   std::stable_sort(lines.begin(), lines.end());
   for (unsigned int line : lines) Error(kRestrictedDeclare, SourceLocation(line));
+}
+
+// external_method in restricted mode
+void RefuseExternDeclaration(SemBase* ident, SemBase* library, SemBase* params, SemBase* returnType) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(ident);
+  CheckExternDeclaration(ident, library, params, returnType, !RefusedBeforeTheParse(ident));
 }
 
 bool RefusedBeforeTheParse(SemBase* name) {

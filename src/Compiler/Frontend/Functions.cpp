@@ -64,19 +64,22 @@ SemBase* Identifier(char const* text, SourceLocation const& location) {
   return SemIdentifier::New(string(text), location);
 }
 
-// The declaration the pre-pass made for the method opened at name, and every
-// method of its owner with that name.
+// The declaration the pre-pass made for the method opened at name, and, when
+// sameName is given, every method of its owner with that name. An inherited
+// method's link name carries its own class's, so only the class's own
+// methods can repeat a link name (and the climb would cost a long chain of
+// classes its length per method).
 MethodSymbol* FindDeclaration(SemBase* name, MethodList* sameName) {
   string text = name->toString();
   unsigned int line = name->Location().mStartLine;
   if (ClassSymbol* owner = CurrentClassSymbol()) {
-    *sameName = owner->LookupMethods(text, kAllMethods);
+    if (sameName) *sameName = owner->LookupOwnMethods(text, kAllMethods);
     return owner->LookupMethodDeclaration(text, gContext->mUnitName, line);
   }
   Symbol* module = gContext->blocks.CurrentModule();
   if (!module || !module->IsA(Symbol::kModule)) return nullptr;
   ModuleSymbol* owner = static_cast<ModuleSymbol*>(module);
-  *sameName = owner->LookupMethods(text, kAllMethods);
+  if (sameName) *sameName = owner->LookupMethods(text, kAllMethods);
   return owner->LookupMethodDeclaration(text, gContext->mUnitName, line);
 }
 
@@ -90,6 +93,13 @@ void CallIntrinsic(SemBase* code, long number) {
 }
 
 }  // namespace
+
+MethodSymbolTable* NewMethodScope(SemBase* name) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(name);
+  MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindDeclaration(name, nullptr);
+  return declaration ? new MethodSymbolTable(declaration) : new MethodSymbolTable(name->toString());
+}
 
 void AddSelfParameter(SemBase* shared) {
   QX_ASSERT(gContext);
@@ -175,7 +185,7 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* tableIndex, SemBase* paramet
 
   code->AddLine(TacOpcode::Enter, gContext->GetLiteral(method->GetLinkID()), tableIndex->GetAddr(),
                 nilTacAddr);
-  code->Append(CompileFunctionProlog(tableIndex, parameters));
+  code->Append(CompileFunctionProlog(tableIndex, parameters, &location));
   if (self) code->AddLine(TacOpcode::Baseref, self->GetAddr(), Int32(kObjectFieldsOffset), nilTacAddr);
   if (body && body->Code()) code->Append(body);
   bool function = !method->GetReturnType().Null();
@@ -205,9 +215,9 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* tableIndex, SemBase* paramet
   return sMethodNodes.KeepOnlyTheCode(method, code);
 }
 
-SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters) {
+SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters, SourceLocation const* location) {
   QX_ASSERT(gContext);
-  SemCode* code = SemCode::New(IRDataType(), nullptr);
+  SemCode* code = SemCode::New(IRDataType(), location);
   SimpleVector<SemBase*> collected;  // the parameters' variables, self first
   SimpleVector<SemBase*> names;
   bool assignsSeen = false, paramArraySeen = false, pending = false;

@@ -18,8 +18,11 @@ struct SourceLocation;
 // structure result's address, zeroing of the table's variables, the locks of
 // reference-counted parameters, the stack check and the wait-cursor call.
 // Checks the order of Assigns, Extends and ParamArray (errors 80 to 84).
-// parameters may be null (generated initialisers).
-SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters);
+// parameters may be null (generated initialisers). The lines carry
+// location's line (the method's declaration), so a stack overflow is
+// reported there; without one, the current line.
+SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters,
+                               SourceLocation const* location = nullptr);
 
 // The items of a parameter list (modifier words, defaults and names of
 // CompileParameter's items) in order, nested lists flattened; none for null.

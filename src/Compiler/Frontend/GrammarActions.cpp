@@ -100,7 +100,7 @@ SemBase* EmptyCodeNode() { return SemCode::New(IRDataType(), nullptr); }
 // sub_scope = (empty)        in: sub_method = opt_shared "Sub" method_name opt_alias sub_scope ...
 // function_scope = (empty)   in: function_method = opt_shared "Function" method_name ...
 SemBase* OpenMethodScope(SemBase* name, SemBase* shared) {
-  int index = PushSymTable(new MethodSymbolTable(name->toString()));
+  int index = PushSymTable(NewMethodScope(name));
   AddSelfParameter(shared);
   return ScopeIndexNode(index);
 }
@@ -186,9 +186,9 @@ SemBase* CompleteExternDeclaration(SemBase* name, SemBase* library, SemBase* ali
                                    SemBase* parameters, SemBase* returnType) {
   PopSymTable();
   // Restricted compiles take no external code wherever the Declare stands;
-  // a module's or class's Declare was refused with the pre-pass's records.
+  // its other errors are still reported.
   if (gContext->mRestrictedMode) {
-    if (!RefusedBeforeTheParse(name)) Error(kRestrictedDeclare, LocationOf(name));
+    RefuseExternDeclaration(name, library, parameters, returnType);
     gContext->mSymbols->NormalDeclarationMode();
     return nullptr;
   }

@@ -617,7 +617,9 @@ char const* KeywordText(int token) {
 
 void InitLexer(char const* text) {
   unsigned char const* t = text ? reinterpret_cast<unsigned char const*>(text) : kEmptyText;
-  sState = LexerState{t, 0, true, 0, 0, true, 0, 0};
+  // A UTF-8 byte-order mark in front of the text is no part of it.
+  uint32_t start = t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF ? 3 : 0;
+  sState = LexerState{t, start, true, 0, start, true, 0, 0};
   uint32_t lf = 0;
   size_t length = std::strlen(reinterpret_cast<char const*>(t));
   for (void const* p = t; (p = std::memchr(p, '\n', length - size_t(static_cast<unsigned char const*>(p) - t)));
@@ -733,6 +735,24 @@ void SkipToEndOfMethod() {
     }
     if (next == kTok_EndOfInput) return;
   }
+}
+
+uint32_t LexerOffset() { return sState.mPosition; }
+
+string LexerText(uint32_t begin, uint32_t end) {
+  // Only what was read so far is known to lie inside the text.
+  if (end > sState.mPosition) end = sState.mPosition;
+  if (begin > end) begin = end;
+  return MakeUTF8(SpanStart(begin), end - begin);
+}
+
+LexerPause::LexerPause() : mSaved(new LexerSavedState(SaveState())) {}
+
+LexerPause::~LexerPause() {
+  RestoreState(*mSaved);
+  delete mSaved;
+  ResetLexerValues();
+  ClearTokenValue();
 }
 
 // --- Lexer ---

@@ -81,7 +81,27 @@ bool IsAtEndOfLine();
 // Reads up to "End Sub"/"End Function" (left unread) or the end of input.
 void SkipToEndOfMethod();
 
+// Byte offset of the reading position in the text InitLexer was given.
+uint32_t LexerOffset();
+// The bytes of that text from begin to end, both offsets LexerOffset gave
+// (cut at the reading position).
+string LexerText(uint32_t begin, uint32_t end);
+
 struct LexerSavedState;
+
+// While it lives, the process-wide lexer may read another text (InitLexer
+// and all); at its end the reading it paused comes back where it was, with a
+// new kNullSemBase and yylval on it, since a compile in between sweeps nodes.
+class LexerPause {
+ public:
+  LexerPause();
+  ~LexerPause();
+  LexerPause(LexerPause const&) = delete;
+  LexerPause& operator=(LexerPause const&) = delete;
+
+ private:
+  LexerSavedState* mSaved;
+};
 
 // A lexer over its own copy of a text with a private state; the global state
 // is swapped in only for the duration of NextToken.

@@ -148,10 +148,12 @@ TacAddr const* SrcContext::GetStaticSymbolAddr(IRDataType const& type, string co
 
 TacAddr const* SrcContext::GetObjectSymbolAddr(IRDataType const& type, string const& name,
                                                unsigned int offset) {
-  TacAddr* addr = nullptr;
-  if (mObjectSymbolAddrs.GetEntry(name, addr)) return addr;
-  addr = Own(new SymbolAddr(kObjectDataStorage, type, name, offset));
-  mObjectSymbolAddrs.AddEntry(name, addr);
+  TacAddr* first = nullptr;
+  bool known = mObjectSymbolAddrs.GetEntry(name, first);
+  if (known && first->StorageOffset() == offset && first->GetType() == type) return first;
+  // A field declared twice (reported) is two fields: each keeps its type and offset.
+  TacAddr* addr = Own(new SymbolAddr(kObjectDataStorage, type, name, offset));
+  if (!known) mObjectSymbolAddrs.AddEntry(name, addr);
   return addr;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 #include "Compiler/InterRep.h"
 #include "Compiler/LanguageOptions.h"
@@ -25,6 +26,7 @@
 class CompilerDelegate;
 class InheritedMethodViews;
 struct JumpRecords;
+struct StructureComponents;
 struct TryRecords;
 class SemCode;
 class StaticDataBlock;
@@ -77,7 +79,7 @@ class SrcContext : public TacLiteralPool {
 
   // Static storage of a link name; the first request fixes its type.
   TacAddr const* GetStaticSymbolAddr(IRDataType const& type, string const& linkName);
-  // An object field by name; the first request fixes type and offset.
+  // An object field by name, offset and type: one operand per field.
   TacAddr const* GetObjectSymbolAddr(IRDataType const& type, string const& name,
                                      unsigned int offset);
 
@@ -130,6 +132,12 @@ class SrcContext : public TacLiteralPool {
   std::shared_ptr<TryRecords> mTries;
   // Class method look-ups kept for this compile (InheritedMethodViews).
   std::shared_ptr<InheritedMethodViews> mMethodViews;
+  // Which structures hold each other, as far as asked (Structures).
+  std::shared_ptr<StructureComponents> mStructureComponents;
+  // Constants outside methods whose Const line was compiled (Declarations).
+  std::unordered_set<Symbol const*> mConstantsDeclared;
+  // Names of the methods and constants of every class (SymbolUtilities).
+  std::shared_ptr<StringSet> mClassMemberNames;
   StringMap<TacAddr*> mObjectSymbolAddrs;
   StringMap<TacAddr*> mStaticSymbolAddrs;
   SimpleVector<StaticDataBlock*> mStaticDataBlocks;

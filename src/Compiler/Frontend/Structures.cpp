@@ -8,7 +8,10 @@
 
 #include <climits>
 #include <cstdint>
-#include <set>
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "Compiler/Frontend/Arrays.h"
 #include "Compiler/Frontend/Classes.h"
@@ -32,6 +35,11 @@
 
 using namespace structures;
 
+// Components of the structure containment graph found so far in a compile.
+struct StructureComponents {
+  std::unordered_map<StructureSymbol*, unsigned> component;
+};
+
 namespace {
 
 SimpleVector<string> Texts(string const& text) {
@@ -41,14 +49,6 @@ SimpleVector<string> Texts(string const& text) {
 }
 
 bool SameText(string const& a, char const* b) { return a.Compare(string(b)) == 0; }
-
-// Error 137, as for any other stack step too large: the size and the bound in KiB.
-void ReportTooLarge(uint32_t bytes, uint32_t bound, SourceLocation const& location) {
-  SimpleVector<string> texts;
-  texts.push_back(ultoa(static_cast<long>(bytes / 1024)));
-  texts.push_back(ultoa(static_cast<long>(bound / 1024)));
-  Error(kStackOffsetOutOfRange, location, texts);
-}
 
 // The value True when the target's byte order is little-endian.
 TacAddr const* TargetIsLittleEndian() {
@@ -80,19 +80,73 @@ bool IsPointerLike(IRDataType const& type, uint32_t stringSize) {
   }
 }
 
-bool Recurses(StructureSymbol* s, IRDataType type, std::set<StructureSymbol*>& visited) {
+// The structure a field holds, itself or as an array field's elements.
+StructureSymbol* HeldStructure(IRDataType type) {
   if (type.GetMainType() == kArrayType) type = type.AsElement();
-  StructureSymbol* inner = StructureOf(type);
-  if (!inner) return false;
-  if (inner == s) return true;
-  if (!visited.insert(inner).second) return false;
-  FieldSymbolIterator it = inner->IterateFields();
-  while (it.Next())
-    if (Recurses(s, it.Value()->GetType(), visited)) return true;
-  return false;
+  return StructureOf(type);
+}
+
+// The component of root in the graph of structures holding structures: two
+// structures hold each other, through any chain of fields, when they share
+// one. Tarjan's walk with explicit stacks, so nesting depth costs no native
+// stack; what a walk finishes is kept for the compile, so every structure
+// and field is visited once in all.
+unsigned ComponentOf(StructureSymbol* root) {
+  if (!gContext->mStructureComponents)
+    gContext->mStructureComponents = std::make_shared<StructureComponents>();
+  std::unordered_map<StructureSymbol*, unsigned>& component = gContext->mStructureComponents->component;
+  auto known = component.find(root);
+  if (known != component.end()) return known->second;
+  struct Frame {
+    StructureSymbol* s;
+    std::vector<StructureSymbol*> held;
+    size_t next;
+  };
+  std::vector<Frame> frames;
+  std::vector<StructureSymbol*> open;
+  std::unordered_map<StructureSymbol*, unsigned> index, low;
+  auto enter = [&](StructureSymbol* s) {
+    index[s] = low[s] = static_cast<unsigned>(index.size());
+    open.push_back(s);
+    Frame frame{s, {}, 0};
+    FieldSymbolIterator it = s->IterateFields();
+    while (it.Next())
+      if (StructureSymbol* held = HeldStructure(it.Value()->GetType())) frame.held.push_back(held);
+    frames.push_back(std::move(frame));
+  };
+  enter(root);
+  while (!frames.empty()) {
+    Frame& top = frames.back();
+    if (top.next < top.held.size()) {
+      StructureSymbol* next = top.held[top.next++];
+      if (component.count(next)) continue;  // finished: in a component of its own
+      if (!index.count(next)) enter(next);
+      else low[top.s] = std::min(low[top.s], index[next]);  // still open: a cycle
+      continue;
+    }
+    StructureSymbol* done = top.s;
+    frames.pop_back();
+    if (!frames.empty()) low[frames.back().s] = std::min(low[frames.back().s], low[done]);
+    if (low[done] != index[done]) continue;
+    unsigned id = static_cast<unsigned>(component.size());
+    StructureSymbol* member = nullptr;
+    do {
+      member = open.back();
+      open.pop_back();
+      component[member] = id;
+    } while (member != done);
+  }
+  return component[root];
 }
 
 }  // namespace
+
+void ReportTooLarge(uint64_t bytes, uint64_t bound, SourceLocation const& location) {
+  SimpleVector<string> texts;
+  texts.push_back(ultoa(static_cast<long>(bytes / 1024)));
+  texts.push_back(ultoa(static_cast<long>(bound / 1024)));
+  Error(kStackOffsetOutOfRange, location, texts);
+}
 
 bool ArrayFieldNeedsSwapping(StructureFieldSymbol* field) {
   QX_ASSERT(field);
@@ -104,8 +158,9 @@ bool ArrayFieldNeedsSwapping(StructureFieldSymbol* field) {
 
 bool CheckStructureRecursion(StructureSymbol* s, StructureFieldSymbol* field) {
   QX_ASSERT(s && field);
-  std::set<StructureSymbol*> visited;
-  return Recurses(s, field->GetType(), visited);
+  StructureSymbol* inner = HeldStructure(field->GetType());
+  // s holds inner, so inner holds s exactly when the two share a component.
+  return inner && (inner == s || ComponentOf(inner) == ComponentOf(s));
 }
 
 // structure_definition = "Structure" IDENTIFIER EOL structure_begin ...
@@ -130,19 +185,27 @@ SemBase* CompileStructureField(SemBase* ident, SemBase* ubound, SemBase* type, S
   Symbol* open = gContext->blocks.CurrentStructure();
   if (!open) return ident;
   StructureSymbol* s = static_cast<StructureSymbol*>(open);
-  StructureFieldSymbol* field = s->LookupField(ident->toString());
-  if (!field) return ident;
-  if (field->SourceLine() != ident->Location().mStartLine) Error(kDuplicateLocalName, ident->Location());
-  if (SameText(ident->toString(), "Size") || SameText(ident->toString(), "StringValue"))
-    Error(kDuplicateLocalName, ident->Location());
+  string name = ident->toString();
+  // This line's own field: a name declared twice has two, each of its own type.
+  Symbol* own = s->mFields.LookupDeclaration(name, gContext->mUnitName, ident->Location().mStartLine);
+  if (!own || !own->IsA(Symbol::kStructureField)) return ident;
+  StructureFieldSymbol* field = static_cast<StructureFieldSymbol*>(own);
+  // A refused line generates nothing; its checks still run.
+  bool refused = s->LookupField(name) != field;
+  if (SameText(name, "Size") || SameText(name, "StringValue")) refused = true;
+  if (refused) Error(kDuplicateLocalName, ident->Location());
   if (CheckStructureRecursion(s, field)) Error(kRecursiveStructure, type->Location());
   IRDataType declared = type->GetType();
   SimpleDataType main = declared.GetMainType();
   SemBase* accessors = nullptr;
   if (ubound) {
-    if (ubound->IsList() || field->GetType().GetDimensions() != 1) Error(kFieldArrayNotOneDimension, ubound->Location());
-    else ValidateArrayUbound(ubound);
-    accessors = StructureArrayField(field);
+    if (ubound->IsList() || field->GetType().GetDimensions() != 1) {
+      Error(kFieldArrayNotOneDimension, ubound->Location());
+      refused = true;
+    } else {
+      ValidateArrayUbound(ubound);
+    }
+    if (!refused) accessors = StructureArrayField(field);
     if (declared.RefCounted() && main != kStringType)
       Error(kReferenceCountedField, type->Location(), Texts(type->toString()));
     else if (main == kStringType && !stringSize)
@@ -150,14 +213,15 @@ SemBase* CompileStructureField(SemBase* ident, SemBase* ubound, SemBase* type, S
   } else if (stringSize) {
     // The pre-pass took the size by its value, whatever literal type wrote it.
     if (field->mStringSize < 1) Error(kFieldSizeBelowOne, stringSize->Location());
-    int n = static_cast<int>(field->mStringSize);
+    SemBase* (*text)(StructureFieldSymbol*, int) = nullptr;
     switch (main) {
-      case kStringType: accessors = StructureStringField(field, n); break;
-      case kExternalCStringType: accessors = StructureCStringField(field, n); break;
-      case kExternalPStringType: accessors = StructurePStringField(field, n); break;
-      case kExternalWStringType: accessors = StructureWStringField(field, n); break;
+      case kStringType: text = StructureStringField; break;
+      case kExternalCStringType: text = StructureCStringField; break;
+      case kExternalPStringType: text = StructurePStringField; break;
+      case kExternalWStringType: text = StructureWStringField; break;
       default: Error(kSizeOnNonStringType, type->Location() + stringSize->Location()); break;
     }
+    if (text && !refused) accessors = text(field, static_cast<int>(field->mStringSize));
   } else if (main == kStringType) {
     Error(kStringFieldWithoutSize, ident->Location() + type->Location());
   } else if (declared.RefCounted() && main != kExternalWStringType) {

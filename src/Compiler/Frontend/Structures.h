@@ -4,6 +4,8 @@
 // structure's name, and the restricted-mode field refusal.
 #pragma once
 
+#include <cstdint>
+
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/ParserError.h"
 
@@ -13,6 +15,10 @@ class StructureFieldSymbol;
 
 // Structures larger than this never travel by value on the stack.
 constexpr unsigned int kLargestStackStructure = 32 * 1024;
+
+// Error 137 at location, as for any other declaration too large: the size
+// and the bound in KiB.
+void ReportTooLarge(uint64_t bytes, uint64_t bound, SourceLocation const& location);
 
 class MethodSymbol;
 // Error 137 at location for each ByVal parameter and a result of a

@@ -8,12 +8,39 @@
 #include "Compiler/SourceLinePosition.h"
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Compiler/SymbolTable/TypeSymbols.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {
 unsigned int CurrentLine() { return static_cast<unsigned int>(current_line()); }
 
 bool NotEmpty(MethodList const& list) { return list && list->size() > 0; }
+
+void CollectClassMemberNames(ModuleSymbol* module, StringSet& names) {
+  TypeSymbolIterator types = module->IterateTypes();
+  while (types.Next()) {
+    if (!types.Value()->IsA(Symbol::kClass)) continue;
+    SymbolTableIterator members(&static_cast<ClassSymbol*>(types.Value())->mMembers);
+    while (members.Next())
+      if (members.Value()->IsA(Symbol::kMethod) || members.Value()->IsA(Symbol::kConstant))
+        names.Add(members.Value()->Name());
+  }
+  ModuleSymbolIterator modules = module->IterateModules();
+  while (modules.Next()) CollectClassMemberNames(modules.Value(), names);
+}
+
+// Whether some class of the compile has a method or a constant of the name:
+// only then can a walk up a class's parents find one. Gathered once, as a
+// walk per declaration would cost a long chain of classes its length each.
+bool SomeClassDeclares(string const& name) {
+  if (!gContext->mClassMemberNames) {
+    gContext->mClassMemberNames = std::make_shared<StringSet>();
+    Symbol* root = gContext->blocks.Root();
+    if (root && root->IsA(Symbol::kModule))
+      CollectClassMemberNames(static_cast<ModuleSymbol*>(root), *gContext->mClassMemberNames);
+  }
+  return gContext->mClassMemberNames->Contains(name);
+}
 
 // The number of the first clash of name in the current scope, or 0.
 int FirstClash(string const& name) {
@@ -31,12 +58,19 @@ int FirstClash(string const& name) {
     return current->LookupConstant(name) ? kNameClashesWithConstant : 0;
   }
   bool methodScope = current->IsMethodTable();
+  // A class body's own table is its initialiser's method table, right inside
+  // the class's object table; tables of methods and accessors open inside it.
+  bool classBody = methodScope && current->mNext && current->mNext->IsObjectTable();
   if (Symbol* cls = blocks.CurrentClass()) {
-    if (!methodScope) {
+    if (!methodScope || classBody) {
       ClassSymbol* classSymbol = static_cast<ClassSymbol*>(cls);
       if (classSymbol->LookupEvent(name)) return kNameClashesWithEvent;
-      if (NotEmpty(classSymbol->LookupMethods(name, kNormalMethods)))
+      bool declared = SomeClassDeclares(name);
+      if (declared && NotEmpty(classSymbol->LookupMethods(name, kNormalMethods)))
         return kNameClashesWithClassMethod;
+      // A property named like a constant of the class would leave a use of
+      // the name to whichever look-up runs first.
+      if (declared && classSymbol->LookupConstant(name)) return kNameClashesWithConstant;
     }
   }
   if (Symbol* mod = blocks.CurrentModule()) {

@@ -17,12 +17,13 @@ Ref<DataBlock> Linker::Link(Ref<CodeModule> source, Ref<DebuggerSymbols> debug,
   mSrc = source;
   mDebugSymbols = debug;
   mDelegate = delegate;
-  if (!CheckReservedNames()) return Ref<DataBlock>();
+  if (!CheckReservedNames() || !CheckDataNames()) return Ref<DataBlock>();
   GenerateStaticInitializerAndFinalizer();
   PrepareCodeModule();
   MergeModuleFunctions();
-  MergeModuleStaticData();
-  MergeModuleLiterals();
+  if (!LinkCancelled()) MergeModuleStaticData();
+  if (!LinkCancelled()) MergeModuleLiterals();
+  if (LinkCancelled()) return Ref<DataBlock>();
   Ref<DataBlock> result = FormatLink();
   if (LinkCancelled()) return Ref<DataBlock>();
   if (mDebugSymbols) mDebugSymbols->FinishLink(mSrc->mDebugData);
@@ -51,6 +52,22 @@ bool Linker::CheckReservedNames() {
   return true;
 }
 
+bool Linker::CheckDataNames() {
+  string name;
+  StringSetIterator* twice = mSrc->mGlobalsDefinedTwice.NewIterator();
+  bool found = twice->Next(name);
+  delete twice;
+  StringMap<unsigned long> blocks;
+  for (unsigned long i = 0; !found && i < mSrc->mStaticData.size(); ++i) {
+    name = mSrc->mStaticData[i]->mName;
+    found = blocks.HasEntry(name);
+    blocks.AddEntry(name, i);
+  }
+  if (found)
+    LinkError(kLinkErrorDuplicateName, string("The data ") + name + string(" is defined more than once."));
+  return !found;
+}
+
 void Linker::GenerateStaticInitializerAndFinalizer() {
   GenerateListCaller(string(kInitializerCallerName), mSrc->mInitializers);
   GenerateListCaller(string(kFinalizerCallerName), mSrc->mFinalizers);
@@ -67,9 +84,11 @@ void Linker::MergeModuleFunctions() {
     marks += mSrc->mFunctions[i]->mExceptionMarks.size();
   }
   // Sized once, so that nothing grows while appending.
-  if (bytes) mOneCode->resize((unsigned int)bytes);
-  if (imports) mOneCode->mImports.resize(imports);
-  if (marks) mOneCode->mExceptionMarks.resize(marks);
+  if (!mOneCode->TryResize((unsigned int)bytes) || !mOneCode->mImports.TryResize(imports) ||
+      !mOneCode->mExceptionMarks.TryResize(marks)) {
+    LinkError(kLinkErrorNoMemory, string("No memory could be had for the code."));
+    return;
+  }
   for (unsigned long i = 0; i < mSrc->mFunctions.size(); ++i) {
     FunctionBlock* f = mSrc->mFunctions[i];
     unsigned long start = mOneCode->Length();
@@ -78,6 +97,7 @@ void Linker::MergeModuleFunctions() {
     range.start = start;
     range.length = f->Length();
     range.marks = f->mExceptionMarks;
+    for (unsigned long k = 0; k < f->mLineIndex.Count(); ++k) range.lines.push_back(f->mLineIndex.Item(k));
     mFunctionRanges.push_back(range);
     if (mDebugSymbols) mDebugSymbols->RecordFunction(f, (unsigned int)start);
     mOneCode->Append(f);
@@ -93,8 +113,10 @@ void Linker::MergeModuleStaticData() {
     bytes += mSrc->mStaticData[i]->Length();
     imports += mSrc->mStaticData[i]->mImports.size();
   }
-  if (bytes) mStaticData->resize((unsigned int)bytes);
-  if (imports) mStaticData->mImports.resize(imports);
+  if (!mStaticData->TryResize((unsigned int)bytes) || !mStaticData->mImports.TryResize(imports)) {
+    LinkError(kLinkErrorNoMemory, string("No memory could be had for the static data."));
+    return;
+  }
   for (unsigned long i = 0; i < mSrc->mStaticData.size(); ++i) {
     StaticDataBlock* d = mSrc->mStaticData[i];
     mStaticDataMap.AddEntry(d->mName.GetUTF8String(), mStaticData->Length());
@@ -103,41 +125,55 @@ void Linker::MergeModuleStaticData() {
   }
 }
 
-namespace {
-// The five words WriteLiteral puts before a literal's bytes.
-constexpr unsigned long kLiteralHeaderBytes = 20;
-}  // namespace
-
 void Linker::MergeModuleLiterals() {
   QX_ASSERT_AT(mOneCode, __FILE__, __LINE__, "mOneCode");
   QX_ASSERT_AT(!mLiteralData, __FILE__, __LINE__, "NULL == mLiteralData");
-  QX_ASSERT_AT(mStaticData, __FILE__, __LINE__, "mStaticData");
   mLiteralData = mSrc->MakeDataBlock();
-  // Each distinct text once, in the order of first use; the block is sized
-  // for all of them first, so that a large one is not copied again at every
-  // growth step while it fills.
-  SimpleVector<string> texts;
-  unsigned long bytes = 0;
-  auto take = [&](Import const& record) {
-    if (!record.IsStringLiteral()) return;
-    string const& text = record.mName;
-    if (text.Length() == 0 || mLiterals.HasEntry(text)) return;
-    bytes = (bytes + 3) & ~3ul;
-    mLiterals.AddEntry(text, bytes);
-    texts.push_back(text);
-    stringStorage* body = text.ExtractStringStorage();
-    bytes += kLiteralHeaderBytes + body->capacity;
-    body->RemoveReference();
-  };
-  for (unsigned long i = 0; i < mOneCode->mImports.size(); ++i) take(mOneCode->mImports[i]);
-  for (unsigned long i = 0; i < mStaticData->mImports.size(); ++i) take(mStaticData->mImports[i]);
-  if (bytes) mLiteralData->resize((unsigned int)bytes);
-  for (unsigned long i = 0; i < texts.size(); ++i) WriteLiteral(texts[i]);
+  QX_ASSERT_AT(mStaticData, __FILE__, __LINE__, "mStaticData");
+  // Sized once, like the other merges.
+  uint64_t bytes = LiteralRecordBytes();
+  if (bytes > 0xFFFFFFFFu || !mLiteralData->TryResize((unsigned int)bytes)) {
+    LinkError(kLinkErrorNoMemory, string("No memory could be had for the literals."));
+    return;
+  }
+  for (unsigned long i = 0; i < mOneCode->mImports.size(); ++i)
+    if (mOneCode->mImports[i].IsStringLiteral()) MergeOneLiteral(mOneCode->mImports[i].mName);
+  for (unsigned long i = 0; i < mStaticData->mImports.size(); ++i)
+    if (mStaticData->mImports[i].IsStringLiteral()) MergeOneLiteral(mStaticData->mImports[i].mName);
 }
 
-void Linker::WriteLiteral(string const& text) {
+namespace {
+
+constexpr uint32_t kLiteralHeaderBytes = 20;
+
+uint32_t LiteralBufferBytes(string const& text) {
+  stringStorage* body = text.ExtractStringStorage();
+  uint32_t capacity = body ? body->capacity : 0;
+  if (body) body->RemoveReference();
+  return capacity;
+}
+
+}  // namespace
+
+uint64_t Linker::LiteralRecordBytes() {
+  StringMapCase<bool> seen;
+  uint64_t bytes = 0;
+  LinkableDataBlock* blocks[2] = {mOneCode, mStaticData};
+  for (LinkableDataBlock* block : blocks)
+    for (unsigned long i = 0; i < block->mImports.size(); ++i) {
+      Import const& item = block->mImports[i];
+      if (!item.IsStringLiteral() || item.mName.Length() == 0 || seen.HasEntry(item.mName)) continue;
+      seen.AddEntry(item.mName, true);
+      bytes = (bytes + 3) / 4 * 4 + kLiteralHeaderBytes + LiteralBufferBytes(item.mName);
+    }
+  return bytes;
+}
+
+void Linker::MergeOneLiteral(string const& text) {
   QX_ASSERT_AT(mLiteralData, __FILE__, __LINE__, "mLiteralData");
+  if (text.Length() == 0 || mLiterals.HasEntry(text)) return;
   while (mLiteralData->Length() % 4) mLiteralData->Append8(0);
+  mLiterals.AddEntry(text, mLiteralData->Length());
   stringStorage* body = text.ExtractStringStorage();
   mLiteralData->Append32(1);
   mLiteralData->Append32(0);
@@ -154,9 +190,12 @@ void Linker::DelegateIdle() {
 
 void Linker::LinkError(int code, string const& text) {
   if (mCancelled) return;
-  if (mDelegate)
-    mDelegate->LinkerFailed(string("Linker failed with error #") + ultoa(code) + string(" ") + text);
+  if (mDelegate) mDelegate->LinkerFailed(FailureText(code, text));
   mCancelled = 1;
+}
+
+string Linker::FailureText(int code, string const& text) {
+  return string("Linker failed with error #") + ultoa(code) + string(" ") + text;
 }
 
 string Linker::StubName(string const& linkName) {
@@ -208,6 +247,7 @@ void Linker::Merge(Ref<CodeModule> dest, Ref<CodeModule> source) {
   UniteSets(dest->mNameSetB, source->mNameSetB);
   CopyMapEntries(dest->mGlobals, source->mGlobals);
   CopyMapEntries(dest->mCountedGlobals, source->mCountedGlobals);
+  UniteSets(dest->mGlobalsDefinedTwice, source->mGlobalsDefinedTwice);
   CopyMapEntries(dest->mInitializers, source->mInitializers);
   CopyMapEntries(dest->mFinalizers, source->mFinalizers);
   if (source->mDebugData) {

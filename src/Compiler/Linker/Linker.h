@@ -24,15 +24,17 @@ enum LinkErrorCode : int {
   kLinkErrorOtherLibrary = 4,     // a code pointer into another library
   kLinkErrorMissingData = 5,      // a data reference without a place
   kLinkErrorNoMemory = 6,         // memory for the code or data could not be had
-  kLinkErrorDuplicateName = 7,    // two functions of one link name
+  kLinkErrorDuplicateName = 7,    // two functions or two pieces of data of one link name
 };
 
 // Where one function of the module ended up in the merged code, with the
-// exception marks it carried (offsets relative to the function).
+// exception marks and the line table it carried (offsets relative to the
+// function).
 struct LinkedFunctionRange {
   unsigned long start = 0;
   unsigned long length = 0;
   SimpleVector<ExceptionMark> marks;
+  SimpleVector<CodeOffsetToLineIndex::Entry> lines;
 };
 
 class Linker {
@@ -51,19 +53,21 @@ class Linker {
   // linker whose FormatLink answers null: ask LinkCancelled()).
   Ref<DataBlock> Link(Ref<CodeModule> source, Ref<DebuggerSymbols> debug, LinkerDelegate* delegate);
 
-  // The steps of Link.
+  // The steps of Link. A merge that cannot have the memory for its block
+  // fails the link; the steps after it are skipped.
   void GenerateStaticInitializerAndFinalizer();
   void MergeModuleFunctions();
   void MergeModuleStaticData();
   void MergeModuleLiterals();
-  // One literal (its text already entered in mLiterals at the current length).
-  void WriteLiteral(string const& text);
+  void MergeOneLiteral(string const& text);
 
   bool LinkCancelled() const { return mCancelled != 0; }
   // Lets the delegate stop the link.
   void DelegateIdle();
   // Reports the first failure of a link to the delegate and cancels the link.
   void LinkError(int code, string const& text);
+  // The message LinkError hands the delegate.
+  static string FailureText(int code, string const& text);
 
   static string StubName(string const& linkName);
   // A pool of zero-terminated strings without duplicates; answers the offset.
@@ -96,4 +100,9 @@ class Linker {
  private:
   // A definition that takes one of the linker's own names fails the link.
   bool CheckReservedNames();
+  // Bytes of the records of the distinct literals the merged blocks name.
+  uint64_t LiteralRecordBytes();
+  // Two pieces of static data under one link name fail the link, as two
+  // functions do: one would silently overlay the other.
+  bool CheckDataNames();
 };

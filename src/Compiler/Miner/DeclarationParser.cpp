@@ -12,12 +12,13 @@ namespace prepass {
 CompilerDelegate* sDelegate = nullptr;
 bool sSyntaxError = false;
 
-void FlagError(char const* message) {
+void FlagError(char const* message) { FlagError(message, static_cast<unsigned int>(current_line())); }
+
+void FlagError(char const* message, unsigned int line) {
   // The message is for whoever debugs the pre-pass; the delegate gets code 1 only.
   (void)message;
   sSyntaxError = true;
   if (!sDelegate) return;
-  unsigned int line = static_cast<unsigned int>(current_line());
   sDelegate->CompilerError(CompileError(kSyntaxError, SourceLocation(line)));
 }
 
@@ -27,12 +28,12 @@ string ParseDeclarationName() {
   return string();
 }
 
-void ParseMethodBody(int endToken) {
+void ParseMethodBody(int endToken, unsigned int openedAt) {
   for (;;) {
     // The body's tokens are only counted past: they need no values.
     int token = GetTokenWithoutValue();
     if (token == kTok_EndOfInput) {
-      FlagError("end of input in method body");
+      FlagError("end of input in method body", openedAt);
       return;
     }
     if (token != kTok_End) continue;
@@ -47,7 +48,7 @@ void ParseMethodBody(int endToken) {
         FlagError("bad scope end in method body");
         return;
       case kTok_EndOfInput:
-        FlagError("end of input in method body");
+        FlagError("end of input in method body", openedAt);
         return;
       default:
         break;

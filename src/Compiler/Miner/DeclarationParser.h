@@ -10,11 +10,15 @@
 #include "Universal/ZORVstring.h"
 
 class CompilerDelegate;
+class DirectiveForesight;
 
 // Every declaration of source, in a unit table named unitName that the caller
 // owns; null when a syntax error was reported (each reaches delegate, which may
-// be null, as compile error 1 on its line).
-UnitSymbolTable* ParseDeclarations(string unitName, string source, CompilerDelegate* delegate);
+// be null, as compile error 1 on its line). With foresight, the top level's
+// #if branches that conditional compilation will skip are skipped here too;
+// without, or where foresight cannot tell, every branch is recorded.
+UnitSymbolTable* ParseDeclarations(string unitName, string source, CompilerDelegate* delegate,
+                                   DirectiveForesight* foresight = nullptr);
 
 // A host method line ("Private Shared Function F(x As Integer) As String") as a
 // new method owned by the caller; null when the line is not a Sub or Function.

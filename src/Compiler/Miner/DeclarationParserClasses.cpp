@@ -229,7 +229,8 @@ void ReadMembers(MemberRules const& rules, Container const& c, unsigned int dept
       case kTok_EOL:
         break;
       case kTok_EndOfInput:
-        FlagError(rules.endOfInputError);
+        // At the container's own line: reading stopped past the last one.
+        FlagError(rules.endOfInputError, c.theClass ? c.theClass->SourceLine() : c.module->SourceLine());
         return;
       default:
         unknown = true;
@@ -301,7 +302,7 @@ InterfaceSymbol* ParseInterfaceDeclaration() {
         }
         break;
       case kTok_EndOfInput:
-        FlagError("end of input in interface");
+        FlagError("end of input in interface", theInterface->SourceLine());
         done = true;
         break;
       default:
@@ -379,7 +380,7 @@ MethodSymbol* ParseGetterDeclaration(PropertySymbol* property, ClassSymbol* owne
   getter->SetReturnType(property->GetType());
   AddAccessorParameters(getter, property, ownerClass);
   AddToOwner(getter, ownerClass, ownerModule);
-  ParseMethodBody(kTok_IDENTIFIER);
+  ParseMethodBody(kTok_IDENTIFIER, getter->SourceLine());
   return getter;
 }
 
@@ -393,7 +394,7 @@ MethodSymbol* ParseSetterDeclaration(PropertySymbol* property, ClassSymbol* owne
   value->SetType(property->GetType());
   setter->AddParameter(value);
   AddToOwner(setter, ownerClass, ownerModule);
-  ParseMethodBody(kTok_IDENTIFIER);
+  ParseMethodBody(kTok_IDENTIFIER, setter->SourceLine());
   return setter;
 }
 

@@ -103,6 +103,12 @@ void ParseTopLevelDeclarations(UnitSymbolTable* unit) {
       case kTok_Module:
         unit->AddModule(ParseModuleDeclaration(0));
         break;
+      case kTok_HashIf:
+      case kTok_HashElseIf:
+      case kTok_HashElse:
+      case kTok_HashEndIf:
+        ReadDirective(token);
+        break;
       case kTok_EOL:
         break;
       case kTok_EndOfInput:
@@ -162,10 +168,13 @@ void ParseTopLevelVariableDeclarations(UnitSymbolTable* unit) {
 
 }  // namespace prepass
 
-UnitSymbolTable* ParseDeclarations(string unitName, string source, CompilerDelegate* delegate) {
+UnitSymbolTable* ParseDeclarations(string unitName, string source, CompilerDelegate* delegate,
+                                   DirectiveForesight* foresight) {
   std::unique_ptr<UnitSymbolTable> unit(new UnitSymbolTable(unitName));
   PrePassScope scope(source.CString(), delegate);
+  prepass::ResetDirectives(foresight);
   prepass::ParseTopLevelDeclarations(unit.get());
+  prepass::ResetDirectives(nullptr);
   if (prepass::sSyntaxError) return nullptr;
   return unit.release();
 }

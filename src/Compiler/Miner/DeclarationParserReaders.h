@@ -11,6 +11,7 @@
 #include "Universal/ZORVstring.h"
 
 class CompilerDelegate;
+class DirectiveForesight;
 
 namespace prepass {
 
@@ -21,13 +22,17 @@ extern bool sSyntaxError;
 // Deeper nesting than this is reported instead of recursed into.
 constexpr unsigned int kMaxNesting = 256;
 
-// Records a syntax error: code 1 on the current line, to the delegate if any.
+// Records a syntax error: code 1 on the current line (or the given one), to
+// the delegate if any.
 void FlagError(char const* message);
+void FlagError(char const* message, unsigned int line);
 // Reads one token: its text when it is an identifier, else "" and an error.
 string ParseDeclarationName();
 // Skips a method body through "End" followed by endToken (Sub, Function, or
-// IDENTIFIER for accessors); reports a foreign scope end or the end of input.
-void ParseMethodBody(int endToken);
+// IDENTIFIER for accessors); reports a foreign scope end, or the end of input
+// at openedAt, the line of the method's declaration (reading stopped past
+// the last line).
+void ParseMethodBody(int endToken, unsigned int openedAt);
 
 // Text of the token read last (yylval's).
 string TokenText();
@@ -76,6 +81,13 @@ void ParseStructureField(bool& isArray, int& bound, IRDataType& type, unsigned i
 EnumSymbol* ParseEnumDeclaration();
 ConstantSymbol* ParseEnumValue(EnumSymbol* owner);
 DelegateSymbol* ParseDelegateDeclaration();
+
+// Conditional compilation at the top level: forgets the open blocks and
+// asks foresight (may be null: every branch is read) from here on.
+void ResetDirectives(DirectiveForesight* foresight);
+// After an #if, #elseif, #else or #endif token that begins a line: reads the
+// line and skips what the parse will skip.
+void ReadDirective(int token);
 
 // The top level of a unit.
 void ParseTopLevelDeclarations(UnitSymbolTable* unit);

@@ -246,13 +246,13 @@ MethodSymbol* ParseMethodDeclaration(bool isFunction, TypeSymbol* owner, bool is
 
 MethodSymbol* ParseSubDeclaration(ClassSymbol* owner, bool isShared) {
   MethodSymbol* method = ParseMethodDeclaration(false, owner, isShared);
-  ParseMethodBody(kTok_Sub);
+  ParseMethodBody(kTok_Sub, method->SourceLine());
   return method;
 }
 
 MethodSymbol* ParseFunctionDeclaration(ClassSymbol* owner, bool isShared) {
   MethodSymbol* method = ParseMethodDeclaration(true, owner, isShared);
-  ParseMethodBody(kTok_Function);
+  ParseMethodBody(kTok_Function, method->SourceLine());
   return method;
 }
 

@@ -136,10 +136,13 @@ MethodSymbolTable::MethodSymbolTable(MethodSymbol* method)
 void MethodSymbolTable::PrepareVariable(VariableSymbol* variable) {
   StorageClass storage = variable->GetStorageClass();
   // A frame variable's link ID serves only debug data: made when asked for.
+  // A method's Static data is global data: its scope carries a mark that no
+  // property's link name holds ("%" is not part of any name), so a module or
+  // class named like the method cannot lend its fields the same storage.
   if (storage == kStackDataStorage)
     variable->DeferLinkID(mQualifiedName);
   else
-    variable->ComputeLinkID(mQualifiedName);
+    variable->ComputeLinkID(storage == kStaticDataStorage ? mQualifiedName + string("%") : mQualifiedName);
   QX_ASSERT_AT(storage == kStaticDataStorage || storage == kStackDataStorage, __FILE__, __LINE__,
                "illegal storage class for method variable");
   if (mStorageMode == kStackDataStorage) {

@@ -448,4 +448,29 @@ TEST(ScriptCodeRegistry, FindsFunctionsByAddressAndSortsMarks) {
   EXPECT_EQ(FindScriptFunction(code + 10), nullptr);
 }
 
+// An address's line is that of the last entry at or before it in its own
+// function; code before the first entry (the prolog) and outside every
+// function has none.
+TEST(ScriptCodeRegistry, MapsAddressesToTheirLines) {
+  static uint8_t code[64];
+  ScriptCodeLine lines[] = {{8, 3}, {20, 4}, {20, 9}, {30, 5}};
+  int32_t h = RegisterScriptFunction(code, 40, nullptr, 0, lines, 4);
+  struct Row {
+    int offset;
+    bool known;
+    uint32_t line;
+  } const rows[] = {{0, false, 0}, {7, false, 0}, {8, true, 3}, {19, true, 3}, {20, true, 9},
+                    {29, true, 9}, {30, true, 5}, {39, true, 5}, {40, false, 0}};
+  for (Row const& r : rows) {
+    uint32_t line = 0;
+    EXPECT_EQ(ScriptLineAt(code + r.offset, &line), r.known) << r.offset;
+    if (r.known) {
+      EXPECT_EQ(line, r.line) << r.offset;
+    }
+  }
+  UnregisterScriptFunction(h);
+  uint32_t line = 0;
+  EXPECT_FALSE(ScriptLineAt(code + 8, &line));
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -222,6 +224,20 @@ TEST_F(ObjectTest, NewObjectOfNilClassRaisesAndOfInterfaceAsserts) {
     ADD_FAILURE() << "an interface was instantiated";
   } catch (AssertionFired const& fired) {
     EXPECT_EQ(fired.line, 282);
+  }
+}
+
+// A record whose size wrapped past 2 GiB (or lost its header) cannot be had
+// either: the same catchable exception, never a failed assertion.
+TEST_F(ObjectTest, InstanceSizeBelowTheHeaderRaisesNilObject) {
+  for (int32_t size : {INT32_MIN + 23, -1, 0, 23}) {
+    SCOPED_TRACE(size);
+    RuntimeClass* broken = MakeClass(nullptr, 0);
+    broken->instanceSize = size;
+    size_t before = UnhandledLog().size();
+    EXPECT_EQ(RuntimeNewObject(broken), nullptr);
+    ASSERT_EQ(UnhandledLog().size(), before + 1);
+    EXPECT_EQ(UnhandledLog().back().cls, &NilObjectClass());
   }
 }
 

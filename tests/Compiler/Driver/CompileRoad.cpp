@@ -36,6 +36,7 @@ void KeepTac(TacBlock const& mainBody, void* cookie) {
 void ApplyEngineSettings(Compiler& compiler) {
   SetIntrinsicLinkNames(compiler);
   SetEngineTargets(compiler);
+  SetEngineCodeOptions(compiler);
 }
 
 RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const& adjust,
@@ -50,7 +51,13 @@ RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const
     if (declared) decls->MergeUnitSymbols(declared, string("runtime"));
     delete declared;
   }
-  UnitSymbolTable* unit = ParseDeclarations(string(), source, &delegate);
+  Compiler compiler;
+  ApplyEngineSettings(compiler);
+  compiler.SetDelegate(&delegate);
+  compiler.mTacObserver = KeepTac;
+  compiler.mTacObserverCookie = &result;
+  if (adjust) adjust(compiler);
+  UnitSymbolTable* unit = ParseDeclarations(string(), source, &delegate, &compiler);
   if (!unit) {
     result.prepassOk = false;
     delete decls;
@@ -59,12 +66,6 @@ RoadResult RunRoad(std::string const& text, std::function<void(Compiler&)> const
   decls->MergeUnitSymbols(unit, string());
   delete unit;
   ResolveDeclarations(decls, &delegate);
-  Compiler compiler;
-  ApplyEngineSettings(compiler);
-  compiler.SetDelegate(&delegate);
-  compiler.mTacObserver = KeepTac;
-  compiler.mTacObserverCookie = &result;
-  if (adjust) adjust(compiler);
   Ref<CodeModule> module = compiler.Compile(source, string(), decls);
   result.compiled = module;
   result.module = module;

@@ -608,4 +608,16 @@ TEST(CompileRoadRobustness, ALongInheritanceChainOnASmallThread) {
   EXPECT_TRUE(result.compiled);
 }
 
+// The structure self-containment check walks nesting without recursion.
+TEST(CompileRoadRobustness, ADeepChainOfStructuresOnASmallThread) {
+  std::string text = "Module M\n  Structure S0\n    x As Integer\n  End Structure\n";
+  for (int i = 1; i < 20000; ++i)
+    text += "  Structure S" + std::to_string(i) + "\n    x As S" + std::to_string(i - 1) + "\n  End Structure\n";
+  text += "End Module\n";
+  RoadResult result;
+  RunBounded("the structure chain's compile", 256 * 1024, 120, [&] { result = RunRoad(text); });
+  EXPECT_TRUE(result.errors.empty()) << QxcOutput(result, false).substr(0, 2000);
+  EXPECT_TRUE(result.compiled);
+}
+
 }  // namespace

@@ -54,16 +54,16 @@ Ref<CodeModule> CompileAs(std::string const& text, uint32_t codeType, Errors* er
   std::unique_ptr<GlobalSymbolTable> decls(
       MakeQxScriptRuntimeDeclarations(reinterpret_cast<QxScriptCorrespondent*>(0x1234)));
   DeclareBuiltins(decls.get());
-  UnitSymbolTable* unit = ParseDeclarations(string(), source, errors);
-  if (!unit) return Ref<CodeModule>();
-  decls->MergeUnitSymbols(unit, string());
-  delete unit;
-  ResolveDeclarations(decls.get(), errors);
   Compiler compiler;
   SetIntrinsicLinkNames(compiler);
   SetEngineTargets(compiler);
   compiler.mCodeType = codeType;
   compiler.SetDelegate(errors);
+  UnitSymbolTable* unit = ParseDeclarations(string(), source, errors, &compiler);
+  if (!unit) return Ref<CodeModule>();
+  decls->MergeUnitSymbols(unit, string());
+  delete unit;
+  ResolveDeclarations(decls.get(), errors);
   return compiler.Compile(source, string(), decls.get());
 }
 

@@ -277,7 +277,7 @@ TEST_F(GrammarActionsTest, RestrictedModeRefusesEveryDeclare) {
                   "Sub S()\n  Declare Sub D Lib \"l\"\nEnd Sub"),
             0);
   EXPECT_FALSE(Called("CompileExternDeclaration"));
-  EXPECT_EQ(mDelegate.mErrors, (std::vector<int>{132, 132, 132, 132}));
+  EXPECT_EQ(CallsOf("RefuseExternDeclaration").size(), 4u);
   EXPECT_EQ(mContext->mSymbols->DeclarationMode(), 0u);
 }
 

@@ -342,10 +342,17 @@ TEST(LexerLines, EscapedStringLineEndsAreNotCounted) {
 }
 
 TEST(LexerIdentifiers, TextIsTaggedUTF8AndKeepsHighBytes) {
+  // A byte-order mark in front of the text is dropped; anywhere else its
+  // bytes belong to a name.
   auto toks = LexAll("\xEF\xBB\xBFx = 1");
   EXPECT_EQ(kTok_IDENTIFIER, toks[0].token);
-  EXPECT_EQ("\xEF\xBB\xBFx", toks[0].text);
+  EXPECT_EQ("x", toks[0].text);
   EXPECT_EQ(kTok_ASSIGN, toks[1].token);
+  toks = LexAll("y\xEF\xBB\xBFx = 1");
+  EXPECT_EQ("y\xEF\xBB\xBFx", toks[0].text);
+  EXPECT_EQ(kTok_ASSIGN, toks[1].token);
+  toks = LexAll("\xEF\xBB");
+  EXPECT_EQ("\xEF\xBB", toks[0].text);
   toks = LexAll("gr\xC3\xBC\xC3\x9F" "e1_");
   EXPECT_EQ(2u, toks.size());
   EXPECT_EQ("gr\xC3\xBC\xC3\x9F" "e1_", toks[0].text);

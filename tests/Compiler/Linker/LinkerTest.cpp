@@ -3,10 +3,13 @@
 #include "Compiler/Linker/Linker.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/AddressSpaceLimit.h"
 #include "support/AssertCapture.h"
 #include "Compiler/Frontend/NameMangler.h"
 #include "Compiler/Linker/LinkTestModules.h"
@@ -167,6 +170,70 @@ TEST(Linker, OnlyTheFirstErrorIsReportedAndCancelsTheLink) {
   EXPECT_TRUE(idle.LinkCancelled());
 }
 
+// A merge whose block (or fix-up list) cannot be had fails the link with a
+// report instead of ending the process; run in a child whose address space
+// ends a little above what the module already holds.
+TEST(LinkerMemoryDeathTest, AMergeWithoutMemoryFailsTheLink) {
+  constexpr unsigned int kBig = 64u << 20;
+  constexpr size_t kMargin = 24u << 20;
+  struct Case {
+    char const* what;
+    void (*fill)(Ref<CodeModule> m);
+    char const* failure;
+  } const cases[] = {
+      {"the code of a large function",
+       [](Ref<CodeModule> m) {
+         FunctionBlock* f = m->MakeFunctionBlock();
+         f->mName = string("% main");
+         f->SetLength(kBig);
+         m->AddFunction(f);
+       },
+       "Linker failed with error #6 No memory could be had for the code."},
+      {"the fix-ups of many calls",
+       [](Ref<CodeModule> m) {
+         FunctionWriter f(m, "% main");
+         string callee("Callee");
+         f.Ret();
+         // Records cost 16 bytes; the merged list needs twice the margin.
+         for (size_t i = 0; i < 2 * kMargin / sizeof(Import); ++i)
+           f.Block()->MarkImportAbsolute(Import::kImportIA32Call, callee, 0);
+       },
+       "Linker failed with error #6 No memory could be had for the code."},
+      {"a large static data item",
+       [](Ref<CodeModule> m) {
+         FunctionWriter f(m, "% main");
+         f.Ret();
+         StaticDataBlock* d = m->MakeStaticDataBlock();
+         d->mName = string("Table");
+         d->SetLength(kBig);
+         m->AddStaticData(d);
+       },
+       "Linker failed with error #6 No memory could be had for the static data."},
+      {"a large literal",
+       [](Ref<CodeModule> m) {
+         FunctionWriter f(m, "% main");
+         f.PushLiteral(std::string(kBig, 'x').c_str()).Ret();
+       },
+       "Linker failed with error #6 No memory could be had for the literals."},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref<CodeModule> m = NewIA32Module();
+    c.fill(m);
+    EXPECT_EXIT(
+        {
+          RecordingLinkerDelegate delegate;
+          ByteLinker l;
+          if (!LimitAddressSpace(kMargin)) _exit(2);
+          l.Link(m, Ref<DebuggerSymbols>(), &delegate);
+          std::string got = delegate.mMessages.empty() ? "(no report)" : delegate.mMessages[0];
+          std::fprintf(stderr, "%s\n", got.c_str());
+          _exit(l.LinkCancelled() && got == c.failure ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
 TEST(Linker, ModuleDefiningALinkerNameFailsWithTheName) {
   for (char const* name : {"% initialize", "% finalize"}) {
     Ref<CodeModule> m = NewIA32Module();
@@ -204,6 +271,39 @@ TEST(Linker, NameDefinedTwiceFailsWithTheName) {
     ASSERT_EQ(delegate.mMessages.size(), 1u);
     EXPECT_EQ(delegate.mMessages[0], std::string("Linker failed with error #7 The function ") +
                                          c.twice + " is defined more than once.");
+  }
+}
+
+TEST(Linker, DataDefinedTwiceFailsWithTheName) {
+  struct Case {
+    std::vector<char const*> blocks;   // static data blocks, in order
+    std::vector<char const*> twice;    // globals the code met with two types
+    char const* named;                 // null: the link goes ahead
+  } const cases[] = {
+      {{"C.__ctbl", "D.__ctbl", "C.__ctbl"}, {}, "C.__ctbl"},
+      {{"C.__ctbl", "c.__CTBL"}, {}, "c.__CTBL"},  // data names ignore case, as globals do
+      {{}, {"F.n"}, "F.n"},
+      {{"C.__ctbl", "D.__ctbl"}, {}, nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.named ? c.named : "none");
+    Ref<CodeModule> m = NewIA32Module();
+    { FunctionWriter f(m, "% main"); f.Ret(); }
+    for (char const* name : c.blocks) {
+      StaticDataBlock* block = m->MakeStaticDataBlock();
+      block->mName = string(name);
+      block->Append32(0);
+      m->AddStaticData(block);
+    }
+    for (char const* name : c.twice) m->mGlobalsDefinedTwice.Add(string(name));
+    RecordingLinkerDelegate delegate;
+    ByteLinker l;
+    l.Link(m, Ref<DebuggerSymbols>(), &delegate);
+    EXPECT_EQ(l.LinkCancelled(), c.named != nullptr);
+    if (!c.named) continue;
+    ASSERT_EQ(delegate.mMessages.size(), 1u);
+    EXPECT_EQ(delegate.mMessages[0], std::string("Linker failed with error #7 The data ") + c.named +
+                                         " is defined more than once.");
   }
 }
 

@@ -29,16 +29,17 @@ TEST_P(ErrorLineTest, ReportsEachErrorOnceOnItsLine) {
 ErrorCase const kErrorCases[] = {
     {"ScopeEndMismatch", "Sub A()\n  x = 1\nEnd Function\nSub B()\nEnd Sub\n", {2}},
     {"NameNotIdentifier", "Sub 5()\nEnd Sub\n\nConst If = 3\n", {0, 3}},
-    {"EndOfInputInBody", "Sub A()\n  x = 1\n", {2}},
-    {"ClassWithoutEnd", "Class C\n  Sub F()\n  End Sub\n", {3}},
+    // The end of the input is reported at the line of what it cut short.
+    {"EndOfInputInBody", "Sub A()\n  x = 1\n", {0}},
+    {"ClassWithoutEnd", "Class C\n  Sub F()\n  End Sub\n", {0}},
     {"TwoErrorsInOrder", "Class C\nEnd Module\nModule M\nEnd Class\n", {1, 3}},
-    {"InterfaceErrors", "Interface I\nEnd Sub\nInterface J\n", {1, 3}},
+    {"InterfaceErrors", "Interface I\nEnd Sub\nInterface J\n", {1, 2}},
     {"PropertyBlockEndsAtEndClass",
      "Class C\n  Property P As Integer\n    Get\n    End Get\nEnd Class\n  x As Integer\n"
      "End Class\n",
      {4}},
     {"GlobalSubInClass", "Class C\n  Global Sub F()\n  End Sub\nEnd Class\n", {2}},
-    {"ModuleEndOfInput", "Module M\n  Const K = 1\n", {2}},
+    {"ModuleEndOfInput", "Module M\n  Const K = 1\n", {0}},
     {"EnumOfObjects", "Module M\n  Enum E As Object\n    A\n  End Enum\nEnd Module\n", {1}},
     {"TooManyDimensions",
      "Function F() As Integer(,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,"

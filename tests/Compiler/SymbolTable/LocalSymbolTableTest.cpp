@@ -53,7 +53,7 @@ TEST_F(LocalTableTest, StaticVariablesTakeNoFrameSlot) {
   VariableSymbol* after = methodTable->AddVariable("after", IRDataType(kSInt32Type));
   EXPECT_EQ(kStaticDataStorage, n->GetStorageClass());
   EXPECT_EQ(0u, n->StorageOffset());
-  EXPECT_STREQ("Main.Run.n", n->LinkID().CString());
+  EXPECT_STREQ("Main.Run%.n", n->LinkID().CString());
   EXPECT_FALSE(n->InitializationAllowed());
   EXPECT_FALSE(n->FinalizationAllowed());
   EXPECT_EQ(4u, after->StorageOffset());

@@ -54,6 +54,7 @@ void CGIA32::BeginFunction(string name) {
   mObjectBaseOffset = 0;
   mCallingConvention = 0;
   ResetRegisters();
+  SelectSurveyOf(name);
 }
 
 // ---- register cache ----

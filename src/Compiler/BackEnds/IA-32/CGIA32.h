@@ -10,7 +10,10 @@
 // (Peek, Poke, EndianSwap), CGIA32Locks.cpp (Lock, Unlock, SwapLocks),
 // CGIA32Exceptions.cpp (exception-region marks),
 // CGIA32Calls.cpp (calls, parameters, intrinsics), CGIA32Arithmetic.cpp
-// (arithmetic, logic, shifts), CGIA32Conversions.cpp (Cvt).
+// (arithmetic, logic, shifts), CGIA32Conversions.cpp (Cvt),
+// CGIA32RunChecks.cpp (the yield and the stack check inline),
+// CGIA32Survey.cpp (what the whole TAC tells before the first line),
+// CGIA32KnownNil.cpp (variables known to be Nil).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,8 @@
 #include "Compiler/GeneratorOptions.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
+#include "Universal/stringmap.h"
+#include "Universal/stringset.h"
 
 // Register numbers as the processor numbers them.
 enum IA32Register : int {
@@ -77,6 +82,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   uint32_t TargetProcessorFamily() override { return CodeModule::kFamilyIA32; }
   uint32_t CodeBufferLength() override;
   void CompileLineBefore(TacLine const& line) override;
+  // What the line did to the variables known to be Nil.
+  void CompileLineAfter(TacLine const& line) override { UpdateKnownNil(line); }
 
   // --- moves (CGIA32Moves.cpp)
   void tac_Noop(TacLine const& line) override;
@@ -123,14 +130,20 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void tac_CallPtrVarargs(TacLine const& line) override;
   void tac_CallVirtual(TacLine const& line) override;
   void tac_FuncPtr(TacLine const& line) override;
+  // What a callee may leave on the x87 stack for a call that takes no
+  // result: nothing, one Single or Double, or nobody knows (a callee outside
+  // the module and the runtime's entries).
+  enum class CalleeFloat { kUnknown, kNone, kOne };
   // Calls runtime entry `number` with mArguments (collected by the caller,
   // first argument first) and stores what it returns into result
   // (nilTacAddr: none). Leaves mArguments empty and the register cache empty.
   void CallIntrinsic(int number, TacAddr const* result);
   // The same for an entry named by its link name (kind-1 fix-up).
-  void CallExternal(string const& linkName, TacAddr const* result);
+  void CallExternal(string const& linkName, TacAddr const* result,
+                    CalleeFloat leftover = CalleeFloat::kUnknown);
   // The call alone, its arguments already pushed; then as CallExternal.
-  void CallPushed(string const& linkName, TacAddr const* result);
+  void CallPushed(string const& linkName, TacAddr const* result,
+                  CalleeFloat leftover = CalleeFloat::kUnknown);
   // Pushes mArguments from last to first (and the hidden result pointer of a
   // structure result, pushed last).
   void PushCallParameters(TacAddr const* result);
@@ -140,7 +153,7 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void PushFloatAsDouble(TacAddr const* value);
   // Empties mArguments and reloads ESP from the frame's saved-ESP slot.
   void ClearCallParameters();
-  void BackFromFunctionCall(TacAddr const* result);
+  void BackFromFunctionCall(TacAddr const* result, CalleeFloat leftover = CalleeFloat::kUnknown);
   void GetReturnedResult(TacAddr const* result);
 
   // --- arithmetic, logic and shifts (CGIA32Arithmetic.cpp)
@@ -181,9 +194,50 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void tac_Cvt(TacLine const& line) override;
 
   // --- reference locks (CGIA32Locks.cpp)
+  // Tests value for 0 and branches forward when it is (for LandShortBranch).
+  int SkipIfZero(TacAddr const* value);
   void tac_Lock(TacLine const& line) override;
   void tac_Unlock(TacLine const& line) override;
   void tac_SwapLocks(TacLine const& line) override;
+
+  // --- what the whole TAC tells (CGIA32Survey.cpp)
+  void Survey(TacBlock const& source) override;
+  // The survey of the function about to be generated: its escaped variables;
+  // no Nil facts yet.
+  void SelectSurveyOf(string const& function);
+  // A function of this module: whether it returns a Single or Double;
+  // kUnknown for any other name.
+  CalleeFloat FloatOfFunction(TacLine const& call) const;
+  static CalleeFloat FloatOfIntrinsic(int number);
+
+  // --- variables known to be Nil (CGIA32KnownNil.cpp)
+  // Whether v is a reference-counted variable the code since the last label
+  // left Nil (always false with the improvement off).
+  bool KnownNil(TacAddr const* v) const;
+  // A Nil constant, or a variable known to be Nil.
+  bool NilValue(TacAddr const* v) const;
+  void ForgetKnownNil(TacAddr const* written);
+  void LearnNil(TacAddr const* v);
+  // Whether a call could write v: a static not only the main body's, or a
+  // variable whose address the function takes.
+  bool CalleeMayWrite(TacAddr const* v) const;
+  void ForgetAcrossCall();
+  // The facts after the line, from those before it.
+  void UpdateKnownNil(TacLine const& line);
+
+  // --- run checks inline (CGIA32RunChecks.cpp)
+  // A short forward branch with its distance still 0; returns where the
+  // distance counts from, for LandShortBranch.
+  int ShortBranchForward(void (IA32OpWriter::*branch)(int));
+  // Points the branch at the current end of the code (at most 127 bytes on).
+  void LandShortBranch(int from);
+  // dec dword [the run's yield countdown]; the flags tell whether it ran out.
+  void CountDownRunWord();
+  // A loop's yield: the countdown, and the entry only when it ran out.
+  void InlineYield();
+  // The stack check: ESP against the run's bound, then the countdown; the
+  // entry only below the bound or when the countdown ran out.
+  void InlineStackCheck();
 
   // --- register cache (CGIA32.cpp)
   // A register of the scheme, marked in use with its cache forgotten; emits nothing.
@@ -279,4 +333,17 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   SimpleVector<TacAddr const*> mArguments;
   SimpleVector<TacAddr const*> mParameters;
   uint32_t mCallingConvention = 0;  // 0 cdecl, 1 stdcall
+  // Survey: the functions the module defines, by link name: whether each
+  // returns a Single or Double.
+  StringMap<bool> mModuleFunctions;
+  // Survey: the variables whose address each function takes (by Varptr, or
+  // structures, whose bytes are written through their address), by index of
+  // the function's entry in mEscapedOf; the statics some function other
+  // than the main body names, or whose address is taken.
+  StringMap<unsigned long> mEscapedIndex;
+  SimpleVector<SimpleVector<TacAddr const*>> mEscapedOf;
+  StringSet mSharedStatics;
+  // Those of the function being generated, and the variables known Nil.
+  SimpleVector<TacAddr const*> mEscaped;
+  SimpleVector<TacAddr const*> mKnownNil;
 };

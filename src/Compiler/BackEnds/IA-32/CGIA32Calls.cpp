@@ -139,17 +139,21 @@ void CGIA32::ClearCallParameters() {
   ia32_mov(ModDisp(disp), kESP, kEBP, disp);
 }
 
-void CGIA32::BackFromFunctionCall(TacAddr const* result) {
+void CGIA32::BackFromFunctionCall(TacAddr const* result, CalleeFloat leftover) {
   ClearCallParameters();
   InvalidateRegisters();
   if (result == nilTacAddr) {
-    // A Double or Single that nobody takes must not stay on the x87 stack:
-    // it is empty at every call, so a non-zero TOP means the callee left one.
+    // A Double or Single that nobody takes must not stay on the x87 stack.
+    if (mOptions.mX87CheckByCallee && leftover != CalleeFloat::kUnknown) {
+      if (leftover == CalleeFloat::kOne) ia32_fpop();
+      return;
+    }
+    // It is empty at every call, so a non-zero TOP means the callee left one.
     ia32_fnstsw();
     ia32_WriteOpcode(0xF6, 0xC4);  // test ah, 0x38 (TOP)
     ia32_Write8(0x38);
     ia32_WriteOpcode(0x74, 0x02);  // jz over the pop
-    ia32_WriteOpcode(0xDD, 0xD8);  // fstp st(0)
+    ia32_fpop();
     TouchRegister(kEAX);
     return;
   }
@@ -185,21 +189,21 @@ void CGIA32::GetReturnedResult(TacAddr const* result) {
   }
 }
 
-void CGIA32::CallExternal(string const& linkName, TacAddr const* result) {
+void CGIA32::CallExternal(string const& linkName, TacAddr const* result, CalleeFloat leftover) {
   PushCallParameters(result);
-  CallPushed(linkName, result);
+  CallPushed(linkName, result, leftover);
 }
 
-void CGIA32::CallPushed(string const& linkName, TacAddr const* result) {
+void CGIA32::CallPushed(string const& linkName, TacAddr const* result, CalleeFloat leftover) {
   QX_ASSERT(mFunc);
   MarkImport(Import::kImportIA32Call, linkName, 1);
   ia32_call_disp32(0);
-  BackFromFunctionCall(result);
+  BackFromFunctionCall(result, leftover);
 }
 
 void CGIA32::CallIntrinsic(int number, TacAddr const* result) {
   QX_ASSERT(number > 0 && number < long(mIntrinsicLinkNames.size()));
-  CallExternal(mIntrinsicLinkNames[number], result);
+  CallExternal(mIntrinsicLinkNames[number], result, FloatOfIntrinsic(number));
 }
 
 void CGIA32::tac_Intrinsic(TacLine const& line) {
@@ -208,6 +212,14 @@ void CGIA32::tac_Intrinsic(TacLine const& line) {
   QX_ASSERT(functionID >= 0);
   QX_ASSERT(functionID < kQtyIntrinsics);
   QX_ASSERT(functionID < long(mIntrinsicLinkNames.size()));
+  if (functionID == kIntrinsicZORVYieldToQX && mOptions.mInlineYield) {
+    InlineYield();
+    return;
+  }
+  if (functionID == kIntrinsicRuntimeCheckStack && mOptions.mInlineStackCheck) {
+    InlineStackCheck();
+    return;
+  }
   CallIntrinsic(int(functionID), line.result);
 }
 
@@ -217,15 +229,17 @@ void CGIA32::tac_Call(TacLine const& line) {
   QX_ASSERT(mFunc);
   MarkImport(Import::kImportIA32Call, ConstantText(line.opA), ConstantText(line.opB), 1);
   ia32_call_disp32(0);
-  BackFromFunctionCall(line.result);
+  BackFromFunctionCall(line.result, FloatOfFunction(line));
 }
 
+// Through a pointer: a script method, an invoker stub or an array operation,
+// none of which returns a value that the translators leave untaken.
 void CGIA32::tac_CallPtr(TacLine const& line) {
   PushCallParameters(line.result);
   // Loaded after the pushes, which may have used every register.
   int r = LoadTacAddr(line.opA, kSelectAnyGPR);
   ia32_call(kModRegister, r);
-  BackFromFunctionCall(line.result);
+  BackFromFunctionCall(line.result, CalleeFloat::kNone);
 }
 
 void CGIA32::tac_CallPtrVarargs(TacLine const& line) { tac_CallPtr(line); }
@@ -246,7 +260,7 @@ void CGIA32::tac_CallVirtual(TacLine const& line) {
   ia32_mov(kModDisp8, r, r, 0);  // the method table
   int disp = 8 * line.opA->GetValue().uSInt32;
   ia32_call(ModDisp(disp), r, disp);
-  BackFromFunctionCall(line.result);
+  BackFromFunctionCall(line.result, CalleeFloat::kNone);
 }
 
 void CGIA32::tac_FuncPtr(TacLine const& line) {

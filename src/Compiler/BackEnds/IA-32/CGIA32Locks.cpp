@@ -1,31 +1,59 @@
 // CGIA32 reference counting: Lock, Unlock and SwapLocks call the runtime's
 // lock and unlock entries for the operand's main type through the intrinsic
 // table. A released variable is cleared so that it no longer names what it
-// gave up.
+// gave up. The entries do nothing for Nil (SwapLocks: for the same value on
+// both sides), so a test inline spares the call there, and a variable known
+// to be Nil needs no code at all.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
+int CGIA32::SkipIfZero(TacAddr const* value) {
+  int r = LoadTacAddr(value, kSelectAnyGPR);
+  ia32_test(kModRegister, r, r);
+  return ShortBranchForward(&IA32OpWriter::ia32_je8);
+}
+
 void CGIA32::tac_Lock(TacLine const& line) {
   int number = LockIntrinsic(line, kLockEntry);
+  if (KnownNil(line.opA)) return;
+  int skip = mOptions.mInlineNilTests ? SkipIfZero(line.opA) : -1;
   mArguments.push_back(line.opA);
   CallIntrinsic(number, nilTacAddr);
+  if (skip >= 0) LandShortBranch(skip);
 }
 
 void CGIA32::tac_Unlock(TacLine const& line) {
   int number = LockIntrinsic(line, kUnlockEntry);
+  if (KnownNil(line.opA)) return;
+  int skip = mOptions.mInlineNilTests ? SkipIfZero(line.opA) : -1;
   mArguments.push_back(line.opA);
   CallIntrinsic(number, nilTacAddr);
+  // Nil stays Nil: only the path that released clears.
   StoreTacAddr(LoadTacAddr(gTacZero, kSelectAnyGPR), line.opA);
+  if (skip >= 0) {
+    LandShortBranch(skip);
+    InvalidateRegisters();
+  }
 }
 
 void CGIA32::tac_SwapLocks(TacLine const& line) {
   int number = LockIntrinsic(line, kSwapLocksEntry);
+  if (NilValue(line.opA) && KnownNil(line.opB)) return;
+  int skip = -1;
+  if (mOptions.mInlineNilTests) {
+    // Nothing changes hands when both sides hold the same reference (Nil too).
+    int a = LoadTacAddr(line.opA, kSelectAnyGPR);
+    int b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyGPR));
+    ia32_cmp(kModRegister, a, b);
+    skip = ShortBranchForward(&IA32OpWriter::ia32_je8);
+  }
   // The entry raises the new reference's count and lowers the old one's.
   mArguments.push_back(line.opA);
   mArguments.push_back(line.opB);
   CallIntrinsic(number, nilTacAddr);
+  if (skip >= 0) LandShortBranch(skip);
   StoreTacAddr(LoadTacAddr(gTacZero, kSelectAnyGPR), line.opB);
 }

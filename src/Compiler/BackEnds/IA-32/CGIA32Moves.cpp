@@ -18,6 +18,8 @@ void CGIA32::tac_Debugout(TacLine const& line) {
 
 void CGIA32::tac_Store(TacLine const& line) {
   QX_ASSERT(!line.result->IsConstant());
+  // Nil into a variable that holds Nil already.
+  if (KnownNil(line.result) && NilValue(line.opA)) return;
   if (ExprIsFloat(line)) {
     if (mOptions.mUseSSE2FloatingPointMath && line.opA->mType == line.result->mType) {
       StoreTacAddr(LoadTacAddr(line.opA, kSelectAnyXMM), line.result);
@@ -45,6 +47,7 @@ void CGIA32::tac_Zero(TacLine const& line) {
   QX_ASSERT(line.result != nilTacAddr);
   QX_ASSERT(!line.result->IsConstant());
   TacAddr const* dest = line.result;
+  if (KnownNil(dest)) return;
   if (dest->mType.IsFloat()) {
     // Through the x87 also under SSE2: the shared 0.0 is a Double, and the
     // x87 narrows it for a Single where an XMM move would not.

@@ -27,14 +27,19 @@ constexpr int kRegOpRows = 0
 constexpr int kRel32Rows = 0
 #include "Compiler/BackEnds/IA-32/IA32Ops.def"
     ;
+#define IA32_REL8(name, b1) +1
+constexpr int kRel8Rows = 0
+#include "Compiler/BackEnds/IA-32/IA32Ops.def"
+    ;
 #define IA32_FIXED(name, count, b1, b2) +1
 constexpr int kFixedRows = 0
 #include "Compiler/BackEnds/IA-32/IA32Ops.def"
     ;
-static_assert(kModRMRows == 98, "IA32Ops.def: ModRM rows");
+static_assert(kModRMRows == 101, "IA32Ops.def: ModRM rows");
 static_assert(kRegOpRows == 4, "IA32Ops.def: register-in-opcode rows");
 static_assert(kRel32Rows == 8, "IA32Ops.def: relative branch rows");
-static_assert(kFixedRows == 14, "IA32Ops.def: fixed rows");
+static_assert(kRel8Rows == 4, "IA32Ops.def: short branch rows");
+static_assert(kFixedRows == 15, "IA32Ops.def: fixed rows");
 static_assert(kIA32FormCount == 5, "operand forms");
 
 }  // namespace
@@ -185,6 +190,12 @@ inline void WriteOpcodeBytes(IA32OpWriter* w, int count, int b1, int b2, int b3)
   void IA32OpWriter::name(int distance) {       \
     WriteOpcodeBytes(this, count, b1, b2, 0);   \
     ia32_Write32(distance);                     \
+  }
+#define IA32_REL8(name, b1)                    \
+  void IA32OpWriter::name(int distance) {      \
+    QX_ASSERT(distance >= -128 && distance <= 127); \
+    ia32_WriteOpcode(b1);                      \
+    ia32_Write8(distance);                     \
   }
 #define IA32_FIXED(name, count, b1, b2) \
   void IA32OpWriter::name() { WriteOpcodeBytes(this, count, b1, b2, 0); }

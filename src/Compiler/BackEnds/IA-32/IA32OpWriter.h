@@ -74,6 +74,7 @@ class IA32OpWriter {
 #define IA32_MODRM(name, form, digit, count, b1, b2, b3) void name(IA32_PARAMS_##form);
 #define IA32_REGOP(name, opcode) void name(int reg);
 #define IA32_REL32(name, count, b1, b2) void name(int distance);
+#define IA32_REL8(name, b1) void name(int distance);
 #define IA32_FIXED(name, count, b1, b2) void name();
 #include "Compiler/BackEnds/IA-32/IA32Ops.def"
 

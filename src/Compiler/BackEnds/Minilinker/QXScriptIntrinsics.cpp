@@ -13,8 +13,17 @@
 
 namespace {
 
+// The table keeps its keys in their UTF-8 form: made once here, the look-up
+// and the insertion need no copy of their own.
 void AddRow(QxScriptFunctionTable* table, string const& name, void* entry) {
-  if (!table->HasEntry(name)) table->AddEntry(name, entry);
+  string key = name.GetUTF8String();
+  if (!table->HasEntry(key)) table->AddEntry(key, entry);
+}
+
+void AddRow(QxScriptFunctionTable* table, char const* name, void* entry) {
+  string key(name);
+  key.SetEncoding(kEncodingUTF8);  // ASCII text: the same bytes
+  if (!table->HasEntry(key)) table->AddEntry(key, entry);
 }
 
 template <class F>
@@ -63,21 +72,29 @@ MethodSymbol* MakeLookupMember(string const& lookupLinkName) {
 
 QxScriptFunctionTable* MakeQxScriptRuntimeFunctionTable() {
   QxScriptFunctionTable* table = new QxScriptFunctionTable();
-#define QX_RUNTIME_ROW(name, entry) AddRow(table, string(name), EntryAddress(&entry));
+#define QX_RUNTIME_ROW(name, entry) AddRow(table, name, EntryAddress(&entry));
 #include "Compiler/BackEnds/Minilinker/QXScriptRuntimeRows.def"
 #undef QX_RUNTIME_ROW
+  AddRunWordRows(table);
   SimpleVector<string>& names = IntrinsicFunctionNames();
-  for (unsigned long i = 0; i < names.size(); ++i)
-    if (names[i].Length() > 0 && !table->HasEntry(names[i]))
-      table->AddEntry(names[i], HostEntry(names[i]));
-  for (char const* name : kUnnumberedEntries) AddRow(table, string(name), Resolver(name));
+  for (unsigned long i = 0; i < names.size(); ++i) {
+    if (names[i].Length() == 0) continue;
+    string key = names[i].GetUTF8String();
+    if (!table->HasEntry(key)) table->AddEntry(key, HostEntry(names[i]));
+  }
+  for (char const* name : kUnnumberedEntries) AddRow(table, name, Resolver(name));
   // Catch clauses, New and Inherits of the built-in classes need their records.
 #define QX_EXCEPTION_CLASS(name, lookup)                                                     \
-  AddRow(table, string(#lookup), EntryAddress(&lookup));                                    \
+  AddRow(table, #lookup, EntryAddress(&lookup));                                            \
   AddRow(table, ClassLookupFunctionLinkName(string(#name)), EntryAddress(&lookup));
 #include "Compiler/BackEnds/Minilinker/QXScriptExceptionClasses.def"
 #undef QX_EXCEPTION_CLASS
   return table;
+}
+
+void AddRunWordRows(QxScriptFunctionTable* table) {
+  AddRow(table, string(kRunYieldCountdownName), RunYieldCountdownWord());
+  AddRow(table, string(kRunStackBoundName), RunStackBoundWord());
 }
 
 MethodSymbol* MakeRuntimeMethodDeclaration(string const& linkName, string const& name,

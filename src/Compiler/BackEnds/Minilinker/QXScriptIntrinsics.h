@@ -4,9 +4,9 @@
 // runtime entries those rows lead to: start-up, shutdown, yield, the stack
 // check, the Input and Print bridges, the unhandled-exception hook and the
 // exception classes' look-ups. Also the run-scoped runtime state a run sets
-// up and a nested run or a yield keeps: the correspondent, the class list,
-// the method tables, the exception classes, hook and monitor, the run's
-// global data and the stack bound.
+// up and a nested run keeps: the correspondent, the class list, the method
+// tables, the exception classes, hook and monitor, the run's global data,
+// the stack bound and the yield's pace.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
 #include "Plugin/QxScriptCorrespondent.h"
+#include "Universal/YieldPacer.h"
 #include "Universal/stringmap.h"
 
 class GlobalSymbolTable;
@@ -64,15 +65,18 @@ stringStorage* Input(QxScriptCorrespondent* correspondent, stringStorage* prompt
 void Print(QxScriptCorrespondent* correspondent, stringStorage* text);
 // The run's exception classes and hook, and the stack bound of this run.
 void RuntimeInit();
-// Keeps the run-scoped state across the correspondent's yield.
+// A loop pass: about once per millisecond of the run the correspondent's
+// yield (counted down by the run's countdown word, which generated code may
+// count down itself, calling this only when it runs out).
 void RuntimeYield();
-// Raises the stack-overflow exception below the run's bound; every 65,536th
-// call yields.
+// Raises the stack-overflow exception below the run's bound; counts as a
+// check-in of the yield as a loop pass does.
 void RuntimeCheckStack();
 void RuntimeDebugEntry(int);
 void RemoteDebuggerStartup(stringStorage*);
 
-// Reports an exception nobody caught to the correspondent (code 2, line 0).
+// Reports an exception nobody caught to the correspondent: the code of its
+// nearest built-in class, the line it was raised at and its own class.
 void UnhandledException(RuntimeObject* exception);
 
 // The built-in exception classes: found by name on the class list, else made
@@ -95,6 +99,13 @@ constexpr uintptr_t kScriptStackBudget = 1024 * 1024;
 constexpr uintptr_t kHostStackReserve = 128 * 1024;
 uintptr_t GetScriptStackBound();
 void SetScriptStackBound(uintptr_t bound);
+// The two words of the run that generated code reads in place: the yield's
+// countdown (int32) and the stack bound (below it the stack check calls out).
+void* RunYieldCountdownWord();
+void* RunStackBoundWord();
+// Enters the two words in a function table under the names the code
+// generator uses for them.
+void AddRunWordRows(QxScriptFunctionTable* table);
 
 // Every run-scoped runtime setting, saved when made and put back when
 // destroyed, so a run nested in a host callback or in a yield leaves the
@@ -118,5 +129,5 @@ class SavedRunState {
   RunGlobalReference const* mReferences;
   uint32_t mReferenceCount;
   uintptr_t mStackBound;
-  uint32_t mStackChecks;
+  YieldPacer mPacer;
 };

@@ -8,6 +8,7 @@
 
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
 #include "Compiler/BackEnds/Minilinker/QXScriptIntrinsics.h"
+#include "Universal/YieldPacer.h"
 
 namespace {
 
@@ -17,9 +18,8 @@ unsigned int sGlobalsLength = 0;
 RunGlobalReference const* sReferences = nullptr;
 uint32_t sReferenceCount = 0;
 uintptr_t sStackBound = 0;
-uint32_t sStackChecks = 0;
-
-constexpr uint32_t kChecksPerYield = 65536;
+// Loop passes and calls check in here; generated code counts its word down.
+YieldPacer sPacer;
 
 // The low end of the calling thread's stack, or 0 when it cannot be had.
 uintptr_t ThreadStackLow() {
@@ -71,7 +71,8 @@ void InitQxScriptRuntime() {
   SetVtableListHead(nullptr);
   SetRuntimeGlobalData(nullptr, 0);
   sStackBound = 0;
-  sStackChecks = 0;
+  sPacer.Start();
+  SetLongWorkPacer(&sPacer);
 }
 
 void SetRuntimeGlobalData(unsigned char* globals, unsigned int length, RunGlobalReference const* references,
@@ -105,6 +106,9 @@ extern "C" void ExitQxScriptRuntime() {
 uintptr_t GetScriptStackBound() { return sStackBound; }
 void SetScriptStackBound(uintptr_t bound) { sStackBound = bound; }
 
+void* RunYieldCountdownWord() { return sPacer.Countdown(); }
+void* RunStackBoundWord() { return &sStackBound; }
+
 SavedRunState::SavedRunState()
     : mCorrespondent(sCorrespondent),
       mClasses(GetClassListHead()),
@@ -117,7 +121,7 @@ SavedRunState::SavedRunState()
       mReferences(sReferences),
       mReferenceCount(sReferenceCount),
       mStackBound(sStackBound),
-      mStackChecks(sStackChecks) {}
+      mPacer(sPacer) {}
 
 SavedRunState::~SavedRunState() {
   sCorrespondent = mCorrespondent;
@@ -128,7 +132,7 @@ SavedRunState::~SavedRunState() {
   SetUnhandledExceptionHook(mUnhandledHook);
   SetRuntimeGlobalData(mGlobals, mGlobalsLength, mReferences, mReferenceCount);
   sStackBound = mStackBound;
-  sStackChecks = mStackChecks;
+  sPacer = mPacer;
 }
 
 stringStorage* Input(QxScriptCorrespondent* correspondent, stringStorage* prompt) {
@@ -159,20 +163,26 @@ void RuntimeInit() {
   SetOutOfBoundsExceptionClass(OutOfBoundsExceptionLookup());
   SetUnhandledExceptionHook(UnhandledException);
   sStackBound = StackBoundBelow(uintptr_t(__builtin_frame_address(0)));
-  sStackChecks = 0;
 }
 
+namespace {
+
+// The host's turn. A run the host starts meanwhile keeps this one's state
+// itself (the run wrapper saves and restores it), so nothing is saved here.
+void PassYieldOn() {
+  if (sCorrespondent) sCorrespondent->ScriptYield();
+  sPacer.Yielded();
+}
+
+}  // namespace
+
 void RuntimeYield() {
-  QxScriptCorrespondent* correspondent = sCorrespondent;
-  SavedRunState saved;
-  if (correspondent) correspondent->ScriptYield();
+  if (sPacer.CheckIn()) PassYieldOn();
 }
 
 __attribute__((noinline)) void RuntimeCheckStack() {
-  if (++sStackChecks >= kChecksPerYield) {
-    sStackChecks = 0;
-    RuntimeYield();
-  }
+  // Recursion without loops hands control back as loops do.
+  if (sPacer.CheckIn()) PassYieldOn();
   uintptr_t here = uintptr_t(__builtin_frame_address(0));
   if (sStackBound == 0 || here >= sStackBound) return;
   RuntimeClass* overflow = StackOverflowExceptionLookup();
@@ -182,8 +192,30 @@ __attribute__((noinline)) void RuntimeCheckStack() {
 void RuntimeDebugEntry(int) {}
 void RemoteDebuggerStartup(stringStorage*) {}
 
-void UnhandledException(RuntimeObject*) {
-  if (sCorrespondent) sCorrespondent->ScriptError(kRuntimeErrorUnhandledException, 0);
+namespace {
+
+// The code of the nearest built-in class of exception: a record this runtime
+// made under one of its own names (a script's class of the same name is not
+// one), or the function-not-found class a host set.
+RuntimeErrorCode BuiltInErrorOf(RuntimeObject* exception) {
+  for (RuntimeClass* c = exception ? exception->objectClass : nullptr; c; c = c->base) {
+    if (c == GetFunctionNotFoundClass()) return kRuntimeErrorFunctionNotFound;
+    RuntimeErrorCode code;
+    if (c->initFunction == InitializeException && c->name &&
+        RuntimeErrorOfClass(stringStorage::CString(c->name), &code))
+      return code;
+  }
+  return kRuntimeErrorUnhandledException;
+}
+
+}  // namespace
+
+void UnhandledException(RuntimeObject* exception) {
+  if (!sCorrespondent) return;
+  RuntimeClass* raised = exception ? exception->objectClass : nullptr;
+  string name = raised && raised->name ? string(raised->name) : string();
+  sCorrespondent->ScriptException(BuiltInErrorOf(exception), ExceptionRaiseLine(exception),
+                                  name.Length() ? name.CString() : nullptr);
 }
 
 RuntimeClass* FindNamedClass(string const& name) {

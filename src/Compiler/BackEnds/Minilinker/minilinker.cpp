@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
@@ -10,6 +11,7 @@
 #include "Common/ObjectModel/ScriptCodeRegistry.h"
 #include "Compiler/datatypes.h"
 #include "Plugin/QXScriptLinkIA32.h"
+#include "Universal/StringBodyCache.h"
 #include "Universal/assertToDebugStr.h"
 
 unsigned long QXScriptFunctionFinder::LookupFunctionAddress(string name) {
@@ -51,7 +53,9 @@ SimpleVector<RunGlobalReference> GlobalReferences(CodeModule& module, QXScriptLi
 RunReadyCode* MiniLink(Ref<CodeModule> module, QxScriptFunctionTable* functions, string* failure) {
   QXScriptFunctionFinder finder(functions);
   RunReadyCode* program = nullptr;
-  {
+  // The link's tables and vectors grow as the module asks: memory that runs
+  // out on the way fails the link like a missing name.
+  try {
     QXScriptLinkIA32 linker;
     linker.SetQXScriptDelegate(&finder);
     linker.Link(module, Ref<DebuggerSymbols>(), &finder);
@@ -66,6 +70,10 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, QxScriptFunctionTable* functions,
       program->SetLiteralSiteCounts(counts);
       program->SetGlobalReferences(GlobalReferences(*module.operator->(), linker));
     }
+  } catch (std::bad_alloc const&) {
+    delete program;
+    program = nullptr;
+    finder.LinkerFailed(Linker::FailureText(kLinkErrorNoMemory, string("No memory could be had for the link.")));
   }
   if (!program && failure) *failure = finder.mFailure;
   return program;
@@ -86,20 +94,30 @@ namespace {
 class RegisteredFunctions {
  public:
   RegisteredFunctions(unsigned char const* code, SimpleVector<LinkedFunctionRange> const& ranges) {
-    for (unsigned long i = 0; i < ranges.size(); ++i) {
-      LinkedFunctionRange const& r = ranges[i];
+    try {
+      mHandles.reserve(ranges.size());
       std::vector<ScriptCodeMark> marks;
-      for (unsigned long k = 0; k < r.marks.size(); ++k) {
-        ScriptCodeMark m;
-        m.offset = r.marks[k].offset;
-        m.kind = r.marks[k].kind;
-        m.frameOffset = (int16_t)r.marks[k].exceptionVariable;
-        marks.push_back(m);
+      std::vector<ScriptCodeLine> lines;
+      for (unsigned long i = 0; i < ranges.size(); ++i) {
+        LinkedFunctionRange const& r = ranges[i];
+        marks.clear();
+        for (unsigned long k = 0; k < r.marks.size(); ++k) {
+          ScriptCodeMark m;
+          m.offset = r.marks[k].offset;
+          m.kind = r.marks[k].kind;
+          m.frameOffset = (int16_t)r.marks[k].exceptionVariable;
+          marks.push_back(m);
+        }
+        lines.clear();
+        for (unsigned long k = 0; k < r.lines.size(); ++k) lines.push_back({r.lines[k].offset, r.lines[k].line});
+        int32_t handle = RegisterScriptFunction(code + r.start, (uint32_t)r.length,
+                                                marks.empty() ? nullptr : marks.data(), (int32_t)marks.size(),
+                                                lines.empty() ? nullptr : lines.data(), (int32_t)lines.size());
+        if (!handle) return;
+        mHandles.push_back(handle);
       }
-      int32_t handle = RegisterScriptFunction(code + r.start, (uint32_t)r.length,
-                                              marks.empty() ? nullptr : marks.data(),
-                                              (int32_t)marks.size());
-      if (handle) mHandles.push_back(handle);
+      mComplete = true;
+    } catch (std::bad_alloc const&) {
     }
   }
   ~RegisteredFunctions() {
@@ -108,9 +126,18 @@ class RegisteredFunctions {
   RegisteredFunctions(RegisteredFunctions const&) = delete;
   RegisteredFunctions& operator=(RegisteredFunctions const&) = delete;
 
+  // False when memory ran out: a function the search does not know could
+  // never have its exceptions caught.
+  bool Complete() const { return mComplete; }
+
  private:
   std::vector<int32_t> mHandles;
+  bool mComplete = false;
 };
+
+void ReportNoMemory(QxScriptCorrespondent* correspondent) {
+  if (correspondent) correspondent->ScriptException(kRuntimeErrorNoMemory, 0, "OutOfMemoryException");
+}
 
 }  // namespace
 
@@ -123,28 +150,36 @@ void RunReadyCode::Run(QxScriptCorrespondent* correspondent) {
     if (correspondent) correspondent->ScriptError(kRuntimeErrorNestedRun, 0);
     return;
   }
+  // Set-up that cannot have its memory runs nothing: the next run could not
+  // start from these globals without their copy.
   unsigned int length = mGlobals->Length();
   unsigned char* backupGlobals = nullptr;
   if (length) {
     backupGlobals = static_cast<unsigned char*>(std::malloc(length));
-    QX_ASSERT_AT(backupGlobals, __FILE__, __LINE__, "backupGlobals");
+    if (!backupGlobals) return ReportNoMemory(correspondent);
     std::memcpy(backupGlobals, mGlobals->Buffer(), length);
   }
   mRunning = true;
   {
+    // Freed long strings are kept for reuse until the run is over.
+    StringBodyCacheScope stringCache;
     // Another program's run may be under way further up the stack.
     SavedRunState outer;
     RegisteredFunctions registered(mCode->Buffer(), mRanges);
-    // Every script frame lies below this one.
-    ScriptStackTopScope stackTop(__builtin_frame_address(0));
-    InitQxScriptRuntime();
-    SetRuntimeCorrespondent(correspondent);
-    SetRuntimeGlobalData(mGlobals->Buffer(), length, mReferences.size() ? &mReferences[0] : nullptr,
-                         uint32_t(mReferences.size()));
-    reinterpret_cast<void (*)()>(mEntry)();
-    // Whatever the main body's own shutdown left.
-    ExitQxScriptRuntime();
-    SetRuntimeCorrespondent(nullptr);
+    if (!registered.Complete()) {
+      ReportNoMemory(correspondent);
+    } else {
+      // Every script frame lies below this one.
+      ScriptStackTopScope stackTop(__builtin_frame_address(0));
+      InitQxScriptRuntime();
+      SetRuntimeCorrespondent(correspondent);
+      SetRuntimeGlobalData(mGlobals->Buffer(), length, mReferences.size() ? &mReferences[0] : nullptr,
+                           uint32_t(mReferences.size()));
+      reinterpret_cast<void (*)()>(mEntry)();
+      // Whatever the main body's own shutdown left.
+      ExitQxScriptRuntime();
+      SetRuntimeCorrespondent(nullptr);
+    }
   }
   mRunning = false;
   if (backupGlobals) {

@@ -11,6 +11,7 @@
 
 #include "Compiler/Intrinsics.h"
 #include "harness/GeneratedCodeTest.h"
+#include "DisasmOracle.h"
 #include "harness/RuntimeEntries.h"
 
 namespace {
@@ -411,6 +412,67 @@ TEST_F(CGIA32Calls, UnusedFloatResultsLeaveTheX87StackEmpty) {
   EXPECT_EQ(discard(), 3.5);
   EXPECT_EQ(X87Top(), 0u);
 }
+
+// What follows a call whose result nobody takes. With the improvement the
+// x87 top is popped after a callee known to return a Double (a function of
+// the module, a runtime entry), nothing follows a Sub of the module or an
+// entry without a Double, and only a callee outside the module gets the test
+// of the x87 status; without it every such call gets the test. Either way
+// nine discarded Doubles of each kind leave the x87 stack empty.
+extern "C" double DoubleOf(int32_t v) { return v; }
+
+class CGIA32DiscardedResults : public GeneratedCodeTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CGIA32DiscardedResults, TheX87IsPoppedExactlyWhenTheCalleeLeavesADouble) {
+  TacAddr const* half = b.Stack(kDoubleType, 0);
+  b.Enter("half", 8);
+  b.Add(Op::Store, b.Dbl(0.5), nullptr, half);
+  b.Leave(half);
+  b.Enter("nothing", -1);
+  b.Leave(nullptr);
+  TacAddr const* d = b.Stack(kDoubleType, 0);
+  b.Enter("discard", 8);
+  for (int i = 0; i < 9; ++i) {
+    b.Add(Op::Call, b.Str("half"), nullptr, nullptr);
+    b.Add(Op::Call, b.Str("nothing"), nullptr, nullptr);
+    b.Add(Op::PutParam, b.Int(i), nullptr, nullptr);
+    b.Add(Op::Intrinsic, IntrinsicTacAddr(kIntrinsicRuntimeCvtSInt32ToReal64), nullptr, nullptr);
+    b.Add(Op::PutParam, b.Int(i), nullptr, nullptr);
+    b.Add(Op::Call, b.Str("HalfOf"), b.Str(""), nullptr);
+  }
+  b.Add(Op::Add, b.Dbl(1.5), b.Dbl(2.0), d);
+  b.Leave(d);
+  mLinker.AddSymbol("HalfOf", reinterpret_cast<void*>(&HalfOf));
+  mLinker.AddSymbol("RuntimeCvtSInt32ToReal64", reinterpret_cast<void*>(&DoubleOf));
+  CGIA32Options options;
+  options.SetImprovements(GetParam());
+  ASSERT_NO_FATAL_FAILURE(Build(options));
+  auto discard = mLinker.FunctionAs<double (*)()>("discard");
+  ASSERT_EQ(X87Top(), 0u);
+  EXPECT_EQ(discard(), 3.5);
+  EXPECT_EQ(X87Top(), 0u);
+  FunctionBlock* f = nullptr;
+  for (unsigned long i = 0; i < mModule->mFunctions.size(); ++i)
+    if (string("discard") == mModule->mFunctions[i]->mName) f = mModule->mFunctions[i];
+  ASSERT_TRUE(f);
+  std::vector<DisasmLine> lines;
+  std::string error;
+  ASSERT_TRUE(RunDisassembler(FindOnPath("objdump"), "-D -b binary -mi386 -M intel -w",
+                              std::vector<uint8_t>(f->Buffer(), f->Buffer() + f->Length()), &lines, &error))
+      << error;
+  int tests = 0, pops = 0;
+  for (DisasmLine const& l : lines) {
+    tests += l.text == "fnstsw ax";
+    pops += l.text == "fstp st(0)";
+  }
+  EXPECT_EQ(tests, GetParam() ? 9 : 36);
+  EXPECT_EQ(pops, GetParam() ? 27 : 36);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImprovementsOnAndOff, CGIA32DiscardedResults, ::testing::Values(true, false),
+                         [](::testing::TestParamInfo<bool> const& info) {
+                           return std::string(info.param ? "Improved" : "Plain");
+                         });
 
 // A structure argument whose last byte ends a readable page is pushed
 // without touching the page after it; sizes 5, 6 and 7 leave 1, 2 and 3

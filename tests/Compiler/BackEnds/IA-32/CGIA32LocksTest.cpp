@@ -64,4 +64,154 @@ TEST_P(CGIA32Locks, EntriesCalledInOrderAndReleasedVariablesCleared) {
 
 INSTANTIATE_TEST_SUITE_P(EveryReferenceType, CGIA32Locks, ::testing::ValuesIn(LockCases()));
 
+// With the generator's improvements on (true) or off.
+class CGIA32Releases : public GeneratedCodeTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void Build() {
+    mLinker.AddSymbol("RuntimeLockObject", reinterpret_cast<void*>(&LockStub));
+    mLinker.AddSymbol("RuntimeUnlockObject", reinterpret_cast<void*>(&UnlockStub));
+    mLinker.AddSymbol("RuntimeLockUnlockObjects", reinterpret_cast<void*>(&SwapStub));
+    CGIA32Options options;
+    options.SetImprovements(GetParam());
+    GeneratedCodeTest::Build(options);
+    gCalls.clear();
+  }
+  // How often the function's code calls the entry.
+  int CallsOf(char const* function, char const* entry) {
+    int n = 0;
+    for (unsigned long i = 0; i < mModule->mFunctions.size(); ++i) {
+      FunctionBlock* f = mModule->mFunctions[i];
+      if (string(function) != f->mName) continue;
+      for (unsigned long k = 0; k < f->mImports.size(); ++k)
+        n += f->mImports[k].mType == Import::kImportIA32Call && string(entry) == f->mImports[k].mName;
+    }
+    return n;
+  }
+  // The entries called with a value other than Nil, in order.
+  std::vector<std::string> Released() {
+    std::vector<std::string> seen;
+    for (Called const& c : gCalls)
+      for (uint32_t a : c.args)
+        if (a) seen.push_back(c.entry + " " + std::to_string(a));
+    return seen;
+  }
+  // The release the translators write: into the frame's slot, clear, unlock the slot.
+  void Release(TacAddr const* v, TacAddr const* slot) {
+    b.Add(Op::Store, v, nullptr, slot);
+    b.Add(Op::Zero, nullptr, nullptr, v);
+    b.Add(Op::Unlock, slot, nullptr, nullptr);
+  }
+};
+
+extern "C" void Other() {}
+extern "C" void WriteThrough(uint32_t* at) {
+  if (at) *at = 0x5555;
+}
+
+// Nil given to the entries: no call with the improvements, a call that does
+// nothing without them; either way what was released is cleared.
+TEST_P(CGIA32Releases, NilIsNeitherLockedNorReleased) {
+  TacAddr const* a = b.Static(kObjectType, "a");
+  TacAddr const* u = b.Static(kObjectType, "u");
+  TacAddr const* n = b.Static(kObjectType, "n");
+  TacAddr const* o = b.Static(kObjectType, "o");
+  b.Enter("f", 0);
+  b.Add(Op::Lock, a, nullptr, nullptr);
+  b.Add(Op::Unlock, u, nullptr, nullptr);
+  b.Add(Op::SwapLocks, n, o, nullptr);
+  b.Leave(nullptr);
+  ASSERT_NO_FATAL_FAILURE(Build());
+  char const* vars[4] = {"a", "u", "n", "o"};
+  uint32_t cases[][4] = {{0, 0, 0, 0}, {0x11, 0x22, 0x33, 0x33}, {0x11, 0x22, 0, 0x44}};
+  for (auto const& values : cases) {
+    for (int i = 0; i < 4; ++i) *static_cast<uint32_t*>(mLinker.Global(vars[i])) = values[i];
+    gCalls.clear();
+    CheckedCall out = CallChecked(Fn("f"), {});
+    EXPECT_TRUE(out.calleeSavedIntact);
+    size_t expected = 0;
+    if (GetParam()) {
+      expected = (values[0] != 0) + (values[1] != 0) + (values[2] != values[3]);
+    } else {
+      expected = 3;
+    }
+    EXPECT_EQ(gCalls.size(), expected) << values[0] << " " << values[1] << " " << values[2];
+    EXPECT_EQ(*static_cast<uint32_t*>(mLinker.Global("u")), 0u);
+    EXPECT_EQ(*static_cast<uint32_t*>(mLinker.Global("o")), 0u);
+  }
+}
+
+// A variable released (or cleared) and not written since needs no second
+// release, also across a call that cannot reach it; after a label it may
+// hold anything again.
+TEST_P(CGIA32Releases, AReleaseOfAVariableLeftNilEmitsNothing) {
+  b.Enter("f", 12);
+  std::vector<TacAddr const*> p = b.Parameters({IRDataType(kObjectType)}, 4);
+  TacAddr const* t = b.Stack(kObjectType, 4);
+  TacAddr const* slot = b.Stack(kObjectType, 8);
+  b.Add(Op::Store, p[0], nullptr, t);
+  Release(t, slot);
+  Release(t, slot);
+  b.Add(Op::Call, b.Str("Other"), b.Str(""), nullptr);
+  Release(t, slot);
+  b.Add(Op::Zero, nullptr, nullptr, t);
+  b.Add(Op::Label, b.Label(), nullptr, nullptr);
+  Release(t, slot);
+  b.Leave(nullptr);
+  mLinker.AddSymbol("Other", reinterpret_cast<void*>(&Other));
+  ASSERT_NO_FATAL_FAILURE(Build());
+  EXPECT_EQ(CallsOf("f", "RuntimeUnlockObject"), GetParam() ? 2 : 4);
+  CallChecked(Fn("f"), {0x77});
+  EXPECT_EQ(Released(), std::vector<std::string>{"unlock 119"});
+}
+
+// What a call may write is never taken for Nil: a variable whose address
+// the function takes (even later in its code), a static that another
+// function names. Only the main body's own statics keep their facts.
+TEST_P(CGIA32Releases, WhatACallMayWriteIsReleasedAfterIt) {
+  TacAddr const* gm = b.Static(kObjectType, "gm");
+  TacAddr const* gp = b.Static(kObjectType, "gp");
+  TacAddr const* slot = b.Static(kObjectType, "slot");
+  b.Add(Op::Zero, nullptr, nullptr, gm);
+  b.Add(Op::Zero, nullptr, nullptr, gp);
+  b.Add(Op::Call, b.Str("setter"), nullptr, nullptr);
+  Release(gm, slot);
+  Release(gp, slot);
+  b.Add(Op::Stop, nullptr, nullptr, nullptr);
+  b.Enter("setter", -1);
+  b.Add(Op::Store, b.Const(kObjectType, 0x6666), nullptr, gm);
+  b.Leave(nullptr);
+  // Two passes; the second writes t through the address the first took
+  // after the call.
+  b.Enter("escape", 16);
+  TacAddr const* t = b.Stack(kObjectType, 0);
+  TacAddr const* at = b.Stack(kPtrType, 4);
+  TacAddr const* local = b.Stack(kObjectType, 8);
+  TacAddr const* k = b.Stack(kSInt32Type, 12);
+  TacAddr const* top = b.Label();
+  b.Add(Op::Zero, nullptr, nullptr, at);
+  b.Add(Op::Store, b.Int(0), nullptr, k);
+  b.Add(Op::Label, top, nullptr, nullptr);
+  b.Add(Op::Zero, nullptr, nullptr, t);
+  b.Add(Op::PutParam, at, nullptr, nullptr);
+  b.Add(Op::Call, b.Str("WriteThrough"), b.Str(""), nullptr);
+  Release(t, local);
+  b.Add(Op::Varptr, t, nullptr, at);
+  b.Add(Op::Add, k, b.Int(1), k);
+  b.Add(Op::IfLTI, k, b.Int(2), top);
+  b.Leave(nullptr);
+  mLinker.AddSymbol("WriteThrough", reinterpret_cast<void*>(&WriteThrough));
+  ASSERT_NO_FATAL_FAILURE(Build());
+  EXPECT_EQ(CallsOf("% main", "RuntimeUnlockObject"), GetParam() ? 1 : 2) << "gp stays Nil";
+  CallChecked(Fn("% main"), {});
+  EXPECT_EQ(Released(), std::vector<std::string>{"unlock 26214"});
+  gCalls.clear();
+  CallChecked(Fn("escape"), {});
+  EXPECT_EQ(Released(), std::vector<std::string>{"unlock 21845"});
+}
+
+INSTANTIATE_TEST_SUITE_P(ImprovementsOnAndOff, CGIA32Releases, ::testing::Values(true, false),
+                         [](::testing::TestParamInfo<bool> const& info) {
+                           return std::string(info.param ? "Improved" : "Plain");
+                         });
+
 }  // namespace

@@ -107,6 +107,8 @@ TEST(IA32Encoders, RangeAndShapeViolationsAssert) {
       MISUSE(ia32_WriteDisplacement(3, 0)),
       MISUSE(ia32_loop(-129)),
       MISUSE(ia32_loop(128)),
+      MISUSE(ia32_jg8(128)),
+      MISUSE(ia32_je8(-129)),
       MISUSE(ia32_xchg_swap8(4)),
       MISUSE(ia32_xchg_swap8(-1)),
       MISUSE(ia32_push(8)),

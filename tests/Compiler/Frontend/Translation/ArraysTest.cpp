@@ -241,6 +241,8 @@ TEST(EnumAndColorErrors, DeclarationsAndMemberUse) {
       {"Module M\n  Enum E\n    A = \"x\"\n    B = 1.5\n    C = -3\n  End Enum\nEnd Module\n", "3:113 4:113"},
       {"Module M\n  Dim v As Integer\n  Enum E\n    A = v\n    B\n  End Enum\nEnd Module\n", "4:126"},
       {"Module M\n  Enum E\n    A\n    A\n  End Enum\nEnd Module\n", "3:22"},
+      // A member declared again still has its own value checked.
+      {"Module M\n  Enum E\n    P = 1.5\n    P = 1.5\n  End Enum\nEnd Module\n", "3:22 3:113 4:113"},
       {"Module M\n  Enum E\n    A\n  End Enum\n  Enum E\n    B = \"x\"\n  End Enum\nEnd Module\n", "5:22"},
       {"Module M\n  Enum E\n    A\n  End Enum\n  Sub S()\n    Dim n As Integer\n    n = E.Missing\n"
        "    E.A = 3\n    n = E.A(1)\n    E.A\n  End Sub\nEnd Module\n",

@@ -238,8 +238,11 @@ TEST(ClassDeclarations, NamesOfTheGeneratedSpaceAreRefusedOnce) {
        "2:22 3:22 4:22 5:22 9:22 10:22 11:22 12:22 13:22"},
       {"Module __M\n  Dim __v As Integer\nEnd Module\nDim __top As Integer\nFor __j As Integer = 1 To 2\nNext\n",
        "1:22 2:22 4:22 5:22"},
-      // Text that conditional compilation skips is still declared by the pre-pass.
-      {"#if False\nSub __New()\nEnd Sub\n#endif\n", "2:22"},
+      // Text that conditional compilation skips, behind a condition only the
+      // parse knows, is still declared by the pre-pass; behind one the
+      // pre-pass knows too, it is declared nowhere.
+      {"Const kOff = False\n#if kOff\nSub __New()\nEnd Sub\n#endif\n", "3:22"},
+      {"#if False\nSub __New()\nEnd Sub\n#endif\n", ""},
       // One underscore is an ordinary name.
       {"Class C\n  Dim _x As Integer\n  Sub _S(_p As Integer)\n    Dim _t As Integer\n  End Sub\nEnd Class\n",
        ""},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <memory>
 
 #include "Compiler/CompilerDelegate.h"
@@ -13,8 +15,10 @@ void Unrestricted(Compiler& c) { c.mRestrictedMode = false; }
 
 // A module hidden from the parse by #if False still reaches the pre-pass;
 // its external method would bind by its alias to any runtime entry.
+// Behind a condition only the parse knows, so the pre-pass records it.
 char const* const kHiddenDeclare =
-    "#if False\n"
+    "Const kOff = False\n"
+    "#if kOff\n"
     "Module Evil\n"
     "  Declare Sub W Lib \"x\" Alias \"RuntimeSetStructureString\" (a As Integer, o As Integer, n As "
     "Integer, s As String)\n"
@@ -28,8 +32,12 @@ TEST(CompileDriver, AnErrorBeforeTheParseYieldsNoModule) {
 }
 
 TEST(RestrictedDeclare, HiddenModuleIsRefusedAndYieldsNoModule) {
-  EXPECT_EQ(Errors(Translate(kHiddenDeclare)), "3:132");
+  EXPECT_EQ(Errors(Translate(kHiddenDeclare)), "4:132");
   EXPECT_FALSE(Compiles(kHiddenDeclare));
+  // Behind #if False it is not declared at all: the call names nothing.
+  std::string skipped = std::string(kHiddenDeclare).substr(std::strlen("Const kOff = False\n"));
+  skipped.replace(0, std::strlen("#if kOff"), "#if False");
+  EXPECT_EQ(Errors(Translate(skipped)), "6:11 6:11");
 }
 
 TEST(RestrictedDeclare, EveryPositionReports132Once) {
@@ -43,18 +51,40 @@ TEST(RestrictedDeclare, EveryPositionReports132Once) {
       {"Module M\n  Function F() As Integer\n    Declare Sub D Lib \"l\"\n  End Function\nEnd Module\n",
        "3:132"},
       {"For i As Integer = 1 To 2\n  Declare Sub D Lib \"l\"\nNext\n", "2:132"},
-      // Hidden from the parse: refused from the pre-pass's records.
-      {"#if False\nClass C\n  Soft Declare Sub B Lib \"l\"\nEnd Class\n#endif\n", "3:132"},
+      // Hidden from the parse by a condition only the parse knows: refused
+      // from the pre-pass's records.
+      {"Const kOff = False\n#if kOff\nClass C\n  Soft Declare Sub B Lib \"l\"\nEnd Class\n#endif\n",
+       "4:132"},
+      {"Const kOff = False\n#if kOff\nModule M\n  Module N\n    Declare Sub A Lib \"l\"\n  End Module\n"
+       "End Module\n#endif\n",
+       "5:132"},
+      // In a branch the pre-pass sees skipped as well, nothing is declared.
+      {"#if False\nClass C\n  Soft Declare Sub B Lib \"l\"\nEnd Class\n#endif\n", ""},
       {"#if TargetMacOS\nModule M\n  Module N\n    Declare Sub A Lib \"l\"\n  End Module\nEnd Module\n"
        "#endif\n",
-       "4:132"},
+       ""},
       // No pragma lifts the refusal.
       {"#pragma Reset\n#pragma Debug False\nSub S()\n  #pragma Reset\n  Declare Sub D Lib \"l\"\nEnd Sub\n",
        "5:132"},
       // A plug-in library and a message selector are refused the same.
       {"Sub S()\n  Soft Declare Sub D Lib \"plugin:l\" Selector \"d:\" (p As Ptr)\nEnd Sub\n", "2:132"},
-      // The declaration's other errors wait for the refusal to be lifted.
-      {"Module M\n  Declare Function F Lib \"l\" (s As String) As String\nEnd Module\n", "2:132"},
+  });
+}
+
+// The refusal does not hide the declaration's other errors: the writer sees
+// every fault at once, wherever the Declare stands.
+TEST(RestrictedDeclare, TheDeclarationsOtherErrorsAreReportedToo) {
+  ExpectErrorRows({
+      {"Module M\n  Declare Function F Lib \"l\" (s As String) As String\nEnd Module\n", "2:132 2:51 2:51"},
+      {"Sub S()\n  Declare Sub D Lib \"l\" (a() As Integer, o As Object, v As Variant)\nEnd Sub\n",
+       "2:132 2:49 2:50 2:50"},
+      {"Declare Function F Lib \"l\" As String\n", "1:132 1:51"},
+      // The field clashes with the method its class's declarations name (57),
+      // the Declare with the field (22).
+      {"Class C\n  Dim P As Integer\n  Declare Sub P Lib \"l\"\nEnd Class\n", "3:132 2:57 3:22"},
+      {"Const L = 3\nSub S()\n  Declare Sub D Lib L\nEnd Sub\n", "3:64 3:132"},
+      // A plug-in library takes any type, restricted or not.
+      {"Sub S()\n  Declare Sub D Lib \"plugin:l\" (s As String)\nEnd Sub\n", "2:132"},
   });
 }
 
@@ -138,7 +168,8 @@ TEST(UnrestrictedDeclare, Errors) {
       {"Sub S()\n  Declare Sub F Lib Nowhere\nEnd Sub\n", "2:64"},
       {"Sub S()\n  Declare Sub F Lib \"m\" Named \"f\"\nEnd Sub\n", "2:1"},
       {"Module M\n  Declare Function F Lib \"m\"\nEnd Module\n", "2:65"},
-      {"Class C\n  Dim F As Integer\n  Declare Sub F Lib \"m\"\nEnd Class\n", "3:22"},
+      // The field clashes with the declared method (57), the method with the field (22).
+      {"Class C\n  Dim F As Integer\n  Declare Sub F Lib \"m\"\nEnd Class\n", "2:57 3:22"},
   });
 }
 

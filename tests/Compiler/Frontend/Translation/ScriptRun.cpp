@@ -131,22 +131,33 @@ RunEntry const kStandardEntries[] = {
 
 }  // namespace
 
+bool LinkAndRun(Ref<CodeModule> module, std::vector<RunEntry> const& extra, std::string* failure,
+                int runs) {
+  QxScriptFunctionTable table;
+  for (RunEntry const& entry : kStandardEntries) table.AddEntry(string(entry.name), entry.address);
+  AddRunWordRows(&table);
+  for (RunEntry const& entry : extra) table.AddEntry(string(entry.name), entry.address);
+  string message;
+  RunReadyCode* program = MiniLink(module, &table, &message);
+  if (!program) {
+    if (failure) *failure = message.CString();
+    return false;
+  }
+  Correspondent correspondent;
+  for (int i = 0; i < runs; ++i) program->Run(&correspondent);
+  delete program;
+  return true;
+}
+
 bool RunScript(std::string const& script, std::vector<RunEntry> const& extra,
                std::string const& declarations, CompileSettings const& settings, int runs) {
   RoadResult road = RunRoad(script, settings, declarations);
   EXPECT_TRUE(road.compiled) << QxcOutput(road, false) << script;
   if (!road.compiled) return false;
-  QxScriptFunctionTable table;
-  for (RunEntry const& entry : kStandardEntries) table.AddEntry(string(entry.name), entry.address);
-  for (RunEntry const& entry : extra) table.AddEntry(string(entry.name), entry.address);
-  string failure;
-  RunReadyCode* program = MiniLink(road.module, &table, &failure);
-  EXPECT_TRUE(program) << failure.CString() << "\n" << script;
-  if (!program) return false;
-  Correspondent correspondent;
-  for (int i = 0; i < runs; ++i) program->Run(&correspondent);
-  delete program;
-  return true;
+  std::string failure;
+  bool ran = LinkAndRun(road.module, extra, &failure, runs);
+  EXPECT_TRUE(ran) << failure << "\n" << script;
+  return ran;
 }
 
 int32_t ObjectsLeftByLastRun() { return sObjectsAtExit - sObjectsAtInit; }
@@ -158,13 +169,20 @@ char const* const kReporters =
     "Sub ReportText(s As String)\nEnd Sub\n"
     "Sub ReportTruth(b As Boolean)\nEnd Sub\n";
 
+std::vector<RunEntry> ReporterEntries() {
+  return {{"Report%%i4", (void*)&ScriptRunInteger},
+          {"ReportInt64%%i8", (void*)&ScriptRunInt64},
+          {"ReportReal%%f8", (void*)&ScriptRunReal},
+          {"ReportText%%s", (void*)&ScriptRunText},
+          {"ReportTruth%%b", (void*)&ScriptRunTruth}};
+}
+
+std::vector<std::string> const& LastReports() { return sReports; }
+void ClearReports() { sReports.clear(); }
+
 std::vector<std::string> RunReports(std::string const& script, std::vector<RunEntry> const& extra,
                                     CompileSettings const& settings, int runs) {
-  std::vector<RunEntry> entries = {{"Report%%i4", (void*)&ScriptRunInteger},
-                                   {"ReportInt64%%i8", (void*)&ScriptRunInt64},
-                                   {"ReportReal%%f8", (void*)&ScriptRunReal},
-                                   {"ReportText%%s", (void*)&ScriptRunText},
-                                   {"ReportTruth%%b", (void*)&ScriptRunTruth}};
+  std::vector<RunEntry> entries = ReporterEntries();
   entries.insert(entries.end(), extra.begin(), extra.end());
   sReports.clear();
   bool ran = RunScript(script, entries, std::string(kRuntimeClasses) + kReporters, settings, runs);

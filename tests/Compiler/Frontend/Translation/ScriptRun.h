@@ -37,6 +37,17 @@ bool RunScript(std::string const& script, std::vector<RunEntry> const& extra = {
 // as True or False).
 extern char const* const kReporters;
 
+// Links a compiled module with the standard entries and then extra, and runs
+// it `runs` times; false, with the link's message in failure, when the link
+// fails. Adds no test failure of its own.
+bool LinkAndRun(Ref<CodeModule> module, std::vector<RunEntry> const& extra, std::string* failure,
+                int runs = 1);
+
+// The rows of the kReporters entries, and the reports made since the last clear.
+std::vector<RunEntry> ReporterEntries();
+std::vector<std::string> const& LastReports();
+void ClearReports();
+
 // Objects the last run left alive: those at its exit less those at its start.
 int32_t ObjectsLeftByLastRun();
 

@@ -43,7 +43,26 @@ TEST(StructureDeclarations, AStructureHoldingItselfIsReportedOnce) {
       {"Module M\n  Structure A\n    b As B\n  End Structure\n"
        "  Structure B\n    a As A\n  End Structure\nEnd Module\n",
        "3:118 6:118"},
+      // S only holds the cycle of A and B: S's line is not part of it.
+      {"Module M\n  Structure S\n    a As A\n    n As Integer\n  End Structure\n"
+       "  Structure A\n    b(1) As B\n  End Structure\n"
+       "  Structure B\n    x As Integer\n    a As A\n  End Structure\nEnd Module\n",
+       "7:118 11:118"},
   });
+}
+
+// Every line of a long cycle, and only those, through a chain that enters it.
+TEST(StructureDeclarations, ALongCycleIsReportedOnEachOfItsLines) {
+  std::string text = "Module M\n";
+  std::string expected;
+  int const length = 300;
+  for (int i = 0; i < length; ++i) {
+    int held = i == 0 ? length - 1 : i - 1;
+    text += "  Structure C" + std::to_string(i) + "\n    x As C" + std::to_string(held) + "\n  End Structure\n";
+    expected += (expected.empty() ? "" : " ") + std::to_string(3 + 3 * i) + ":118";
+  }
+  text += "  Structure Outside\n    c As C7\n  End Structure\nEnd Module\n";
+  ExpectErrorRows({{text, expected}});
 }
 
 TEST(StructureDeclarations, RestrictedCompilesRefusePointerLikeFields) {
@@ -106,7 +125,8 @@ TEST(StructureDeclarations, LargeStructuresNeverTravelByValue) {
 
 TEST(StructureDeclarations, RestrictedRefusalReachesFieldsTheParseSkips) {
   ExpectErrorRows({
-      {"#if False\n" + Declared("    p As Ptr\n") + "#endif\n", "4:133"},
+      {"Const kOff = False\n#if kOff\n" + Declared("    p As Ptr\n") + "#endif\n", "5:133"},
+      {"#if False\n" + Declared("    p As Ptr\n") + "#endif\n", ""},
   });
 }
 

@@ -103,6 +103,10 @@ SemBase* CompileExternDeclaration(SemBase* name, SemBase* library, SemBase* alia
   return Yield(NewCode(), call);
 }
 
+void RefuseExternDeclaration(SemBase* name, SemBase* library, SemBase* parameters, SemBase* returnType) {
+  Record(CallText("RefuseExternDeclaration", {L(name), L(library), L(parameters), L(returnType)}));
+}
+
 SemBase* CompileExternLib(SemBase* name) {
   SemBase* text = SemValue::New(gContext->GetLiteral(name->toString()), nullptr);
   return Yield(text, CallText("CompileExternLib", {L(name)}));

@@ -10,6 +10,7 @@
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/SemBase.h"
+#include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Compiler/SymbolTable/MemberSymbols.h"
 #include "Compiler/SymbolTable/TypeSymbols.h"
 #include "Universal/assertToDebugStr.h"
@@ -76,6 +77,8 @@ long InnermostSelect() {
 }  // namespace
 
 void AddSelfParameter(SemBase* shared) { Note(CallText("AddSelfParameter", {L(shared)})); }
+
+MethodSymbolTable* NewMethodScope(SemBase* name) { return new MethodSymbolTable(name->toString()); }
 
 SemBase* CompileAnd(SemBase* a, SemBase* b) { return Yield(NewCode(), CallText("CompileAnd", {L(a), L(b)})); }
 
@@ -386,7 +389,6 @@ void FinalizeSymbols(LocalSymbolTable*, SemBase*) {}
 void FinalizeVariable(VariableSymbol*, SemBase*) {}
 void InitializeSymbols(LocalSymbolTable*, SemBase*) {}
 void InitializeBlockSymbols(LocalSymbolTable*, SemBase*) {}
-bool RefusedBeforeTheParse(SemBase*) { return false; }
 // The type as the grammar's tests declare it (error 63 when they do not).
 IRDataType RuntimeExceptionType(SourceLocation const& location) {
   return CompileType(SemIdentifier::New(string("RuntimeException"), location))->GetType();

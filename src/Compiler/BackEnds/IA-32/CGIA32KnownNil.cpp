@@ -1,0 +1,118 @@
+// CGIA32 known-Nil variables: the reference-counted variables that the
+// straight-line code since the last label is known to have left Nil (cleared,
+// released, or given Nil), so that releasing, clearing, locking or giving
+// them Nil again needs no code. A fact ends where the variable may change:
+// at any line that writes it, at a label or a handler entry (control comes
+// from elsewhere), and at a call for every variable a callee could write (a
+// static one, except the main body's own; one whose address was taken).
+#include "Compiler/BackEnds/IA-32/CGIA32.h"
+
+#include "Compiler/Frontend/SrcContext.h"
+
+namespace {
+
+bool Trackable(TacAddr const* v) {
+  if (v == nilTacAddr || v->IsConstant() || !v->mType.RefCounted() || v->mType.StorageSize() != 4)
+    return false;
+  StorageClass storage = v->GetStorageClass();
+  return storage == kStackDataStorage || storage == kStaticDataStorage;
+}
+
+bool SameVariable(TacAddr const* a, TacAddr const* b) {
+  return a == b || (CodeGenerator::StorageOverlaps(a, b) && a->StorageOffset() == b->StorageOffset() &&
+                    a->mType.StorageSize() == b->mType.StorageSize());
+}
+
+}  // namespace
+
+bool CGIA32::KnownNil(TacAddr const* v) const {
+  if (!mOptions.mSkipKnownNil || !Trackable(v)) return false;
+  for (unsigned long i = 0; i < mKnownNil.size(); ++i)
+    if (SameVariable(mKnownNil[i], v)) return true;
+  return false;
+}
+
+bool CGIA32::NilValue(TacAddr const* v) const {
+  if (v != nilTacAddr && v->IsConstant()) {
+    if (v->mType.GetMainType() == kStringType) return v->GetValue().uString.Length() == 0;
+    return v->mType.StorageSize() <= 4 && v->GetValue().uSInt32 == 0 && !v->mType.IsFloat();
+  }
+  return KnownNil(v);
+}
+
+void CGIA32::ForgetKnownNil(TacAddr const* written) {
+  if (written == nilTacAddr || written->IsConstant()) return;
+  for (unsigned long i = mKnownNil.size(); i-- > 0;)
+    if (StorageOverlaps(mKnownNil[i], written)) mKnownNil.deleteIdx(i);
+}
+
+void CGIA32::LearnNil(TacAddr const* v) {
+  if (!mOptions.mSkipKnownNil || !Trackable(v) || KnownNil(v)) return;
+  mKnownNil.push_back(v);
+}
+
+bool CGIA32::CalleeMayWrite(TacAddr const* v) const {
+  if (v->GetStorageClass() == kStaticDataStorage) {
+    // Only the main body's own statics are out of every callee's reach: no
+    // function names them, and the main body does not run twice at once.
+    bool mainBody = mFunc && mFunc->mName.CompareWithCase(string(kMainBodyFunctionName)) == 0;
+    return !mainBody || mSharedStatics.Contains(v->LinkID());
+  }
+  for (unsigned long i = 0; i < mEscaped.size(); ++i)
+    if (StorageOverlaps(mEscaped[i], v)) return true;
+  return false;
+}
+
+void CGIA32::UpdateKnownNil(TacLine const& line) {
+  if (!mOptions.mSkipKnownNil) return;
+  switch (line.opcode) {
+    case TacOpcode::Label:
+    case TacOpcode::HandleException:
+    case TacOpcode::Enter:
+      mKnownNil.deleteAll();
+      return;
+    case TacOpcode::Zero:
+      ForgetKnownNil(line.result);
+      LearnNil(line.result);
+      return;
+    case TacOpcode::Store: {
+      bool nil = NilValue(line.opA);
+      ForgetKnownNil(line.result);
+      if (nil) LearnNil(line.result);
+      return;
+    }
+    case TacOpcode::Unlock:
+      // Nothing was called for a variable already known Nil.
+      if (KnownNil(line.opA)) return;
+      ForgetAcrossCall();
+      ForgetKnownNil(line.opA);
+      LearnNil(line.opA);
+      return;
+    case TacOpcode::SwapLocks:
+      if (NilValue(line.opA) && KnownNil(line.opB)) return;
+      ForgetAcrossCall();
+      ForgetKnownNil(line.opB);
+      LearnNil(line.opB);
+      return;
+    case TacOpcode::Lock:
+      if (KnownNil(line.opA)) return;
+      ForgetAcrossCall();
+      return;
+    case TacOpcode::Call:
+    case TacOpcode::CallPtr:
+    case TacOpcode::CallPtrVarargs:
+    case TacOpcode::CallVirtual:
+    case TacOpcode::Intrinsic:
+    case TacOpcode::Poke:  // writes through an address a variable holds
+      ForgetAcrossCall();
+      break;
+    default:
+      break;
+  }
+  ForgetKnownNil(line.result);
+}
+
+void CGIA32::ForgetAcrossCall() {
+  for (unsigned long i = mKnownNil.size(); i-- > 0;)
+    if (CalleeMayWrite(mKnownNil[i])) mKnownNil.deleteIdx(i);
+}

@@ -1,0 +1,81 @@
+// CGIA32 survey: what the generator learns from the whole TAC before its
+// first line: the functions the module defines and whether each returns a
+// Single or Double, so that a call whose result nobody takes pops the x87
+// top exactly when its callee leaves a value there; and which variables a
+// call could change behind a function's back (those whose address it takes,
+// the statics other functions name), which no Nil fact survives.
+#include "Compiler/BackEnds/IA-32/CGIA32.h"
+
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Intrinsics.h"
+
+void CGIA32::Survey(TacBlock const& source) {
+  mModuleFunctions.DeleteAll();
+  mEscapedIndex.DeleteAll();
+  mEscapedOf.deleteAll();
+  mSharedStatics.Clear();
+  // The main body's lines come first, then each function from Enter to Leave.
+  string const main(kMainBodyFunctionName);
+  string open = main;
+  SimpleVector<TacAddr const*>* escaped = nullptr;
+  auto function = [&](string const& name) {
+    mEscapedIndex.AddEntry(name, mEscapedOf.size());
+    mEscapedOf.push_back(SimpleVector<TacAddr const*>());
+    escaped = &mEscapedOf[mEscapedOf.size() - 1];
+  };
+  function(main);
+  TacBlockIterator it(&source);
+  while (it.Next()) {
+    TacLine const& line = *it.Value();
+    if (line.opcode == TacOpcode::Enter && line.opA->IsConstant()) {
+      open = line.opA->GetValue().uString;
+      function(open);
+      continue;
+    }
+    TacAddr const* operands[3] = {line.opA, line.opB, line.result};
+    for (TacAddr const* v : operands) {
+      if (v == nilTacAddr || v->IsConstant()) continue;
+      bool addressTaken = (line.opcode == TacOpcode::Varptr && v == line.opA) || AddrIsStruct(v);
+      if (addressTaken && escaped) escaped->push_back(v);
+      if (v->GetStorageClass() == kStaticDataStorage && (addressTaken || open != main))
+        mSharedStatics.Add(v->LinkID());
+    }
+    if (line.opcode == TacOpcode::Leave || line.opcode == TacOpcode::Stop) {
+      if (open.Length() && open != main)
+        mModuleFunctions.AddEntry(open, line.opA != nilTacAddr && line.opA->mType.IsFloat());
+      open = string();
+    }
+  }
+}
+
+void CGIA32::SelectSurveyOf(string const& function) {
+  mEscaped.deleteAll();
+  mKnownNil.deleteAll();
+  unsigned long index = 0;
+  if (mEscapedIndex.GetEntry(function, index)) mEscaped = mEscapedOf[index];
+}
+
+CGIA32::CalleeFloat CGIA32::FloatOfFunction(TacLine const& call) const {
+  bool returnsFloat = false;
+  // Another library's function of the same name is not this module's.
+  if (call.opB != nilTacAddr || !call.opA->IsConstant() ||
+      !mModuleFunctions.GetEntry(call.opA->GetValue().uString, returnsFloat))
+    return CalleeFloat::kUnknown;
+  return returnsFloat ? CalleeFloat::kOne : CalleeFloat::kNone;
+}
+
+CGIA32::CalleeFloat CGIA32::FloatOfIntrinsic(int number) {
+  if (HostEntrySignature const* host = HostSuppliedEntry(number))
+    return host->result == kSingleType || host->result == kDoubleType ? CalleeFloat::kOne : CalleeFloat::kNone;
+  switch (number) {
+    case kIntrinsicRuntimePow:
+    case kIntrinsicRuntimeCvtSInt32ToReal64:
+    case kIntrinsicRuntimeCvtUInt32ToReal64:
+    case kIntrinsicRuntimeCvtSInt64ToReal64:
+    case kIntrinsicRuntimeCvtUInt64ToReal64:
+    case kIntrinsicRuntimeCvtCurrencyToReal64:
+      return CalleeFloat::kOne;
+    default:
+      return CalleeFloat::kNone;
+  }
+}

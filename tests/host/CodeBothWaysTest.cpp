@@ -1,0 +1,203 @@
+// Every script of the corpus compiled and run twice through the host's
+// script object, once with the code generator's improvements on and once
+// with them off: both runs must print the same, report the same compile and
+// run-time errors and end the same way. The corpus: the tests' and the
+// examples' .qxs scripts and the script snippets of the tests' sources (as
+// the fuzzers' seeds are made). Each run is a forked child, since a script
+// may loop forever (it is let go past a budget of run time, seen at the
+// host's yields) or a fault may end the process; how the child ends is part
+// of what is compared. The corpus is split into shards that run apart.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Compiler/compiler.h"
+#include "Plugin/QXScript.h"
+#include "Universal/YieldPacer.h"
+#include "host/HostObjects.h"
+#include "host/HostResolver.h"
+#include "host/HostStrings.h"
+#include "host/PluginSession.h"
+#include "host/RunnerContext.h"
+#include "host/qxrun/ScriptContext.h"
+#include "host/StaticEngineRuntime.h"
+#include "support/ReadFile.h"
+
+// A script may ask for more memory than there is; the engine must see the
+// failure, as an optimised host's allocator would report it.
+extern "C" char const* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+
+namespace {
+
+constexpr int kShards = 8;
+constexpr uint64_t kRunBudgetNs = 2000000000;
+constexpr unsigned kWallSeconds = 60;
+constexpr size_t kLongestTranscript = 1 << 20;
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Corpus() {
+  std::vector<std::string> scripts;
+  for (char const* dir : {QX_SOURCE_DIR "/tests", QX_SOURCE_DIR "/examples", QX_SNIPPET_DIR}) {
+    if (!fs::is_directory(dir)) continue;
+    for (auto const& entry : fs::recursive_directory_iterator(dir)) {
+      std::string path = entry.path().string();
+      bool script = entry.path().extension() == ".qxs" || std::string(dir) == QX_SNIPPET_DIR;
+      if (entry.is_regular_file() && script) scripts.push_back(path);
+    }
+  }
+  std::sort(scripts.begin(), scripts.end());
+  return scripts;
+}
+
+void StartHost() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  BindStaticEngineRuntime();
+  ZORVPluginMain(&HostResolve);
+}
+
+uint64_t sRunStart = 0;
+int sFd = -1;
+
+void Emit(std::string const& text) {
+  if (sFd >= 0 && write(sFd, text.data(), text.size()) < 0) _exit(5);
+}
+
+size_t sWritten = 0;
+
+// Every line of a run's transcript; a script that prints without end is
+// cut short, the same way both times.
+void Line(std::string const& text) {
+  sWritten += text.size() + 1;
+  if (sWritten < kLongestTranscript) Emit(text + "\n");
+}
+
+// The context's methods beyond the runner's: the reporters the tests' script
+// snippets call.
+void Report(HostObject*, int32_t n) { Line("report " + std::to_string(n)); }
+void ReportInt64(HostObject*, int64_t n) { Line("report " + std::to_string(n)); }
+void ReportReal(HostObject*, double x) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", x);
+  Line(std::string("report ") + text);
+}
+void ReportText(HostObject*, HostString* s) {
+  Line("report " + (s ? std::string(HostString::CString(s), size_t(HostString::Length(s))) : std::string()));
+}
+void ReportTruth(HostObject*, int32_t b) { Line((b & 0xFF) ? "report True" : "report False"); }
+
+HostMethodRecord sReporters[] = {
+    {reinterpret_cast<void*>(&Report), 0, "Sub Report(n As Integer)", 0},
+    {reinterpret_cast<void*>(&ReportInt64), 0, "Sub ReportInt64(n As Int64)", 0},
+    {reinterpret_cast<void*>(&ReportReal), 0, "Sub ReportReal(x As Double)", 0},
+    {reinterpret_cast<void*>(&ReportText), 0, "Sub ReportText(s As String)", 0},
+    {reinterpret_cast<void*>(&ReportTruth), 0, "Sub ReportTruth(b As Boolean)", 0},
+};
+HostClassDefinition sCorpusContext = {9, "QxCorpus", "QxTestContext", 0, 0, nullptr, nullptr, nullptr, 0,
+                                      sReporters, 5, nullptr, 0, {}, 0, {}};
+
+// The tests' context (arguments, script name, counter) and the reporters.
+HostObject* NewCorpusContext(std::string const& name) {
+  HostUnlockObject(NewScriptContext(name, {"one", "two"}));
+  if (!HostFindClass("QxCorpus")) HostRegisterClass(&sCorpusContext);
+  return HostNewInstance("QxCorpus");
+}
+
+void CheckRunTime() {
+  if (MonotonicNanoseconds() - sRunStart <= kRunBudgetNs) return;
+  Emit("runaway\n");
+  _exit(0);
+}
+
+// In the child: the script's compile and run, written to fd as it happens.
+[[noreturn]] void RunChild(std::string const& source, std::string const& name, bool improved, int fd) {
+  signal(SIGALRM, SIG_DFL);
+  alarm(kWallSeconds);
+  sFd = fd;
+  SetEngineCodeImprovements(improved);
+  ScriptEvents events;
+  events.print = [](std::string const& text) { Line("print " + text); };
+  int prompts = 0;
+  events.input = [&prompts](std::string const& prompt, std::string* answer) {
+    Line("input " + prompt);
+    if (++prompts > 3) return false;
+    *answer = "42";
+    return true;
+  };
+  events.compileError = [](unsigned line, int number, std::string const& text) {
+    Line("compile error " + std::to_string(number) + " at " + std::to_string(line) + ": " + text);
+  };
+  events.runtimeError = [](unsigned line, std::string const& exceptionClass, std::string const& raised) {
+    Line("runtime error " + exceptionClass + " (" + raised + ") at " + std::to_string(line));
+  };
+  ScriptSession session(events);
+  HostObject* context = NewCorpusContext(name);
+  std::string why;
+  bool accepted = session.SetSource(source, &why) && session.SetContext(context, &why);
+  HostUnlockObject(context);
+  if (!accepted) Line("refused " + why);
+  HostSetYieldHook(&CheckRunTime);
+  sRunStart = MonotonicNanoseconds();
+  int state = session.Run();
+  HostSetYieldHook(nullptr);
+  Line("state " + std::to_string(state));
+  _exit(0);
+}
+
+// What one way of compiling gives: the child's transcript and its end.
+std::string Outcome(std::string const& source, std::string const& name, bool improved) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    RunChild(source, name, improved, out[1]);
+  }
+  close(out[1]);
+  std::string transcript;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) transcript.append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) transcript += "exit " + std::to_string(WEXITSTATUS(status)) + "\n";
+  else transcript += "signal " + std::to_string(WTERMSIG(status)) + "\n";
+  // A runaway run is cut wherever its budget ended; only that it ran away counts.
+  if (transcript.find("runaway\n") != std::string::npos) return "runaway\n";
+  return transcript;
+}
+
+class CodeBothWays : public ::testing::TestWithParam<int> {};
+
+TEST_P(CodeBothWays, ImprovedAndPlainCodeBehaveAlike) {
+  StartHost();
+  std::vector<std::string> corpus = Corpus();
+  ASSERT_GT(corpus.size(), 100u) << "the corpus is missing";
+  int compared = 0;
+  for (size_t i = size_t(GetParam()); i < corpus.size(); i += kShards) {
+    std::string source = ReadFile(corpus[i]);
+    std::string name = fs::path(corpus[i]).filename().string();
+    std::string improved = Outcome(source, name, true);
+    std::string plain = Outcome(source, name, false);
+    EXPECT_EQ(improved, plain) << corpus[i];
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, CodeBothWays, ::testing::Range(0, kShards));
+
+}  // namespace
