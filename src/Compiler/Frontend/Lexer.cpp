@@ -746,10 +746,38 @@ string LexerText(uint32_t begin, uint32_t end) {
   return MakeUTF8(SpanStart(begin), end - begin);
 }
 
-LexerPause::LexerPause() : mSaved(new LexerSavedState(SaveState())) {}
+namespace {
+
+// The last token of a reading, its text copied: the text it lies in may go
+// while another text is read.
+struct LexerPausedToken {
+  LexerTokenInfo mInfo;
+  bool mTextStale;
+  std::string mText;
+};
+
+LexerPausedToken SaveToken() {
+  return LexerPausedToken{sInfo, sInfoTextStale, std::string(sTokenTextStart, sTokenTextLength)};
+}
+
+void RestoreToken(LexerPausedToken const& saved) {
+  SetOwnedTokenText(saved.mText);
+  sInfo = saved.mInfo;
+  sInfoTextStale = saved.mTextStale;
+}
+
+}  // namespace
+
+struct LexerPausedReading {
+  LexerSavedState mState;
+  LexerPausedToken mToken;
+};
+
+LexerPause::LexerPause() : mSaved(new LexerPausedReading{SaveState(), SaveToken()}) {}
 
 LexerPause::~LexerPause() {
-  RestoreState(*mSaved);
+  RestoreState(mSaved->mState);
+  RestoreToken(mSaved->mToken);
   delete mSaved;
   ResetLexerValues();
   ClearTokenValue();
@@ -767,19 +795,23 @@ Lexer::~Lexer() { delete mState; }
 
 void Lexer::Reset() {
   LexerSavedState global = SaveState();
+  LexerPausedToken globalToken = SaveToken();
   InitLexer(mText.CString());
   *mState = SaveState();
   RestoreState(global);
+  RestoreToken(globalToken);
 }
 
 bool Lexer::NextToken() {
   LexerSavedState global = SaveState();
+  LexerPausedToken globalToken = SaveToken();
   RestoreState(*mState);
   mLastTokenOffset = sState.mPosition;
   mLastToken = GetToken();
   mLastTokenText = LastTokenInfo().mText;
   *mState = SaveState();
   RestoreState(global);
+  RestoreToken(globalToken);
   return mLastToken != kTok_EndOfInput;
 }
 

@@ -88,10 +88,12 @@ uint32_t LexerOffset();
 string LexerText(uint32_t begin, uint32_t end);
 
 struct LexerSavedState;
+struct LexerPausedReading;
 
 // While it lives, the process-wide lexer may read another text (InitLexer
-// and all); at its end the reading it paused comes back where it was, with a
-// new kNullSemBase and yylval on it, since a compile in between sweeps nodes.
+// and all); at its end the reading it paused comes back where it was, its
+// last token with it, and a new kNullSemBase and yylval on it, since a
+// compile in between sweeps nodes.
 class LexerPause {
  public:
   LexerPause();
@@ -100,7 +102,7 @@ class LexerPause {
   LexerPause& operator=(LexerPause const&) = delete;
 
  private:
-  LexerSavedState* mSaved;
+  LexerPausedReading* mSaved;
 };
 
 // A lexer over its own copy of a text with a private state; the global state

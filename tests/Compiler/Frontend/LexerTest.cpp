@@ -497,4 +497,29 @@ TEST(LexerWrapper, PrivateStateLeavesTheGlobalAlone) {
   EXPECT_FALSE(lexer.NextToken());
 }
 
+// Another text read in between, by a private lexer or under a pause, may go
+// before the global reading's last token is asked for: that token keeps its
+// own text (an over-read shows under the address sanitizer).
+TEST(LexerWrapper, TheGlobalLastTokenOutlivesTextsReadInBetween) {
+  InitLexer("outer1 outer2\n");
+  ASSERT_EQ(kTok_IDENTIFIER, GetToken());
+  {
+    auto other = std::make_unique<Lexer>(string("inner1 inner2"));
+    while (other->NextToken()) {
+    }
+  }
+  EXPECT_STREQ("outer1", LastTokenInfo().mText.CString());
+  ASSERT_EQ(kTok_IDENTIFIER, GetTokenWithoutValue());
+  {
+    LexerPause pause;
+    auto text = std::make_unique<std::string>("paused1 paused2");
+    InitLexer(text->c_str());
+    GetToken();
+    GetToken();
+  }
+  ReleaseLexerText();
+  EXPECT_STREQ("outer2", LastTokenInfo().mText.CString());
+  EXPECT_EQ(kTok_EOL, GetToken());
+}
+
 }  // namespace
