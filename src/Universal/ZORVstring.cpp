@@ -104,28 +104,9 @@ StringBodyAllocator SetStringBodyAllocator(StringBodyAllocator allocator) {
 
 // --- stringStorage ---
 
-void stringStorage::AddReference() {
-  EnterStringCriticalSection();
-  ++refCount;
-  LeaveStringCriticalSection();
-}
+// Kept for reuse while a script runs, when the body cache takes it.
+void stringStorage::Free() { ReleaseStringBody(this); }
 
-void stringStorage::RemoveReference() {
-  EnterStringCriticalSection();
-  bool last = --refCount == 0;
-  LeaveStringCriticalSection();
-  if (last) ReleaseStringBody(this);
-}
-
-void stringStorage::RemoveReference(stringStorage* s) {
-  if (s) s->RemoveReference();
-}
-
-long stringStorage::Length() const { return (long)length; }
-char* stringStorage::CString() const { return (char*)buffer + 1; }
-unsigned char* stringStorage::PString() const { return buffer; }
-
-long stringStorage::Length(stringStorage const* s) { return s ? s->Length() : 0; }
 char* stringStorage::CString(stringStorage const* s) { return s ? s->CString() : sEmptyText; }
 unsigned char* stringStorage::PString(stringStorage const* s) {
   return s ? s->PString() : sEmptyPString;
@@ -147,25 +128,6 @@ string::string(unsigned char const* p) : mStorage(nullptr) {
   }
 }
 
-string::string(string const& other) : mStorage(other.mStorage) {
-  if (mStorage) mStorage->AddReference();
-}
-
-string::string(stringStorage* s) : mStorage(s) {
-  if (mStorage) mStorage->AddReference();
-}
-
-string::~string() { stringStorage::RemoveReference(mStorage); }
-
-string& string::operator=(string const& other) {
-  if (this == &other) return *this;
-  // Take the new reference first: other may be held only through this body.
-  stringStorage* s = other.mStorage;
-  if (s) s->AddReference();
-  stringStorage::RemoveReference(mStorage);
-  mStorage = s;
-  return *this;
-}
 
 void string::AllocateBuffer(unsigned int n) {
   stringStorage* old = mStorage;
@@ -253,7 +215,6 @@ char string::operator[](long i) const {
   return (char)mStorage->buffer[1 + i];
 }
 
-char* string::CString() const { return stringStorage::CString(mStorage); }
 
 unsigned char* string::PString() const {
   return mStorage ? mStorage->buffer : const_cast<unsigned char*>(kNullPString);
@@ -275,7 +236,6 @@ long string::WLength() const {
   return IsUTF16Family(mStorage->encoding) ? (long)mStorage->length / 2 : (long)mStorage->length / 4;
 }
 
-unsigned long string::Encoding() const { return mStorage ? mStorage->encoding : kEncodingASCII; }
 
 void string::SetEncoding(unsigned long tag) {
   if (mStorage) mStorage->encoding = (uint32_t)tag;
@@ -462,8 +422,6 @@ string string::GetUTF16String() const {
 
 // --- hooks ---
 
-void EnterStringCriticalSection() {}
-void LeaveStringCriticalSection() {}
 void InitializeStringCriticalSection() {}
 void deleteStringCriticalSection() {}
 bool PlatformSupportsUTF32() { return false; }

@@ -14,6 +14,7 @@
 
 #include "Compiler/Frontend/ClassMetaData.h"
 #include "Compiler/Frontend/ClassSupport.h"
+#include "Compiler/Frontend/ConstructNodes.h"
 #include "Compiler/Frontend/DeclarationTranslators.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/NameMangler.h"
@@ -27,6 +28,9 @@
 using namespace class_support;
 
 namespace {
+
+// The nodes of the top-level class being compiled.
+ConstructNodes sClassNodes;
 
 // Bytes of the largest instance, header included.
 constexpr int32_t kLargestInstance = INT32_MAX;
@@ -49,6 +53,7 @@ TypeSymbol* DeclarationOf(SemBase* name) {
 SemBase* CompileClass(SemBase* name) {
   QX_ASSERT(gContext);
   QX_ASSERT(name);
+  sClassNodes.Begin();
   PushSymTable(new ObjectSymbolTable(name->toString()));
   int initTable = PushSymTable(new MethodSymbolTable(string("__Init")));
   TypeSymbol* found = nullptr;
@@ -69,6 +74,7 @@ SemBase* CompileClass(SemBase* name) {
     theClass = Placeholder<ClassSymbol>(name->toString());
   }
   gContext->blocks.Enter(theClass);
+  if (!IsPlaceholder(theClass)) sClassNodes.Own(theClass);
   if (!IsPlaceholder(theClass) && theClass->SourceLine() != name->Location().mStartLine)
     Error(kDuplicateLocalName, name->Location());
   // The class record and the runtime hold an instance's size as an Int32.
@@ -208,7 +214,7 @@ SemBase* CompileEndClass(SemBase* name, SemBase* begin, SemBase* members) {
   }
   gContext->blocks.Leave(theClass);
   PopSymTable();
-  return code;
+  return sClassNodes.KeepOnlyTheCode(theClass, code);
 }
 
 // --- events
