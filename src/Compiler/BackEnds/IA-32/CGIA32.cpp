@@ -6,7 +6,7 @@
 
 int SchemeExclude(int reg, int scheme) {
   QX_ASSERT(reg >= 0 && reg < 8);
-  return scheme & ~(1 << reg);
+  return scheme & ~SchemeOf(reg);
 }
 
 CGIA32::CGIA32() : mObjectBase(nilTacAddr) {}

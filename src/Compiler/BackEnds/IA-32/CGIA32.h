@@ -47,7 +47,11 @@ constexpr int kSelect8BitGPR = 0x0F;         // the registers with byte forms
 constexpr int kSelectFunctionResult = 0x01;  // EAX
 constexpr int kSelectAnyXMM = -1;
 
+// The scheme that allows one register.
+constexpr int SchemeOf(int reg) { return 1 << reg; }
 inline bool IsXMMScheme(int scheme) { return (scheme & 0xFF000000) != 0; }
+// The registers of a general scheme that have byte forms; an XMM scheme as it is.
+inline int ByteRegisters(int scheme) { return IsXMMScheme(scheme) ? scheme : scheme & kSelect8BitGPR; }
 inline bool RegMatchesScheme(int reg, int scheme) {
   return reg >= 0 && reg < 8 && ((scheme >> reg) & 1) != 0;
 }

@@ -132,7 +132,7 @@ void CGIA32::BinopFloat(TacLine const& line, int op) {
   if (mOptions.mUseSSE2FloatingPointMath && line.opA->mType.GetMainType() == type &&
       line.opB->mType.GetMainType() == type) {
     int a = LoadTacAddr(line.opA, kSelectAnyXMM);
-    int b = LoadTacAddr(line.opB, kSelectAnyXMM & ~(1 << a));
+    int b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyXMM));
     Touch(mXMMRegisters[a]);
     // Scalar values in the low lane; the other lanes carry no meaning.
     RegisterForm form = type == kSingleType ? FormsOf(op).sseSingle : FormsOf(op).sseDouble;
@@ -372,7 +372,7 @@ void CGIA32::Shift32(TacLine const& line, bool left) {
     ia32_WriteModRM(3, digit, v);
     ia32_Write8(line.opB->GetValue().uSInt32 & 0xFF);
   } else {
-    int rB = LoadTacAddr(line.opB, 1 << kECX);
+    int rB = LoadTacAddr(line.opB, SchemeOf(kECX));
     QX_ASSERT(rB == kECX);
     TouchRegister(v);
     ia32_WriteOpcode(0xD3);

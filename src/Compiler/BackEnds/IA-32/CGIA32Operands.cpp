@@ -53,9 +53,9 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
   SimpleDataType type = addr->mType.GetMainType();
   int preferred = kNoRegister;
   if (type == kBooleanType || type == kUInt8Type) {
-    scheme %= 16;
+    scheme = ByteRegisters(scheme);
   } else if (type == kSInt8Type) {
-    scheme %= 16;
+    scheme = ByteRegisters(scheme);
     preferred = kEAX;
   } else if (type == kSInt16Type) {
     preferred = kEAX;
@@ -67,7 +67,7 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
   int reg = kNoRegister;
   if (LocateLoadedAddr(addr, scheme, &reg)) {
     bool moved = false;
-    if (!(IsXMMScheme(scheme) ? (scheme >> reg) & 1 : RegMatchesScheme(reg, scheme))) {
+    if (!RegMatchesScheme(reg, scheme)) {
       int to = AllocateRegister(scheme, preferred);
       if (isFloat) ia32_movsd(kModRegister, to, reg);
       else ia32_mov(kModRegister, to, reg);
