@@ -27,6 +27,22 @@ struct CGIA32Options {
   // A release, clear, lock or Nil store of a variable the code since the
   // last label already left Nil emits nothing.
   uint8_t mSkipKnownNil = 1;
+  // A comparison whose Boolean only the next line's branch reads is one
+  // cmp and one conditional jump.
+  uint8_t mFuseCompareBranch = 1;
+  // A variable that no later line reads is not stored (dead clears and
+  // results); one read later in the same straight-line code stays in its
+  // register until then (written back before any call or region mark).
+  uint8_t mSkipDeadStores = 1;
+  // Constant operands as immediates, static data by absolute address, and
+  // division and remainder by a constant without the run-time tests.
+  uint8_t mImmediateOperands = 1;
+  // The register cache survives a loop's head, reached only by the fall-
+  // through and the loop's own back-edges, which reload what it expects.
+  uint8_t mLoopRegisters = 1;
+  // The normal path of a default handler with nothing between its landing
+  // point and its test jumps past the test (its variable is 0 there).
+  uint8_t mBypassDefaultHandlers = 1;
 
   // Every improvement on or off at once.
   void SetImprovements(bool on) {
@@ -36,6 +52,11 @@ struct CGIA32Options {
     mX87CheckByCallee = v;
     mInlineNilTests = v;
     mSkipKnownNil = v;
+    mFuseCompareBranch = v;
+    mSkipDeadStores = v;
+    mImmediateOperands = v;
+    mLoopRegisters = v;
+    mBypassDefaultHandlers = v;
   }
 };
 

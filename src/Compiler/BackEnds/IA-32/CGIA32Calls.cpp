@@ -183,7 +183,10 @@ void CGIA32::GetReturnedResult(TacAddr const* result) {
       default: break;
     }
     TouchRegister(kEAX);
+    // The last code of the line: nothing branches past what waits in EAX.
+    mResultMayWait = true;
     StoreTacAddr(kEAX, result);
+    mResultMayWait = false;
   } else {
     RejectOperands();
   }

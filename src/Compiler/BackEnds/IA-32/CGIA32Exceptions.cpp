@@ -70,7 +70,9 @@ void CGIA32::tac_HandleException(TacLine const& line) {
   }
 
   uint32_t start = CodeBufferLength();
+  TacLine const* test = BypassableTest(line);
   if (line.result != nilTacAddr) ia32_jmp_rel(FindLabel(HandlerLabelId(line.result), 1));
+  else if (test) ia32_jmp_rel(FindLabel(HandlerLabelId(test->result), 1));
   else ia32_jmp_rel(kHandlerBlockLength - 5);
   uint32_t expectedCodeLength = CodeBufferLength() + kHandlerFieldsLength;
   ia32_Write32(ExceptionMark::kHandlerMark);
@@ -83,4 +85,25 @@ void CGIA32::tac_HandleException(TacLine const& line) {
   mFunc->AddExceptionMark(ExceptionMark::kHandlerMark, start, slot);
   // Entered from the runtime with registers the cache cannot describe.
   InvalidateRegisters();
+}
+
+// A default handler: HandleException v without a label, then at once
+// IfEQI v, 0 -> L. The normal path, which always has v at 0, may jump to L.
+TacLine const* CGIA32::BypassableTest(TacLine const& handler) const {
+  if (!mOptions.mBypassDefaultHandlers || handler.opcode != TacOpcode::HandleException ||
+      handler.result != nilTacAddr || handler.opA == nilTacAddr)
+    return nullptr;
+  TacLine const* test = handler.next;
+  if (!test || test->opcode != TacOpcode::IfEQI || test->opA != handler.opA ||
+      !test->opB->IsConstant() || test->opB->GetValue().uSInt32 != 0 ||
+      test->opB->mType.StorageSize() > 4)
+    return nullptr;
+  return test;
+}
+
+bool CGIA32::DefaultHandlerBypassed(TacLine const& store) const {
+  TacLine const* handler = store.next;
+  return handler && store.opA->IsConstant() && store.opA->GetValue().uSInt32 == 0 &&
+         store.opA->mType.StorageSize() <= 4 && handler->opA == store.result &&
+         BypassableTest(*handler) != nullptr;
 }

@@ -72,13 +72,16 @@ void CGIA32::UpdateKnownNil(TacLine const& line) {
       mKnownNil.deleteAll();
       return;
     case TacOpcode::Zero:
+      // A clear left out (nobody reads the variable) teaches nothing.
+      if (KnownNil(line.result)) return;
       ForgetKnownNil(line.result);
-      LearnNil(line.result);
+      if (!mStoreLeftOut) LearnNil(line.result);
       return;
     case TacOpcode::Store: {
       bool nil = NilValue(line.opA);
+      if (nil && KnownNil(line.result)) return;
       ForgetKnownNil(line.result);
-      if (nil) LearnNil(line.result);
+      if (nil && !mStoreLeftOut) LearnNil(line.result);
       return;
     }
     case TacOpcode::Unlock:

@@ -31,6 +31,18 @@ void CGIA32::CountDownRunWord() {
 void CGIA32::InlineYield() {
   CountDownRunWord();
   int over = ShortBranchForward(&IA32OpWriter::ia32_jg8);
+  if (mOptions.mLoopRegisters && mFlowValid) {
+    // The cache survives both paths: the entry keeps EBX, ESI and EDI, and
+    // the path through it loads the other registers again from memory,
+    // which holds every value they keep (written back before the line).
+    LoopHead kept = KeepReloadable(true);
+    CallIntrinsic(kIntrinsicZORVYieldToQX, nilTacAddr);
+    Reconcile(kept, (1 << kEAX) | (1 << kECX) | (1 << kEDX));
+    LandShortBranch(over);
+    for (int r = 0; r < kRegisterCount; ++r)
+      if (kept.expected[r]) mRegisters[r].Record(kept.expected[r]);
+    return;
+  }
   // The entry sets the next count; the registers are forgotten as after any
   // call, which is also what the path that skips it may assume.
   CallIntrinsic(kIntrinsicZORVYieldToQX, nilTacAddr);
