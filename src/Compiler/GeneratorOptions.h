@@ -43,6 +43,9 @@ struct CGIA32Options {
   // The normal path of a default handler with nothing between its landing
   // point and its test jumps past the test (its variable is 0 there).
   uint8_t mBypassDefaultHandlers = 1;
+  // A temporary that holds a method call's receiver borrows the receiver's
+  // reference (no lock, no release) where nothing between can release it.
+  uint8_t mBorrowReceivers = 1;
 
   // Every improvement on or off at once.
   void SetImprovements(bool on) {
@@ -57,6 +60,7 @@ struct CGIA32Options {
     mImmediateOperands = v;
     mLoopRegisters = v;
     mBypassDefaultHandlers = v;
+    mBorrowReceivers = v;
   }
 };
 

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Compiler/BackEnds/IA-32/IA32OpWriter.h"
@@ -96,6 +97,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void ia32_Write8(int value) override;
   void ia32_Write16(int value) override;
   void ia32_Write32(int value) override;
+
+  // One variable, under one operand or two (the same storage and size).
+  static bool SameVariable(TacAddr const* a, TacAddr const* b);
 
  protected:
   // --- framework
@@ -346,6 +350,16 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // registers when it goes back to a loop head.
   void BranchTo(int condition, int32_t id);
 
+  // --- borrowed receivers (CGIA32Borrowed.cpp)
+  // Which temporaries of the function may borrow their receiver's reference,
+  // the Lock lines left out and the releases that only clear.
+  void FindBorrowedReceivers(TacLine const* first, bool mainBody);
+  // At a handler's entry: the borrowing temporaries back to Nil, the other
+  // receiver temporaries released.
+  void ReleaseReceivers();
+  // A store into the slot of a release that only clears: nobody reads it.
+  bool ClearedRelease(TacLine const& store) const;
+
   // --- register cache (CGIA32.cpp)
   // A register of the scheme, marked in use with its cache forgotten; emits nothing.
   int AllocateRegister(int scheme, int preferred);
@@ -477,4 +491,12 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   bool mInProlog = false;
   bool mResultMayWait = false;  // a call's result may stay in its register
   TacLine const* mFusedBranch = nullptr;  // the branch a comparison already made
+  std::vector<TacAddr const*> mBorrowing;
+  struct Receiver {
+    TacAddr const* var;
+    TacAddr const* slot;  // the release's hidden slot
+  };
+  std::vector<Receiver> mReceivers;
+  std::unordered_set<TacLine const*> mLocksLeftOut;
+  std::unordered_set<TacLine const*> mReleasesCleared;
 };

@@ -85,6 +85,8 @@ void CGIA32::tac_HandleException(TacLine const& line) {
   mFunc->AddExceptionMark(ExceptionMark::kHandlerMark, start, slot);
   // Entered from the runtime with registers the cache cannot describe.
   InvalidateRegisters();
+  // A call that raised left its receiver behind.
+  ReleaseReceivers();
 }
 
 // A default handler: HandleException v without a label, then at once

@@ -18,12 +18,12 @@ bool Trackable(TacAddr const* v) {
   return storage == kStackDataStorage || storage == kStaticDataStorage;
 }
 
-bool SameVariable(TacAddr const* a, TacAddr const* b) {
+}  // namespace
+
+bool CGIA32::SameVariable(TacAddr const* a, TacAddr const* b) {
   return a == b || (CodeGenerator::StorageOverlaps(a, b) && a->StorageOffset() == b->StorageOffset() &&
                     a->mType.StorageSize() == b->mType.StorageSize());
 }
-
-}  // namespace
 
 bool CGIA32::KnownNil(TacAddr const* v) const {
   if (!mOptions.mSkipKnownNil || !Trackable(v)) return false;
@@ -87,6 +87,11 @@ void CGIA32::UpdateKnownNil(TacLine const& line) {
     case TacOpcode::Unlock:
       // Nothing was called for a variable already known Nil.
       if (KnownNil(line.opA)) return;
+      if (mReleasesCleared.count(&line)) {
+        ForgetKnownNil(line.opA);
+        LearnNil(line.opA);
+        return;
+      }
       ForgetAcrossCall();
       ForgetKnownNil(line.opA);
       LearnNil(line.opA);
@@ -98,7 +103,7 @@ void CGIA32::UpdateKnownNil(TacLine const& line) {
       LearnNil(line.opB);
       return;
     case TacOpcode::Lock:
-      if (KnownNil(line.opA)) return;
+      if (KnownNil(line.opA) || mLocksLeftOut.count(&line)) return;
       ForgetAcrossCall();
       return;
     case TacOpcode::Call:

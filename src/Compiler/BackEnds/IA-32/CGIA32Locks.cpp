@@ -18,7 +18,7 @@ int CGIA32::SkipIfZero(TacAddr const* value) {
 
 void CGIA32::tac_Lock(TacLine const& line) {
   int number = LockIntrinsic(line, kLockEntry);
-  if (KnownNil(line.opA)) return;
+  if (KnownNil(line.opA) || mLocksLeftOut.count(&line)) return;
   int skip = mOptions.mInlineNilTests ? SkipIfZero(line.opA) : -1;
   mArguments.push_back(line.opA);
   CallIntrinsic(number, nilTacAddr);
@@ -28,6 +28,11 @@ void CGIA32::tac_Lock(TacLine const& line) {
 void CGIA32::tac_Unlock(TacLine const& line) {
   int number = LockIntrinsic(line, kUnlockEntry);
   if (KnownNil(line.opA)) return;
+  if (mReleasesCleared.count(&line)) {
+    // It held a borrowed reference: nothing to give back.
+    StoreTacAddr(LoadTacAddr(gTacZero, kSelectAnyGPR), line.opA);
+    return;
+  }
   int skip = mOptions.mInlineNilTests ? SkipIfZero(line.opA) : -1;
   mArguments.push_back(line.opA);
   CallIntrinsic(number, nilTacAddr);

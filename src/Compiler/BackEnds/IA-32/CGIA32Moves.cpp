@@ -32,6 +32,8 @@ void CGIA32::tac_Store(TacLine const& line) {
   if (KnownNil(line.result) && NilValue(line.opA)) return;
   // A value nobody reads.
   if (!ExprIsStruct(line) && DeadResult(line.result)) return;
+  // A borrowed receiver's release clears the slot only: no need to fill it.
+  if (ClearedRelease(line)) return;
   // Nothing reads the exception variable of a default handler whose normal
   // path goes straight past its test.
   if (DefaultHandlerBypassed(line)) {
