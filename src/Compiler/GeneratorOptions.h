@@ -46,6 +46,19 @@ struct CGIA32Options {
   // A temporary that holds a method call's receiver borrows the receiver's
   // reference (no lock, no release) where nothing between can release it.
   uint8_t mBorrowReceivers = 1;
+  // A parameter that the body never writes is read where the caller pushed
+  // it, without a copy into the frame (off when debugger data is asked for:
+  // the debugger reads parameters in the frame).
+  uint8_t mParametersInPlace = 1;
+  // A jump to a handler block that the normal path jumps over goes to that
+  // jump's target at once.
+  uint8_t mThreadJumps = 1;
+  // After a call ESP is computed from EBP (lea) instead of loaded from the
+  // frame's saved-ESP slot, which the handler entries still read.
+  uint8_t mComputedStackReload = 1;
+  // The prolog's stack check waits for the first path that calls: a path
+  // to the function's end without a call runs none.
+  uint8_t mStackCheckWaits = 1;
 
   // Every improvement on or off at once.
   void SetImprovements(bool on) {
@@ -61,6 +74,10 @@ struct CGIA32Options {
     mLoopRegisters = v;
     mBypassDefaultHandlers = v;
     mBorrowReceivers = v;
+    mParametersInPlace = v;
+    mThreadJumps = v;
+    mComputedStackReload = v;
+    mStackCheckWaits = v;
   }
 };
 

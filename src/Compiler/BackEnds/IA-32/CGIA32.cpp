@@ -42,12 +42,13 @@ uint32_t CGIA32::CodeBufferLength() {
 }
 
 void CGIA32::CompileLineBefore(TacLine const& line) {
-  if (mFunc) mFunc->mLineIndex.AddEntry(mFunc->Length(), line.lineNumber);
   ++mLinePosition;
   // The flow speaks of the lines it scanned, in their order, or of none.
   if (mFlowValid && (size_t(mLinePosition) >= mFlowLines.size() ||
                      mFlowLines[size_t(mLinePosition)] != &line))
     mFlowValid = false;
+  if (mWaitingStackCheck) SettleStackCheck(line);
+  if (mFunc) mFunc->mLineIndex.AddEntry(mFunc->Length(), line.lineNumber);
   mPlainLine = mFlowValid && PlainLine(line);
   mOperandsRead = false;
   mStoreLeftOut = false;
@@ -68,6 +69,10 @@ void CGIA32::BeginFunction(string name) {
   mObjectBaseOffset = 0;
   mCallingConvention = 0;
   ResetRegisters();
+  mStackReloads.clear();
+  mStackReloadsOpen = true;
+  mWaitingStackCheck = nullptr;
+  mStackCheckAtLabel.clear();
   SelectSurveyOf(name);
   // The function's lines follow the Enter being compiled (or, for the main
   // body opened before the walk, start the TAC unless an Enter begins it).
@@ -78,6 +83,7 @@ void CGIA32::BeginFunction(string name) {
   bool mainBody = name.CompareWithCase(string(kMainBodyFunctionName)) == 0;
   AnalyseFunction(first, mainBody);
   FindBorrowedReceivers(first, mainBody);
+  FindParameterHomes(first);
 }
 
 // ---- register cache ----

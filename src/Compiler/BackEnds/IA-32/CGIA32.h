@@ -279,6 +279,18 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // The stack check: ESP against the run's bound, then the countdown; the
   // entry only below the bound or when the countdown ran out.
   void InlineStackCheck();
+  // The prolog's stack check waits for the first path that calls (a path
+  // to the end without a call has no frame below this one to check for):
+  // before a line that is not plain, at a branch's target label, or before
+  // a label the fall-through reaches. Emitted with the check's own line.
+  void SettleStackCheck(TacLine const& line);
+  void EmitWaitingStackCheck();
+  // Whether the code from label id reaches the function's end without a
+  // call or a branch (through a default handler its normal path skips).
+  bool EndsWithoutCall(int32_t id) const;
+  TacLine const* mWaitingStackCheck = nullptr;
+  unsigned mStackCheckLine = 0;
+  std::unordered_set<int32_t> mStackCheckAtLabel;
 
   // --- what the function's lines read and write (CGIA32Flow.cpp)
   struct FlowVar {
@@ -350,6 +362,11 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // registers when it goes back to a loop head.
   void BranchTo(int condition, int32_t id);
 
+  // --- parameters read in place (CGIA32Frames.cpp)
+  // The parameters that no line writes or takes the address of: the body
+  // reads them where the caller put them, and the prolog copies nothing.
+  void FindParameterHomes(TacLine const* first);
+
   // --- borrowed receivers (CGIA32Borrowed.cpp)
   // Which temporaries of the function may borrow their receiver's reference,
   // the Lock lines left out and the releases that only clear.
@@ -407,7 +424,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
     return (disp >= -128 && disp <= 127) ? kModDisp8 : kModDisp32;
   }
   static MemOperand At(int base, int disp) { return MemOperand{ModDisp(disp), base, disp}; }
-  static int StackDisplacement(TacAddr const* var);
+  // A frame variable's displacement from EBP: a parameter read in place is
+  // its argument's slot above the return address.
+  int StackDisplacement(TacAddr const* var) const;
   // The operand of var; an object field loads mObjectBase with the scheme.
   MemOperand VariableOperand(TacAddr const* var, int baseScheme, int extra = 0);
   // The operand of a float variable for the x87 loads and stores; a static
@@ -445,6 +464,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   TacLine const* BypassableTest(TacLine const& handler) const;
   // Whether a Store clears the exception variable of such a handler.
   bool DefaultHandlerBypassed(TacLine const& store) const;
+  // The label a jump to id may go to at once: past a handler block that its
+  // normal path jumps over (id itself otherwise).
+  int32_t ThreadedTarget(int32_t id) const;
   // A tracked local whose new value nobody reads: forgotten, not stored.
   bool DeadResult(TacAddr const* dest);
   // Writes a 9-byte region mark and records it in the function block.
@@ -491,6 +513,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   bool mInProlog = false;
   bool mResultMayWait = false;  // a call's result may stay in its register
   TacLine const* mFusedBranch = nullptr;  // the branch a comparison already made
+  std::unordered_map<unsigned, int> mParameterHomes;  // frame offset -> EBP displacement
+  std::vector<uint32_t> mStackReloads;  // body offsets of the lea esp displacements
+  bool mStackReloadsOpen = false;       // the body is being written
   std::vector<TacAddr const*> mBorrowing;
   struct Receiver {
     TacAddr const* var;

@@ -65,6 +65,12 @@ void CGIA32::tac_Label(TacLine const& line) {
       ++i;
     }
   }
+  // A branch came here before the stack check: every path here runs it (a
+  // second check on a path that had one costs only time).
+  if (mStackCheckAtLabel.erase(id)) {
+    EmitWaitingStackCheck();
+    mFunc->mLineIndex.AddEntry(mFunc->Length(), line.lineNumber);
+  }
 }
 
 void CGIA32::tac_Jump(TacLine const& line) {
@@ -74,7 +80,7 @@ void CGIA32::tac_Jump(TacLine const& line) {
   if (next && next->opcode == TacOpcode::Label && next->opA->IsConstant() &&
       next->opA->GetValue().uSInt32 == id && mLoopHeads.find(id) == mLoopHeads.end())
     return;
-  BranchTo(-1, id);
+  BranchTo(-1, ThreadedTarget(id));
 }
 
 // cmp of two 32-bit operands, the constant one as an immediate; returns the

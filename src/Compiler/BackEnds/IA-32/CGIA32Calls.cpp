@@ -135,6 +135,13 @@ void CGIA32::PushCallParameters(TacAddr const* result) {
 
 void CGIA32::ClearCallParameters() {
   mArguments.deleteAll();
+  if (mOptions.mComputedStackReload && mStackReloadsOpen) {
+    // lea esp, [ebp - d]: the saved ESP's value without a load (d is known
+    // once the frame is, and written in when the function ends).
+    ia32_lea(kModDisp32, kESP, kEBP, 0);
+    mStackReloads.push_back(CodeBufferLength() - 4);
+    return;
+  }
   int disp = -int(StoredESPOffset());
   ia32_mov(ModDisp(disp), kESP, kEBP, disp);
 }
@@ -220,7 +227,12 @@ void CGIA32::tac_Intrinsic(TacLine const& line) {
     return;
   }
   if (functionID == kIntrinsicRuntimeCheckStack && mOptions.mInlineStackCheck) {
-    InlineStackCheck();
+    if (mOptions.mStackCheckWaits && mFlowValid) {
+      mWaitingStackCheck = &line;
+      mStackCheckLine = line.lineNumber;
+    } else {
+      InlineStackCheck();
+    }
     return;
   }
   CallIntrinsic(int(functionID), line.result);

@@ -103,6 +103,24 @@ TacLine const* CGIA32::BypassableTest(TacLine const& handler) const {
   return test;
 }
 
+int32_t CGIA32::ThreadedTarget(int32_t id) const {
+  if (!mOptions.mThreadJumps || !mFlowValid) return id;
+  auto label = mFlowLabels.find(id);
+  if (label == mFlowLabels.end() || label->second.position < 0 || mLoopHeads.count(id)) return id;
+  TacLine const* line = mFlowLines[size_t(label->second.position)];
+  while (line && line->opcode == TacOpcode::Label) line = line->next;
+  if (line && line->opcode == TacOpcode::Store && DefaultHandlerBypassed(*line)) line = line->next;
+  if (!line || line->opcode != TacOpcode::HandleException) return id;
+  TacLine const* test = BypassableTest(*line);
+  TacAddr const* target = line->result != nilTacAddr ? line->result : test ? test->result : nullptr;
+  if (!target) return id;
+  int32_t to = HandlerLabelId(target);
+  // Not to a loop head, whose registers a jump from here would not bring.
+  auto next = mFlowLabels.find(to);
+  if (next == mFlowLabels.end() || next->second.before == 0 || mLoopHeads.count(to)) return id;
+  return to;
+}
+
 bool CGIA32::DefaultHandlerBypassed(TacLine const& store) const {
   TacLine const* handler = store.next;
   return handler && store.opA->IsConstant() && store.opA->GetValue().uSInt32 == 0 &&

@@ -8,7 +8,11 @@
 #include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
-int CGIA32::StackDisplacement(TacAddr const* var) {
+int CGIA32::StackDisplacement(TacAddr const* var) const {
+  if (!mParameterHomes.empty()) {
+    auto home = mParameterHomes.find(var->StorageOffset());
+    if (home != mParameterHomes.end()) return home->second;
+  }
   return -int(var->StorageOffset() + var->mType.StorageSize());
 }
 
