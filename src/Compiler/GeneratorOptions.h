@@ -59,6 +59,9 @@ struct CGIA32Options {
   // The prolog's stack check waits for the first path that calls: a path
   // to the function's end without a call runs none.
   uint8_t mStackCheckWaits = 1;
+  // An object's Lock and Unlock change its count inline; the entry runs
+  // only for a last reference or an object being torn down.
+  uint8_t mInlineCounts = 1;
 
   // Every improvement on or off at once.
   void SetImprovements(bool on) {
@@ -78,6 +81,7 @@ struct CGIA32Options {
     mThreadJumps = v;
     mComputedStackReload = v;
     mStackCheckWaits = v;
+    mInlineCounts = v;
   }
 };
 

@@ -371,6 +371,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // Which temporaries of the function may borrow their receiver's reference,
   // the Lock lines left out and the releases that only clear.
   void FindBorrowedReceivers(TacLine const* first, bool mainBody);
+  // Whether a Lock or Unlock of the line's operand counts inline.
+  bool CountsInline(TacLine const& line) const;
   // At a handler's entry: the borrowing temporaries back to Nil, the other
   // receiver temporaries released.
   void ReleaseReceivers();
