@@ -62,6 +62,9 @@ struct CGIA32Options {
   // An object's Lock and Unlock change its count inline; the entry runs
   // only for a last reference or an object being torn down.
   uint8_t mInlineCounts = 1;
+  // An element of a one-dimensional Double or Integer array is read and
+  // written inline behind a guard on the array's operation table.
+  uint8_t mInlineElements = 1;
 
   // Every improvement on or off at once.
   void SetImprovements(bool on) {
@@ -82,6 +85,7 @@ struct CGIA32Options {
     mComputedStackReload = v;
     mStackCheckWaits = v;
     mInlineCounts = v;
+    mInlineElements = v;
   }
 };
 

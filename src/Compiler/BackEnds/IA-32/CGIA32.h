@@ -371,6 +371,13 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // Which temporaries of the function may borrow their receiver's reference,
   // the Lock lines left out and the releases that only clear.
   void FindBorrowedReceivers(TacLine const* first, bool mainBody);
+  // --- array elements inline (CGIA32Elements.cpp)
+  // A read or write of an element of a one-dimensional Double or Integer
+  // array through its table's Get or Set: the element's address and the
+  // bounds check inline behind a guard on the table, the call for any other
+  // table or index. False (nothing emitted) where the call is not one.
+  bool InlineElement(TacLine const& call);
+
   // Whether a Lock or Unlock of the line's operand counts inline.
   bool CountsInline(TacLine const& line) const;
   // At a handler's entry: the borrowing temporaries back to Nil, the other

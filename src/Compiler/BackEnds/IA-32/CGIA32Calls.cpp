@@ -250,6 +250,7 @@ void CGIA32::tac_Call(TacLine const& line) {
 // Through a pointer: a script method, an invoker stub or an array operation,
 // none of which returns a value that the translators leave untaken.
 void CGIA32::tac_CallPtr(TacLine const& line) {
+  if (line.opcode == TacOpcode::CallPtrVarargs && InlineElement(line)) return;
   PushCallParameters(line.result);
   // Loaded after the pushes, which may have used every register.
   int r = LoadTacAddr(line.opA, kSelectAnyGPR);
