@@ -69,7 +69,14 @@ void CGIA32::tac_Zero(TacLine const& line) {
   TacAddr const* dest = line.result;
   if (KnownNil(dest)) return;
   if (!AddrIsStruct(dest) && DeadResult(dest)) return;
-  if (dest->mType.IsFloat()) {
+  if (dest->mType.IsFloat() && mOptions.mImmediateOperands && !mOptions.mUseSSE2FloatingPointMath &&
+      dest->GetStorageClass() == kStackDataStorage) {
+    // +0.0 is all zero bits: stored as words, without the x87.
+    int z = LoadTacAddr(gTacZero, kSelectAnyGPR);
+    int disp = StackDisplacement(dest);
+    for (unsigned at = 0; at < dest->mType.StorageSize(); at += 4)
+      ia32_mov_store(ModDisp(disp + int(at)), z, kEBP, disp + int(at));
+  } else if (dest->mType.IsFloat()) {
     // Through the x87 also under SSE2: the shared 0.0 is a Double, and the
     // x87 narrows it for a Single where an XMM move would not.
     PushFloatTacAddr(gTacFloatZero);
