@@ -308,6 +308,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // Scans the function from first (its Enter line, or the main body's first
   // line) to its Leave or Stop.
   void AnalyseFunction(TacLine const* first, bool mainBody);
+  // A label operand's id, or -1 for none.
+  static int32_t LabelOf(TacAddr const* label);
   FlowVar const* Flow(TacAddr const* v) const;
   // Whether v's value may be read after the current line (live), or at or
   // after it (live now); always true for a variable the flow does not track.

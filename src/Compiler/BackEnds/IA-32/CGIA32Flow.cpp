@@ -38,11 +38,11 @@ bool IsCallLine(TacOpcode op) {
   }
 }
 
-int32_t LabelOf(TacAddr const* label) {
+}  // namespace
+
+int32_t CGIA32::LabelOf(TacAddr const* label) {
   return label != nilTacAddr && label->IsConstant() ? label->GetValue().uSInt32 : -1;
 }
-
-}  // namespace
 
 void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   mFlowValid = false;

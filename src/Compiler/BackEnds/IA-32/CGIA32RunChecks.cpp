@@ -11,13 +11,6 @@
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
-namespace {
-
-int32_t LabelOf(TacAddr const* label) {
-  return label != nilTacAddr && label->IsConstant() ? label->GetValue().uSInt32 : -1;
-}
-
-}  // namespace
 
 int CGIA32::ShortBranchForward(void (IA32OpWriter::*branch)(int)) {
   (this->*branch)(0);
