@@ -59,10 +59,10 @@ std::string Described(int number, std::string const& text) {
   return description ? description : text;
 }
 
-// The largest script qxrun hands the engine. A compile takes about eighty
-// times its source in memory, so this keeps one well inside a 32-bit
-// process; real scripts are far smaller.
-constexpr size_t kLargestScriptBytes = 8 * 1024 * 1024;
+// The largest script qxrun hands the engine: room for a 500,000-line
+// source. A compile takes about forty times its source in memory, so this
+// keeps one well inside a 32-bit process; real scripts are far smaller.
+constexpr size_t kLargestScriptBytes = 16 * 1024 * 1024;
 
 // Reads the script into *source; false with the reason in *why. Reads at
 // most one byte past the limit, so an endless device or pipe ends too.

@@ -13,6 +13,7 @@
 
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/RuntimeArrayClasses.h"
+#include "Universal/YieldPacer.h"
 #include "Universal/assertToDebugStr.h"
 
 #define ARRAY_FOUNDATION_SOURCE "RuntimeArrayFoundation"
@@ -93,6 +94,8 @@ bool IsWrapper(RuntimeArray const* array) {
 
 void* AllocateArrayMemory(uint64_t bytes) {
   if (bytes > SIZE_MAX) return nullptr;
+  // Filling or copying a large buffer takes long enough for the yield pace.
+  NoteLongWork(bytes);
   return sAllocator ? sAllocator((size_t)bytes) : std::malloc((size_t)bytes);
 }
 

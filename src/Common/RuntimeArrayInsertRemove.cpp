@@ -11,6 +11,7 @@
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/RuntimeArrayClasses.h"
 #include "Common/RuntimeArrayOperations.h"
+#include "Universal/YieldPacer.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ bool ArrayInsert(Record* array, int32_t index, void const* value) {
     // A structure read from this array's own tail moves up with it.
     uintptr_t source = (uintptr_t)value;
     if (source >= (uintptr_t)(buffer + at) && source < (uintptr_t)(buffer + used)) source += (uintptr_t)s;
+    NoteLongWork(used - at);
     std::memmove(buffer + at + s, buffer + at, used - at);
     std::memmove(buffer + at, reinterpret_cast<void const*>(source), (size_t)s);
   }
@@ -102,6 +104,7 @@ void ArrayRemove(Record* array, int32_t index) {
   } else if (length > 0) {
     // No memory for the exact buffer: close the gap in place, the last
     // slot becomes spare capacity.
+    NoteLongWork(rest);
     std::memmove(old + at, old + at + s, rest);
   } else {
     array->buffer = nullptr;

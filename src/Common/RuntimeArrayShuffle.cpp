@@ -9,6 +9,7 @@
 #include "Common/RuntimeArrayClasses.h"
 #include "Common/RuntimeArrayOperations.h"
 #include "Common/RuntimeRandomFoundation.h"
+#include "Universal/YieldPacer.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ void ArrayShuffle(RuntimeArrayObject* array) {
   if (!array || !array->buffer) return;
   int64_t count = ArrayElementCount(array, (int32_t)sizeof(T));
   if (count < 2) return;
+  NoteLongWork(uint64_t(count) * sizeof(T));
   ArrayShuffleLoop(static_cast<typename Unit<sizeof(T)>::Type*>(array->buffer), (int32_t)count);
 }
 
@@ -61,6 +63,7 @@ void ArrayShuffle(RuntimeStructureArray* array) {
   if (!array || !array->buffer || array->elementSize <= 0) return;
   int64_t count = ArrayElementCount(array, array->elementSize);
   if (count < 2) return;
+  NoteLongWork(uint64_t(count) * uint64_t(array->elementSize));
   ArrayShuffleLoop(static_cast<char*>(array->buffer), (int32_t)count, (size_t)array->elementSize);
 }
 

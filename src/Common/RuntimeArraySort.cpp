@@ -5,6 +5,7 @@
 // Sort slot.
 #include "Common/RuntimeArrayClasses.h"
 #include "Common/RuntimeArraySorting.h"
+#include "Universal/YieldPacer.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ template <typename T>
 void ArraySort(RuntimeArrayObject* array, ArrayCompare<T> compare) {
   if (!array || !array->buffer || array->upperBounds[0] < 0) return;
   QX_ASSERT(1 == array->dimensions);
+  NoteLongWork(uint64_t(array->upperBounds[0] + 1) * sizeof(T));
   quicksort<T>(static_cast<T*>(array->buffer), 0, array->upperBounds[0], compare);
 }
 

@@ -14,6 +14,7 @@
 #include "Common/RuntimeArrayClasses.h"
 #include "Common/RuntimeArrayOperations.h"
 #include "Common/RuntimeArraySorting.h"
+#include "Universal/YieldPacer.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ void ArraySortWithOthers(RuntimeArrayObject* array, va_list& others, ArrayCompar
     RaiseOutOfBoundsException();
     return;
   }
+  NoteLongWork(uint64_t(ub + 1) * uint64_t(widest));
   if (ub < 0 || !array->buffer) return;
 
   int32_t n = ub + 1;

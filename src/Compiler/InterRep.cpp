@@ -1,6 +1,9 @@
 // Three-address code: opcode names, operand classes, lines and blocks.
 #include "Compiler/InterRep.h"
 
+#include "Compiler/Frontend/NameMangler.h"
+
+#include "Universal/ObjectPool.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {
@@ -53,11 +56,32 @@ ConstAddr::ConstAddr(string const& text)
 
 SymbolAddr::SymbolAddr() : mStorage(kStaticDataStorage), mOffset(0) {}
 
+void SymbolAddr::DeferLinkID(string const& scope, string const& leaf) {
+  mLinkID = string();
+  mLinkScope = scope;
+  mLinkLeaf = leaf;
+  mLinkDeferred = true;
+}
+
+void SymbolAddr::ResolveLinkID() const {
+  mLinkID = QualifyName(mLinkScope, mLinkLeaf);
+  mLinkScope = string();
+  mLinkLeaf = string();
+  mLinkDeferred = false;
+}
+
 SymbolAddr::SymbolAddr(StorageClass storage, IRDataType const& type, string const& linkID,
                        unsigned int offset)
     : TacAddr(type), mStorage(storage), mLinkID(linkID), mOffset(offset) {}
 
 // ---- lines and blocks ----
+
+void* TacLine::operator new(size_t bytes) {
+  QX_ASSERT(bytes == sizeof(TacLine));
+  return PoolOf<TacLine>().Allocate();
+}
+
+void TacLine::operator delete(void* p) { PoolOf<TacLine>().Free(p); }
 
 TacBlock::~TacBlock() {
   TacLine* line = mFirst;

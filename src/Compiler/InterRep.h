@@ -51,7 +51,10 @@ class TacAddr {
   IRDataType mType;
 };
 
-class ConstAddr : public TacAddr {
+// ConstAddr and SymbolAddr are the only operand kinds: an operand that is not
+// constant is a SymbolAddr (the generators rely on it to read storage fields
+// directly).
+class ConstAddr final : public TacAddr {
  public:
   // An Int32 constant.
   explicit ConstAddr(long value);
@@ -65,7 +68,7 @@ class ConstAddr : public TacAddr {
   IRValue mValue;
 };
 
-class SymbolAddr : public TacAddr {
+class SymbolAddr final : public TacAddr {
  public:
   SymbolAddr();
   SymbolAddr(StorageClass storage, IRDataType const& type, string const& linkID,
@@ -74,11 +77,24 @@ class SymbolAddr : public TacAddr {
   bool IsConstant() const override { return false; }
   unsigned int StorageOffset() const override { return mOffset; }
   StorageClass GetStorageClass() const override { return mStorage; }
-  string LinkID() const override { return mLinkID; }
+  string LinkID() const override {
+    if (mLinkDeferred) ResolveLinkID();
+    return mLinkID;
+  }
+  // The link ID becomes QualifyName(scope, leaf) when it is first asked for:
+  // most stack variables' never are, and a compile makes thousands of them.
+  void DeferLinkID(string const& scope, string const& leaf);
 
   StorageClass mStorage;
-  string mLinkID;
+  mutable string mLinkID;  // read through LinkID(): it may still be deferred
   unsigned int mOffset;
+
+ private:
+  void ResolveLinkID() const;
+
+  mutable bool mLinkDeferred = false;
+  mutable string mLinkScope;
+  mutable string mLinkLeaf;
 };
 
 // One instruction. Copying copies every field, next included.
@@ -86,6 +102,10 @@ struct TacLine {
   TacLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr const* res,
           unsigned int line)
       : opcode(op), opA(a), opB(b), result(res), lineNumber(line), next(nullptr) {}
+
+  // A compile makes and frees lines by the hundred thousand: they come from a pool.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* p);
 
   TacOpcode opcode;
   TacAddr const* opA;

@@ -6,12 +6,18 @@
 #include "Compiler/SourceLinePosition.h"
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Universal/BumpArena.h"
 #include "Universal/assertToDebugStr.h"
 
 SemBase* SemBase::mCompleteListHead = nullptr;
 
 namespace {
 unsigned long sLiveNodes = 0;
+unsigned long sCleanups = 0;
+BumpArena& NodeArena() {
+  static BumpArena* sArena = new BumpArena();  // never destroyed: nodes may outlive statics
+  return *sArena;
+}
 // Temporary names are unique for the life of the process.
 uint32_t sTemporaryCounter = 0;
 // Storage operands printed so far, numbered by first appearance, so a
@@ -65,6 +71,17 @@ SemBase::~SemBase() {
 
 SemBase* SemBase::New() { return new SemBase(SemTag("Base")); }
 
+void* SemBase::operator new(size_t bytes) { return NodeArena().Allocate(bytes); }
+
+void TemporaryList::Grow() {
+  uint32_t capacity = mCapacity * 2;
+  VariableSymbol** items = new VariableSymbol*[capacity];
+  for (uint32_t i = 0; i < mCount; ++i) items[i] = mItems[i];
+  if (mItems != mInline) delete[] mItems;
+  mItems = items;
+  mCapacity = capacity;
+}
+
 void SemBase::PostCompileCleanup() {
   while (mCompleteListHead) {
     SemBase* node = mCompleteListHead;
@@ -73,6 +90,27 @@ void SemBase::PostCompileCleanup() {
     delete node;
   }
   sPrintedOperands.deleteAll();
+  ++sCleanups;
+  // Every node joins the list when made, so none is left to use the memory.
+  if (sLiveNodes == 0) NodeArena().Release();
+}
+
+SemBase::Generation SemBase::CurrentGeneration() {
+  return Generation{mCompleteListHead, sCleanups, NodeArena().CurrentMark()};
+}
+
+void SemBase::EndNodesSince(Generation const& generation) {
+  if (generation.mCleanups != sCleanups) return;
+  // The list holds the newest node first: those before the generation's
+  // head are exactly the nodes made since.
+  while (mCompleteListHead != generation.mListHead) {
+    SemBase* node = mCompleteListHead;
+    if (!node) Error("generation head on the all-nodes list", __LINE__);
+    mCompleteListHead = node->mCompleteListNext;
+    node->mCompleteListNext = nullptr;
+    delete node;
+  }
+  NodeArena().RollBack(generation.mArena);
 }
 
 unsigned long SemBase::LiveNodeCount() { return sLiveNodes; }
@@ -87,7 +125,7 @@ void SemBase::AddLine(TacOpcode, TacAddr const*, TacAddr const*, TacAddr const*)
 SemBase* SemBase::NewTemp(IRDataType const&, SourceLocation const*) {
   Error("NewTemp called on invalid SemBase type", __LINE__);
 }
-SimpleVector<VariableSymbol*>* SemBase::Temporaries() {
+TemporaryList* SemBase::Temporaries() {
   Error("Temporaries called on invalid SemBase type", __LINE__);
 }
 void SemBase::SetType(IRDataType) { Error("SetType called on invalid SemBase type", __LINE__); }
@@ -220,7 +258,7 @@ void SemCode::Append(SemBase* node) {
   if (!code) Error("code", __LINE__);
   if (code == &mCode) Error("code != &mCode", __LINE__);
   mCode.Append(*code);
-  SimpleVector<VariableSymbol*>* temps = node->Temporaries();
+  TemporaryList* temps = node->Temporaries();
   for (unsigned long i = 0; i < temps->size(); ++i) mTemporaries.push_back((*temps)[i]);
 }
 

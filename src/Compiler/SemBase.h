@@ -3,12 +3,15 @@
 // actions pass up the parse and translators combine. Every node joins one
 // process-wide list when made; nodes are never freed one by one, the whole
 // list goes at PostCompileCleanup (run by the compilation context's end).
+// Their memory comes from one arena, given back when the list is empty.
 // Relies on the TAC model (InterRep.h) and, for temporaries, the context.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Compiler/InterRep.h"
+#include "Universal/BumpArena.h"
 #include "Universal/SimpleVector.h"
 
 class Symbol;
@@ -37,16 +40,60 @@ constexpr uint32_t SemTag(char const (&s)[5]) {
          (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
 }
 
+// The temporaries a code node made or took over, in order. Most nodes hold
+// one or two: those sit in the node; a longer list grows on the heap.
+class TemporaryList {
+ public:
+  TemporaryList() : mItems(mInline), mCount(0), mCapacity(kInline) {}
+  ~TemporaryList() {
+    if (mItems != mInline) delete[] mItems;
+  }
+  TemporaryList(TemporaryList const&) = delete;
+  TemporaryList& operator=(TemporaryList const&) = delete;
+
+  unsigned long size() const { return mCount; }
+  VariableSymbol* operator[](unsigned long i) const { return mItems[i]; }
+  void push_back(VariableSymbol* variable) {
+    if (mCount == mCapacity) Grow();
+    mItems[mCount++] = variable;
+  }
+  // Empties the list.
+  void deleteAll() { mCount = 0; }
+
+ private:
+  static constexpr uint32_t kInline = 3;
+  void Grow();
+
+  VariableSymbol** mItems;
+  uint32_t mCount;
+  uint32_t mCapacity;
+  VariableSymbol* mInline[kInline];
+};
+
 class SemBase {
  public:
   // A plain node at the lexer's current line.
   static SemBase* New();
   // Deletes every node on the all-nodes list, emptying it.
   static void PostCompileCleanup();
+  // A point in the making of nodes. EndNodesSince deletes every node made
+  // after it and gives their memory back, the nodes made before staying; it
+  // does nothing when a PostCompileCleanup came in between.
+  struct Generation {
+    SemBase* mListHead;
+    unsigned long mCleanups;
+    BumpArena::Mark mArena;
+  };
+  static Generation CurrentGeneration();
+  static void EndNodesSince(Generation const& generation);
   // Number of live nodes (for checks that nothing accumulates).
   static unsigned long LiveNodeCount();
   // Ends the process through the assertion reporter with the given text.
   [[noreturn]] static void Error(char const* text, int line);
+
+  // From the node arena; a node's memory goes back only with all others.
+  static void* operator new(size_t bytes);
+  static void operator delete(void*) {}
 
   virtual ~SemBase();
   SemBase(SemBase const&) = delete;
@@ -67,7 +114,7 @@ class SemBase {
   virtual TacBlock* Code() { return nullptr; }
   virtual void AddLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr const* result);
   virtual SemBase* NewTemp(IRDataType const& type, SourceLocation const* location);
-  virtual SimpleVector<VariableSymbol*>* Temporaries();
+  virtual TemporaryList* Temporaries();
   virtual void SetType(IRDataType type);
   virtual IRDataType GetType() const { return IRDataType(); }
   virtual IRValue GetValue() const { return kIRZeroValue; }
@@ -189,13 +236,13 @@ class SemCode : public SemBase {
   void AddLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr const* result) override;
   // A hidden variable of the current local table, as a value node.
   SemBase* NewTemp(IRDataType const& type, SourceLocation const* location) override;
-  SimpleVector<VariableSymbol*>* Temporaries() override { return &mTemporaries; }
+  TemporaryList* Temporaries() override { return &mTemporaries; }
   IRDataType GetType() const override;
   TacAddr const* GetAddr() const override;
 
   TacBlock mCode;
   SemBase* mResult;
-  SimpleVector<VariableSymbol*> mTemporaries;
+  TemporaryList mTemporaries;
 
  private:
   SemCode() : SemBase(SemTag("Code")), mResult(nullptr) {}

@@ -11,7 +11,12 @@
 
 namespace {
 
-enum : unsigned { I = 1, F = 2, N = 4, S = 8, R = 16, X = 32 };
+using datatype_rows::F;
+using datatype_rows::I;
+using datatype_rows::N;
+using datatype_rows::R;
+using datatype_rows::S;
+using datatype_rows::X;
 
 struct MainTypeInfo {
   char const* text;
@@ -26,12 +31,11 @@ constexpr MainTypeInfo kMainTypes[] = {
 };
 static_assert(sizeof(kMainTypes) / sizeof(kMainTypes[0]) == kSimpleDataTypeCount,
               "one row per main type");
+static_assert(sizeof(datatype_rows::kClasses) == kSimpleDataTypeCount &&
+                  sizeof(datatype_rows::kSizes) == kSimpleDataTypeCount,
+              "the inline rows match the table");
 
 bool ValidMainType(SimpleDataType t) { return t >= 0 && t < kSimpleDataTypeCount; }
-
-bool HasClass(SimpleDataType t, unsigned int cls) {
-  return ValidMainType(t) && (kMainTypes[t].classes & cls) != 0;
-}
 
 // Reports a broken invariant whose message carries details.
 [[noreturn]] void FailWithText(string const& details, char const* file, int line) {
@@ -67,12 +71,6 @@ IRDataType::IRDataType(SimpleDataType mainType, TypeSymbol* decl) : IRDataType(m
 
 IRDataType::IRDataType(string const& name) : IRDataType(kNamedType) { mTypeName = name; }
 
-bool IRDataType::IsInteger() const { return HasClass(mMainType, I); }
-bool IRDataType::IsFloat() const { return HasClass(mMainType, F); }
-bool IRDataType::IsNumeric() const { return HasClass(mMainType, N); }
-bool IRDataType::Signed() const { return HasClass(mMainType, S); }
-bool IRDataType::RefCounted() const { return HasClass(mMainType, R); }
-bool IRDataType::IsExternalString() const { return HasClass(mMainType, X); }
 
 bool IRDataType::IsArray() const {
   return mMainType == kArrayType || (mMainType == kReferenceType && mElementType == kArrayType);
@@ -88,7 +86,7 @@ SimpleDataType IRDataType::GetElementType() const {
   return (mMainType == kArrayType || mMainType == kReferenceType) ? mElementType : mMainType;
 }
 
-unsigned int IRDataType::StorageSize() const {
+unsigned int IRDataType::UnusualStorageSize() const {
   if (mMainType == kStructureType) {
     QX_ASSERT(mDecl);
     QX_ASSERT(mDecl->IsA(Symbol::kStructure));

@@ -9,13 +9,32 @@
 
 class TypeSymbol;
 
-enum SimpleDataType : int32_t {
+enum SimpleDataType : int8_t {
 #define QX_DATATYPE(name, text, size, classes) name,
 #include "Compiler/datatypes.def"
 #undef QX_DATATYPE
   kSimpleDataTypeCount
 };
 static_assert(kSimpleDataTypeCount == 31, "main types are numbered 0 to 30");
+
+// The classes and sizes of datatypes.def, for the inline queries below (the
+// translators and generators ask them for every operand).
+namespace datatype_rows {
+enum : uint8_t { I = 1, F = 2, N = 4, S = 8, R = 16, X = 32 };
+constexpr uint8_t kClasses[] = {
+#define QX_DATATYPE(name, text, size, classes) classes,
+#include "Compiler/datatypes.def"
+#undef QX_DATATYPE
+};
+constexpr uint8_t kSizes[] = {
+#define QX_DATATYPE(name, text, size, classes) size,
+#include "Compiler/datatypes.def"
+#undef QX_DATATYPE
+};
+inline bool Has(SimpleDataType t, uint8_t cls) {
+  return uint32_t(t) < uint32_t(kSimpleDataTypeCount) && (kClasses[t] & cls) != 0;
+}
+}  // namespace datatype_rows
 
 // A script type. A plain value record, passed and returned by value.
 // Shapes: plain (main, none, none, 0); array of T (kArrayType, T, none, n);
@@ -38,12 +57,12 @@ class IRDataType {
   bool Null() const { return mMainType == kNoType; }
   bool IsResolved() const { return mMainType != kNamedType; }
 
-  bool IsInteger() const;
-  bool IsFloat() const;
-  bool IsNumeric() const;
-  bool Signed() const;
-  bool RefCounted() const;
-  bool IsExternalString() const;
+  bool IsInteger() const { return datatype_rows::Has(mMainType, datatype_rows::I); }
+  bool IsFloat() const { return datatype_rows::Has(mMainType, datatype_rows::F); }
+  bool IsNumeric() const { return datatype_rows::Has(mMainType, datatype_rows::N); }
+  bool Signed() const { return datatype_rows::Has(mMainType, datatype_rows::S); }
+  bool RefCounted() const { return datatype_rows::Has(mMainType, datatype_rows::R); }
+  bool IsExternalString() const { return datatype_rows::Has(mMainType, datatype_rows::X); }
   // An array or a reference to an array.
   bool IsArray() const;
   // An Object type declared by a delegate.
@@ -54,7 +73,11 @@ class IRDataType {
   SimpleDataType GetElementType() const;
 
   // Bytes of storage (a structure's laid-out size); asserts for no type.
-  unsigned int StorageSize() const;
+  unsigned int StorageSize() const {
+    if (mMainType > kNoType && mMainType < kSimpleDataTypeCount && mMainType != kStructureType)
+      return datatype_rows::kSizes[mMainType];
+    return UnusualStorageSize();
+  }
   // offset rounded up to the storage size capped at 8.
   unsigned int StorageAlign(unsigned int offset) const;
   // Source-like text: "Int32(,)", a declaring symbol's link name, a type name.
@@ -69,6 +92,8 @@ class IRDataType {
   static IRDataType Lookup(string const& name);
 
   bool operator==(IRDataType const& other) const;
+  // StorageSize of a structure, of no type and of a number outside the table.
+  unsigned int UnusualStorageSize() const;
   bool operator!=(IRDataType const& other) const { return !(*this == other); }
 
   SimpleDataType mMainType;

@@ -194,11 +194,10 @@ void QXScriptInterface::SetSource(char const* text, unsigned long length) {
   if (length > ULONG_MAX - 2) return;
   mSourceText = new (std::nothrow) char[length + 2];
   if (!mSourceText) return;
-  unsigned long copied = 0;
-  while (copied < length && text[copied]) {
-    mSourceText[copied] = text[copied];
-    ++copied;
-  }
+  // The text ends at its first zero byte, if any within length.
+  void const* zero = std::memchr(text, 0, length);
+  unsigned long copied = zero ? (unsigned long)(static_cast<char const*>(zero) - text) : length;
+  std::memcpy(mSourceText, text, copied);
   std::memset(mSourceText + copied, 0, length - copied);
   mSourceText[length] = '\n';
   mSourceText[length + 1] = 0;

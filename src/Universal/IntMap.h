@@ -1,6 +1,9 @@
-// IntMap<T>: a map from 32-bit signed keys to values in a fixed table of
-// 1024 bins, with the entries also kept on an insertion-order list.
-// Values are copied in and out; the map never resizes and has no iterator.
+// IntMap<T>: a map from 32-bit signed keys to values, hashed into bins that
+// double as the map fills, with the entries also kept on an insertion-order
+// list. Values are copied in and out; there is no iterator. Look-up, insertion
+// and removal take constant time whatever the keys: the bin comes from the
+// high bits of a multiplicative hash, so runs and multiples of a power of two
+// spread as well as any other keys.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +11,7 @@
 template <typename T>
 class IntMap {
  public:
-  IntMap() {
-    for (auto& b : mBins) b = nullptr;
-  }
+  IntMap() = default;
 
   virtual ~IntMap() {
     Entry* e = mFirst;
@@ -19,28 +20,37 @@ class IntMap {
       delete e;
       e = next;
     }
+    delete[] mBins;
   }
 
   IntMap(IntMap const&) = delete;
   IntMap& operator=(IntMap const&) = delete;
 
-  uint32_t hashInteger(int key) const { return ((uint32_t)key * 13u) & 0x3FFu; }
+  // The bin of a key at the current bin count (0 before the first entry).
+  uint32_t hashInteger(int key) const {
+    return mBins ? ((uint32_t)key * 0x9E3779B1u) >> mShift : 0;
+  }
+
+  // Bins in use: none before the first entry, then a power of two that keeps
+  // the map at most three quarters full.
+  uint32_t BinCount() const { return mBins ? mBinCount : 0; }
+  uint32_t Count() const { return mCount; }
 
   // Replaces the value of an existing key (keeping its place), else adds an entry.
   void AddEntry(int key, T value) {
-    uint32_t bin = hashInteger(key);
-    for (Entry* e = mBins[bin]; e; e = e->nextInBin)
-      if (e->key == key) {
-        e->value = value;
-        return;
-      }
-    Entry* e = new Entry{mBins[bin], nullptr, key, value};
-    mBins[bin] = e;
+    if (Entry* e = Find(key)) {
+      e->value = value;
+      return;
+    }
+    if (!mBins) Rehash(kFirstBinShift);
+    Entry* e = new Entry{nullptr, nullptr, mLast, key, value};
+    Link(e);
     if (mLast)
       mLast->nextInOrder = e;
     else
       mFirst = e;
     mLast = e;
+    if (++mCount > (mBinCount >> 2) * 3) Rehash(mShift - 1);
   }
 
   // True and the value copied out when the key exists; value untouched otherwise.
@@ -54,23 +64,15 @@ class IntMap {
   bool HasEntry(int key) const { return Find(key) != nullptr; }
 
   void RemoveEntry(int key) {
-    uint32_t bin = hashInteger(key);
-    Entry* prev = nullptr;
-    Entry* e = mBins[bin];
-    while (e && e->key != key) {
-      prev = e;
-      e = e->nextInBin;
-    }
+    if (!mBins) return;
+    Entry** link = &mBins[hashInteger(key)];
+    while (*link && (*link)->key != key) link = &(*link)->nextInBin;
+    Entry* e = *link;
     if (!e) return;
-    (prev ? prev->nextInBin : mBins[bin]) = e->nextInBin;
-
-    prev = nullptr;
-    for (Entry* o = mFirst; o; prev = o, o = o->nextInOrder) {
-      if (o != e) continue;
-      (prev ? prev->nextInOrder : mFirst) = o->nextInOrder;
-      if (mLast == o) mLast = prev;
-      break;
-    }
+    *link = e->nextInBin;
+    (e->prevInOrder ? e->prevInOrder->nextInOrder : mFirst) = e->nextInOrder;
+    (e->nextInOrder ? e->nextInOrder->prevInOrder : mLast) = e->prevInOrder;
+    --mCount;
     delete e;
   }
 
@@ -78,17 +80,40 @@ class IntMap {
   struct Entry {
     Entry* nextInBin;
     Entry* nextInOrder;
+    Entry* prevInOrder;
     int32_t key;
     T value;
   };
 
-  Entry const* Find(int key) const {
-    for (Entry const* e = mBins[hashInteger(key)]; e; e = e->nextInBin)
+  // 16 bins at first: 32 - 4.
+  static constexpr uint32_t kFirstBinShift = 28;
+
+  Entry* Find(int key) const {
+    if (!mBins) return nullptr;
+    for (Entry* e = mBins[hashInteger(key)]; e; e = e->nextInBin)
       if (e->key == key) return e;
     return nullptr;
   }
 
-  Entry* mBins[1024];
+  void Link(Entry* e) {
+    Entry*& head = mBins[hashInteger(e->key)];
+    e->nextInBin = head;
+    head = e;
+  }
+
+  // New bins of 2^(32 - shift) heads, refilled along the insertion order.
+  void Rehash(uint32_t shift) {
+    delete[] mBins;
+    mShift = shift;
+    mBinCount = 1u << (32 - shift);
+    mBins = new Entry*[mBinCount]();
+    for (Entry* e = mFirst; e; e = e->nextInOrder) Link(e);
+  }
+
+  Entry** mBins = nullptr;
+  uint32_t mBinCount = 0;
+  uint32_t mShift = 32;
+  uint32_t mCount = 0;
   Entry* mFirst = nullptr;
   Entry* mLast = nullptr;
 };

@@ -60,7 +60,17 @@ string UnicodeChar(unsigned long code, unsigned long encoding) {
   return ConvertEncoding(r, encoding);
 }
 
-string ultoa(long v) { return Printed("%ld", v); }
+// Integer texts are the same in every locale; these are made by hand, as
+// compiles ask for them by the hundred thousand (temporary names).
+string ultoa(long v) {
+  char text[24];
+  char* p = text + sizeof text;
+  unsigned long u = v < 0 ? 0ul - (unsigned long)v : (unsigned long)v;
+  do *--p = char('0' + u % 10); while (u /= 10);
+  if (v < 0) *--p = '-';
+  return Ascii(p, int(text + sizeof text - p));
+}
+
 string ulltoa(long long v) { return Printed("%lld", v); }
 string uulltoa(unsigned long long v) { return Printed("%llu", v); }
 
@@ -69,7 +79,16 @@ string udtoa(double value, unsigned char exponentForm) {
   return Printed(exponentForm ? "%e" : "%g", value);
 }
 
-string ultohexa(unsigned long v) { return Printed("%08lX", v); }
+string ultohexa(unsigned long v) {
+  char text[2 * sizeof v + 8];
+  char* end = text + sizeof text;
+  char* p = end;
+  do {
+    *--p = "0123456789ABCDEF"[v & 0xF];
+    v >>= 4;
+  } while (v || end - p < 8);
+  return Ascii(p, int(end - p));
+}
 
 string FourCharCodeToString(unsigned long code) {
   unsigned long big = uhtonl(code);

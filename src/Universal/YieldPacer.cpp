@@ -32,3 +32,13 @@ bool YieldPacer::Tick() {
 }
 
 void YieldPacer::Yielded() { mTickTime = mYieldTime = mClock(); }
+
+namespace {
+YieldPacer* sLongWorkPacer = nullptr;
+}
+
+void SetLongWorkPacer(YieldPacer* pacer) { sLongWorkPacer = pacer; }
+
+void NoteLongWorkSlow() {
+  if (sLongWorkPacer) sLongWorkPacer->Hurry();
+}

@@ -22,7 +22,8 @@ class YieldPacer {
   // The clock is read about this often while check-ins come fast...
   static constexpr uint64_t kTickNs = 100000;
   // ...but at least every kMaxCount check-ins: a loop whose passes turn slow
-  // after fast ones waits at most this many slow passes for its next tick.
+  // after fast ones waits at most this many slow passes for its next tick,
+  // unless the work that makes them slow says so itself (NoteLongWork).
   static constexpr int32_t kMaxCount = 4096;
 
   // Tests pace against a clock of their own.
@@ -38,6 +39,13 @@ class YieldPacer {
   bool Tick();
   // The host had its yield: the time it took does not count as work.
   void Yielded();
+  // Long work is under way: the next check-in reads the clock, whatever
+  // count the passes before it set.
+  void Hurry() {
+    if (mCountdown <= 1) return;
+    mGiven -= mCountdown - 1;
+    mCountdown = 1;
+  }
 
   // The word check-ins count down; generated code decrements it in place and
   // calls the entry that ticks only when it is no longer above 0.
@@ -50,3 +58,16 @@ class YieldPacer {
   uint64_t mTickTime = 0;    // ns, when it set it
   uint64_t mYieldTime = 0;   // ns, when the host last had a yield
 };
+
+// Work whose cost grows with its data (a large copy, sort or allocation)
+// hurries the pacer of the running script, so that a loop whose passes turn
+// slow after fast ones yields after each such pass rather than after the
+// count the fast passes set. Below kLongWorkBytes the work is too short to
+// matter and nothing happens.
+constexpr uint64_t kLongWorkBytes = 64 * 1024;
+// The pacer NoteLongWork hurries (nullptr: none).
+void SetLongWorkPacer(YieldPacer* pacer);
+void NoteLongWorkSlow();
+inline void NoteLongWork(uint64_t bytes) {
+  if (bytes >= kLongWorkBytes) NoteLongWorkSlow();
+}

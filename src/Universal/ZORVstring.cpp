@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Universal/StringBodyCache.h"
+#include "Universal/YieldPacer.h"
 #include "Universal/TextEncodingUtil.h"
 #include "Universal/UnicodeUtil.h"
 #include "Universal/VectorStuff.h"
@@ -29,6 +30,8 @@ unsigned long sFailedAllocations = 0;
 
 // A test's allocator is asked for every body, so that its rationing holds.
 void* AllocateBodyBlock(size_t bytes) {
+  // Filling a large body takes long enough for the yield pace to know.
+  NoteLongWork(bytes);
   if (sBodyAllocator) return sBodyAllocator(bytes);
   if (void* cached = TakeCachedStringBody(bytes)) return cached;
   return std::malloc(StringBodyBlockSize(bytes));
@@ -101,28 +104,9 @@ StringBodyAllocator SetStringBodyAllocator(StringBodyAllocator allocator) {
 
 // --- stringStorage ---
 
-void stringStorage::AddReference() {
-  EnterStringCriticalSection();
-  ++refCount;
-  LeaveStringCriticalSection();
-}
+// Kept for reuse while a script runs, when the body cache takes it.
+void stringStorage::Free() { ReleaseStringBody(this); }
 
-void stringStorage::RemoveReference() {
-  EnterStringCriticalSection();
-  bool last = --refCount == 0;
-  LeaveStringCriticalSection();
-  if (last) ReleaseStringBody(this);
-}
-
-void stringStorage::RemoveReference(stringStorage* s) {
-  if (s) s->RemoveReference();
-}
-
-long stringStorage::Length() const { return (long)length; }
-char* stringStorage::CString() const { return (char*)buffer + 1; }
-unsigned char* stringStorage::PString() const { return buffer; }
-
-long stringStorage::Length(stringStorage const* s) { return s ? s->Length() : 0; }
 char* stringStorage::CString(stringStorage const* s) { return s ? s->CString() : sEmptyText; }
 unsigned char* stringStorage::PString(stringStorage const* s) {
   return s ? s->PString() : sEmptyPString;
@@ -144,25 +128,6 @@ string::string(unsigned char const* p) : mStorage(nullptr) {
   }
 }
 
-string::string(string const& other) : mStorage(other.mStorage) {
-  if (mStorage) mStorage->AddReference();
-}
-
-string::string(stringStorage* s) : mStorage(s) {
-  if (mStorage) mStorage->AddReference();
-}
-
-string::~string() { stringStorage::RemoveReference(mStorage); }
-
-string& string::operator=(string const& other) {
-  if (this == &other) return *this;
-  // Take the new reference first: other may be held only through this body.
-  stringStorage* s = other.mStorage;
-  if (s) s->AddReference();
-  stringStorage::RemoveReference(mStorage);
-  mStorage = s;
-  return *this;
-}
 
 void string::AllocateBuffer(unsigned int n) {
   stringStorage* old = mStorage;
@@ -249,7 +214,6 @@ char string::operator[](long i) const {
   return (char)mStorage->buffer[1 + i];
 }
 
-char* string::CString() const { return stringStorage::CString(mStorage); }
 
 unsigned char* string::PString() const {
   return mStorage ? mStorage->buffer : const_cast<unsigned char*>(kNullPString);
@@ -271,7 +235,6 @@ long string::WLength() const {
   return IsUTF16Family(mStorage->encoding) ? (long)mStorage->length / 2 : (long)mStorage->length / 4;
 }
 
-unsigned long string::Encoding() const { return mStorage ? mStorage->encoding : kEncodingASCII; }
 
 void string::SetEncoding(unsigned long tag) {
   if (mStorage) mStorage->encoding = (uint32_t)tag;
@@ -458,8 +421,6 @@ string string::GetUTF16String() const {
 
 // --- hooks ---
 
-void EnterStringCriticalSection() {}
-void LeaveStringCriticalSection() {}
 void InitializeStringCriticalSection() {}
 void deleteStringCriticalSection() {}
 bool PlatformSupportsUTF32() { return false; }

@@ -21,20 +21,27 @@ struct stringStorage {
   uint32_t length;      // text bytes (zero bytes allowed inside)
   uint32_t encoding;    // encoding tag
 
+  // Reference counts change on every copy of a string: inline.
   void AddReference();
   // Drops one reference and frees the block at zero.
   void RemoveReference();
   // The same, accepting a null body.
-  static void RemoveReference(stringStorage* s);
-  long Length() const;
+  static void RemoveReference(stringStorage* s) {
+    if (s) s->RemoveReference();
+  }
+  long Length() const { return (long)length; }
   // Text view: buffer + 1, always followed by a zero byte.
-  char* CString() const;
+  char* CString() const { return (char*)buffer + 1; }
   // Length-prefixed view: the buffer itself.
-  unsigned char* PString() const;
+  unsigned char* PString() const { return buffer; }
   // Null-accepting forms: 0, "" and a static zero byte for a null body.
-  static long Length(stringStorage const* s);
+  static long Length(stringStorage const* s) { return s ? s->Length() : 0; }
   static char* CString(stringStorage const* s);
   static unsigned char* PString(stringStorage const* s);
+
+ private:
+  // The block goes back to the allocator (the count reached zero).
+  void Free();
 };
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
@@ -58,6 +65,23 @@ StringBodyAllocator SetStringBodyAllocator(StringBodyAllocator allocator);
 // Counts a failed allocation made for a string elsewhere (the converters).
 void NoteFailedStringAllocation();
 
+// Hooks around reference-count changes; they do nothing (one thread).
+inline void EnterStringCriticalSection() {}
+inline void LeaveStringCriticalSection() {}
+
+inline void stringStorage::AddReference() {
+  EnterStringCriticalSection();
+  ++refCount;
+  LeaveStringCriticalSection();
+}
+
+inline void stringStorage::RemoveReference() {
+  EnterStringCriticalSection();
+  bool last = --refCount == 0;
+  LeaveStringCriticalSection();
+  if (last) Free();
+}
+
 class string {
  public:
   // The empty string (null body).
@@ -69,11 +93,22 @@ class string {
   // A one-byte text (a zero byte gives length 1). Tag ASCII.
   explicit string(char c);
   // Shares the body.
-  string(string const& other);
+  string(string const& other) : mStorage(other.mStorage) {
+    if (mStorage) mStorage->AddReference();
+  }
   // Wraps a body, adding one reference.
-  string(stringStorage* s);
-  ~string();
-  string& operator=(string const& other);
+  string(stringStorage* s) : mStorage(s) {
+    if (mStorage) mStorage->AddReference();
+  }
+  ~string() { stringStorage::RemoveReference(mStorage); }
+  string& operator=(string const& other) {
+    // Take the new reference first: other may be held only through this body.
+    stringStorage* s = other.mStorage;
+    if (s) s->AddReference();
+    stringStorage::RemoveReference(mStorage);
+    mStorage = s;
+    return *this;
+  }
 
   // Releases the body; for n > 0 makes a fresh body of n bytes (left for the
   // caller to fill), capacity n + 5, tag kEncodingUnknown.
@@ -100,7 +135,7 @@ class string {
   char operator[](unsigned int i) const { return (*this)[(long)i]; }
   char operator[](unsigned long i) const { return (*this)[(long)i]; }
   // Zero-terminated text view ("" when empty). Valid while the body lives.
-  char* CString() const;
+  char* CString() const { return mStorage ? mStorage->CString() : stringStorage::CString(nullptr); }
   operator char*() const { return CString(); }
   // Length-prefixed view (kNullPString when empty); shows at most 255 bytes.
   unsigned char* PString() const;
@@ -113,7 +148,7 @@ class string {
   // Length in wide units: /2 for UTF-16 text, /4 for other tags.
   long WLength() const;
   // The tag; kEncodingASCII for the empty string.
-  unsigned long Encoding() const;
+  unsigned long Encoding() const { return mStorage ? mStorage->encoding : kEncodingASCII; }
   // Writes the tag into the body, shared or not, without copying.
   void SetEncoding(unsigned long tag);
   // True when every byte is below 0x80 (false for the UTF-16 family).
@@ -169,9 +204,7 @@ string trim(string s);
 // One character in the given encoding (UTF-8, one UTF-16 unit, or converted).
 string UnicodeChar(unsigned long code, unsigned long encoding);
 
-// Hooks around reference-count changes; they do nothing (one thread).
-void EnterStringCriticalSection();
-void LeaveStringCriticalSection();
+// Set-up and tear-down of the reference-count hooks; they do nothing.
 void InitializeStringCriticalSection();
 void deleteStringCriticalSection();
 // False: UTF-32 text is not offered.

@@ -39,6 +39,7 @@ template <typename T>
 struct StringMapEntry {
   StringMapEntry* mNextInBin;
   StringMapEntry* mNextInOrder;
+  StringMapEntry* mPrevInOrder;  // so that removal need not walk the order
   string mKey;  // UTF-8 form
   T mValue;
 };
@@ -86,15 +87,14 @@ class StringMap {
   // Inserts the key with the value, or replaces the value of a matching key
   // (keeping its stored key text and its place in the order).
   void AddEntry(string const& key, T value) {
-    string u = key.GetUTF8String();
     if (!mBins) AllocateBins();
+    if (StringMapEntry<T>* e = Find(key)) {
+      e->mValue = value;
+      return;
+    }
+    string u = key.GetUTF8String();
     uint32_t b = hashString(u);
-    for (StringMapEntry<T>* e = mBins[b]; e; e = e->mNextInBin)
-      if (StringsMatch(e->mKey, u)) {
-        e->mValue = value;
-        return;
-      }
-    StringMapEntry<T>* e = new StringMapEntry<T>{mBins[b], nullptr, u, value};
+    StringMapEntry<T>* e = new StringMapEntry<T>{mBins[b], nullptr, mLast, u, value};
     mBins[b] = e;
     ++mCount;
     if (mLast)
@@ -136,16 +136,8 @@ class StringMap {
         it->mStarted = false;
       }
 
-    bool foundInOrder = false;
-    prev = nullptr;
-    for (StringMapEntry<T>* o = mFirst; o; prev = o, o = o->mNextInOrder) {
-      if (o != e) continue;
-      (prev ? prev->mNextInOrder : mFirst) = o->mNextInOrder;
-      if (mLast == o) mLast = prev;
-      foundInOrder = true;
-      break;
-    }
-    QX_ASSERT_AT(foundInOrder, QX_STRINGMAP_PATH, 503, "foundInHash == foundInOrder");
+    (e->mPrevInOrder ? e->mPrevInOrder->mNextInOrder : mFirst) = e->mNextInOrder;
+    (e->mNextInOrder ? e->mNextInOrder->mPrevInOrder : mLast) = e->mPrevInOrder;
     delete e;
     --mCount;
   }
@@ -181,7 +173,7 @@ class StringMap {
     }
   }
 
-  // Bin index of a key in UTF-8 form.
+  // Bin index of a key in UTF-8 form (text tagged ASCII is: its bytes are).
   virtual uint32_t hashString(string const& key) const {
     return StringMapHash(key.CString(), (unsigned int)key.Length(), true) % mBinCount;
   }
@@ -211,10 +203,17 @@ class StringMap {
  private:
   friend class StringMapIterator<T>;
 
-  StringMapEntry<T> const* Find(string const& key) const {
+  // Text tagged ASCII or UTF-8 is searched as it is: its UTF-8 form has the
+  // same bytes, and StringsMatch takes the ASCII tag for UTF-8 (stored keys
+  // are never tagged ASCII), so no converted copy is needed for a look-up.
+  StringMapEntry<T>* Find(string const& key) const {
     if (!mBins) return nullptr;
-    string u = key.GetUTF8String();
-    for (StringMapEntry<T> const* e = mBins[hashString(u)]; e; e = e->mNextInBin)
+    if (key.Encoding() == kEncodingASCII || key.Encoding() == kEncodingUTF8) return FindForm(key);
+    return FindForm(key.GetUTF8String());
+  }
+
+  StringMapEntry<T>* FindForm(string const& u) const {
+    for (StringMapEntry<T>* e = mBins[hashString(u)]; e; e = e->mNextInBin)
       if (StringsMatch(e->mKey, u)) return e;
     return nullptr;
   }
@@ -270,13 +269,19 @@ class StringMapCase : public StringMap<T> {
     return StringMapHash(key.CString(), (unsigned int)key.Length(), false) % this->mBinCount;
   }
 
-  // Same body, or same length, same tag and the same bytes.
+  // Same body, or same length, same tag and the same bytes; a look-up key
+  // tagged ASCII stands for its UTF-8 form (the same bytes tagged UTF-8).
   bool StringsMatch(string const& a, string const& b) const override {
     char const* pa = a.CString();
     char const* pb = b.CString();
     if (pa == pb) return true;
-    if (a.Length() != b.Length() || a.Encoding() != b.Encoding()) return false;
+    if (a.Length() != b.Length() || UTF8Tag(a) != UTF8Tag(b)) return false;
     return std::memcmp(pa, pb, (size_t)a.Length()) == 0;
+  }
+
+ private:
+  static unsigned long UTF8Tag(string const& s) {
+    return s.Encoding() == kEncodingASCII ? kEncodingUTF8 : s.Encoding();
   }
 };
 

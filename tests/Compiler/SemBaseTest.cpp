@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -158,6 +160,33 @@ TEST(SemCleanupTest, CleanupEmptiesTheListAndNodesOutsideACompileDoNotAccumulate
     EXPECT_EQ(nullptr, SemBase::mCompleteListHead);
     EXPECT_EQ(0u, SemBase::LiveNodeCount());
   }
+}
+
+// A generation's end deletes exactly the nodes made after it; the older ones
+// keep their contents, and the memory serves the nodes made next.
+TEST(SemCleanupTest, NodesOfAGenerationEndTogether) {
+  SrcContext* context = new SrcContext();  // sweeps what came before; makes the shared operands
+  SemBase* older = SemIdentifier::New("older");
+  unsigned long const before = SemBase::LiveNodeCount();
+  SemBase::Generation generation = SemBase::CurrentGeneration();
+  SemCode* code = SemCode::New(IRDataType(), nullptr);
+  code->AddLine(TacOpcode::Noop, nilTacAddr, nilTacAddr, nilTacAddr);
+  for (int i = 0; i < 5000; ++i) SemIdentifier::New("newer");  // more than one chunk
+  EXPECT_EQ(before + 5001, SemBase::LiveNodeCount());
+  SemBase::EndNodesSince(generation);
+  EXPECT_EQ(before, SemBase::LiveNodeCount());
+  EXPECT_EQ(older, SemBase::mCompleteListHead);
+  EXPECT_EQ(std::string("older"), std::string(older->toString().CString()));
+  SemBase* next = SemIdentifier::New("next");
+  EXPECT_EQ(std::string("next"), std::string(next->toString().CString()));
+  EXPECT_EQ(std::string("older"), std::string(older->toString().CString()));
+  // After a cleanup in between, the old generation names nothing: nothing happens.
+  SemBase::PostCompileCleanup();
+  SemIdentifier::New("after");
+  SemBase::EndNodesSince(generation);
+  EXPECT_EQ(1u, SemBase::LiveNodeCount());
+  delete context;
+  EXPECT_EQ(0u, SemBase::LiveNodeCount());
 }
 
 }  // namespace

@@ -362,6 +362,10 @@ TEST(String, NumberTexts) {
   EXPECT_EQ(Bytes(uulltoa(18446744073709551615ULL)), "18446744073709551615");
   EXPECT_EQ(Bytes(ultohexa(0)), "00000000");
   EXPECT_EQ(Bytes(ultohexa(31)), "0000001F");
+  EXPECT_EQ(Bytes(ultohexa(0xFEDCBA98ul)), "FEDCBA98");
+  EXPECT_EQ(Bytes(ultoa(0)), "0");
+  EXPECT_EQ(Bytes(ultoa(2147483647L)), "2147483647");
+  EXPECT_EQ(Bytes(ultoa(-2147483647L - 1)), "-2147483648");
   EXPECT_EQ(Bytes(udtoa(-0.0, 0)), "0");
   EXPECT_EQ(Bytes(udtoa(1.5, 0)), "1.5");
   EXPECT_EQ(Bytes(udtoa(1.5, 1)), "1.500000e+00");

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kLargestScriptBytes = 8 * 1024 * 1024;  // qxrun's limit
+constexpr size_t kLargestScriptBytes = 16 * 1024 * 1024;  // qxrun's limit
 
 struct Refusal {
   char const* what;
@@ -39,9 +39,9 @@ TEST(QxrunInput, RefusedWithOneLineAndStatus3) {
   Refusal const cases[] = {
       {"missing file", "no/such/script.qxs", "cannot read no/such/script.qxs: No such file or directory"},
       {"directory", testing::TempDir(), "is a directory"},
-      {"device without end", "/dev/zero", "is larger than 8 MiB (8388608 bytes)"},
+      {"device without end", "/dev/zero", "is larger than 16 MiB (16777216 bytes)"},
       {"read error", "/proc/self/mem", "cannot read /proc/self/mem: Input/output error"},
-      {"one byte past the limit", ScriptOfSize(kLargestScriptBytes + 1), "is larger than 8 MiB (8388608 bytes)"},
+      {"one byte past the limit", ScriptOfSize(kLargestScriptBytes + 1), "is larger than 16 MiB (16777216 bytes)"},
   };
   for (Refusal const& c : cases) {
     std::string out, err;

@@ -154,7 +154,7 @@ uint32_t DataBlock::Get32(unsigned int offset) const {
   return v;
 }
 
-void DataBlock::Append8(uint32_t value) {
+void DataBlock::GrowAndAppend8(uint32_t value) {
   growby(1);
   unsigned int at = mCodeLen;
   mCodeLen += 1;

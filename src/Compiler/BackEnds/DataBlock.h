@@ -28,8 +28,16 @@ class DataBlock {
   unsigned int GrowthStep() const { return mGrowthStep; }
   unsigned char IsBigEndian() const { return mBigEndian; }
 
-  // Grow by 1, 2 or 4 bytes and store the value at the old end.
-  void Append8(uint32_t value);
+  // Grow by 1, 2 or 4 bytes and store the value at the old end. The code
+  // generators write every instruction byte through these: a block with room
+  // takes the byte inline.
+  void Append8(uint32_t value) {
+    if (mCodeLen < mAllocated) {
+      mBuffer[mCodeLen++] = (unsigned char)value;
+      return;
+    }
+    GrowAndAppend8(value);
+  }
   void Append16(uint32_t value);
   void Append32(uint32_t value);
 
@@ -75,6 +83,8 @@ class DataBlock {
   void ReleaseBuffer();
 
  private:
+  void GrowAndAppend8(uint32_t value);
+
   unsigned char* mBuffer = nullptr;
   unsigned int mAllocated = 0;
   unsigned int mCodeLen = 0;

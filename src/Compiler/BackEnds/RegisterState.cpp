@@ -28,12 +28,6 @@ void RegisterState::Record(TacAddr const* addr) {
   if (mRecordedTacAddrs == kMaxCachedTacAddrs) mRecordedTacAddrs = kMaxCachedTacAddrs - 1;
 }
 
-bool RegisterState::Contains(TacAddr const* addr) const {
-  for (int32_t i = 0; i < mRecordedTacAddrs; ++i)
-    if (mCachedTacAddrs[i] == addr) return true;
-  return false;
-}
-
 void RegisterState::Clear(TacAddr const* addr) {
   for (int32_t i = 0; i < mRecordedTacAddrs; ++i) {
     if (mCachedTacAddrs[i] != addr) continue;
@@ -45,8 +39,6 @@ void RegisterState::Clear(TacAddr const* addr) {
 
 void RegisterState::Clear() { mRecordedTacAddrs = 0; }
 
-TacAddr const* RegisterState::Item(int index) const {
-  QX_ASSERT_AT(index >= 0 && index < mRecordedTacAddrs, __FILE__, __LINE__,
-               "index >= 0 and index < mRecordedTacAddrs");
-  return mCachedTacAddrs[index];
+void RegisterState::BadItem() {
+  QX_ASSERT_AT(false, __FILE__, __LINE__, "index >= 0 and index < mRecordedTacAddrs");
 }

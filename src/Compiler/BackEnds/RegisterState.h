@@ -20,7 +20,11 @@ class RegisterState {
   // invariant. The 64th slot is never counted: a record made while 63 are
   // held is dropped.
   void Record(TacAddr const* addr);
-  bool Contains(TacAddr const* addr) const;
+  bool Contains(TacAddr const* addr) const {
+    for (int32_t i = 0; i < mRecordedTacAddrs; ++i)
+      if (mCachedTacAddrs[i] == addr) return true;
+    return false;
+  }
   // Removes the first entry equal to addr (the last entry takes its place).
   void Clear(TacAddr const* addr);
   // Forgets every entry; the in-use flag stays.
@@ -28,10 +32,17 @@ class RegisterState {
   bool Valid() const { return mRecordedTacAddrs > 0; }
   int32_t Count() const { return mRecordedTacAddrs; }
   // Entry index (0 <= index < Count(), else a broken invariant).
-  TacAddr const* Item(int index) const;
+  TacAddr const* Item(int index) const {
+    if (index < 0 || index >= mRecordedTacAddrs) BadItem();
+    return mCachedTacAddrs[index];
+  }
 
   uint8_t mInUse = 0;
   uint32_t mUseStamp = 0;
   TacAddr const** mCachedTacAddrs;
   int32_t mRecordedTacAddrs = 0;
+
+ private:
+  // Reports an index outside the count (a broken invariant).
+  static void BadItem();
 };

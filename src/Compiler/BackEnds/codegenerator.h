@@ -80,6 +80,17 @@ class CodeGenerator {
   // (static data) and overlapping offset ranges. Different objects' fields
   // may alias too, so object fields compare by offset only.
   static bool StorageOverlaps(TacAddr const* a, TacAddr const* b);
+  // b's side of StorageOverlaps, read once for comparing against many a.
+  struct StorageExtent {
+    explicit StorageExtent(TacAddr const* b);
+    TacAddr const* mAddr;
+    bool mConstant;
+    StorageClass mClass;
+    string mLinkID;  // static data only
+    unsigned int mStart;
+    unsigned int mSize;
+  };
+  static bool StorageOverlaps(TacAddr const* a, StorageExtent const& b);
   // Reports a broken invariant: text followed by the operand's type.
   static void FailOperandType(char const* text, TacAddr const* addr, char const* file, int line);
   // value raised to the next multiple of alignment (never 0).

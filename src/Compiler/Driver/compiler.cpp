@@ -114,19 +114,25 @@ Ref<CodeModule> Compiler::Compile(string source, string unitName, GlobalSymbolTa
   // 6. Lexer and parser; the actions translate everything into the main body.
   InitLexer(source.CString());
   int parsed = yyparse();
+  ReleaseLexerText();
   context->blocks.Leave(decls);
   // 7. Any error or a stop skips generation, also an error the resolver
   // reported before this compile began.
   bool failed = parsed != 0 || context->mErrorFlag || ResolveReportedErrors(decls);
   if (mTacObserver) mTacObserver(*context->mMainBody->Code(), mTacObserverCookie);
-  // 8. Code generation by code type.
+  // 8. Code generation by code type. The program's lines leave the main
+  // body first and the semantic nodes, needed no more, go before the code is
+  // made: their memory serves the generator.
   if (!failed && !mTranslateOnly) {
     CodeGenerator* generator = MakeCodeGenerator(*this);
     if (!generator) {
       if (mDelegate) mDelegate->CompilerFailed(string("no code generator for this code type"));
     } else {
+      TacBlock program;
+      program.Append(*context->mMainBody->Code());
+      SemBase::PostCompileCleanup();
       generator->SetDelegate(mDelegate);
-      result = generator->Generate(unitName, context->mMainBody->Code(), context->mLocalTables);
+      result = generator->Generate(unitName, &program, context->mLocalTables);
       delete generator;
     }
   }

@@ -28,6 +28,7 @@
 #include "Compiler/Miner/Miner.h"
 #include "Compiler/SemBase.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Compiler/SymbolTable/InheritedMethodViews.h"
 #include "Compiler/SymbolTable/MemberSymbols.h"
 #include "Compiler/SymbolTable/TypeSymbols.h"
 #include "Universal/assertToDebugStr.h"
@@ -87,9 +88,9 @@ TacAddr const* LibraryOf(MethodSymbol* method) {
 }
 
 // Every method-table slot of the class's chain, each number once with its
-// most derived implementation.
-template <typename Visit>
-void ForEachMethodSlot(ClassSymbol* theClass, Visit const& visit) {
+// most derived implementation, by walking the chain.
+std::vector<MethodSymbol*> WalkMethodSlots(ClassSymbol* theClass) {
+  std::vector<MethodSymbol*> slots;
   std::set<unsigned int> written;
   // Deep chains stop as soon as every slot has its implementation.
   for (ClassSymbol* c = theClass; c && written.size() < theClass->mVtableCount; c = c->GetParent()) {
@@ -97,13 +98,28 @@ void ForEachMethodSlot(ClassSymbol* theClass, Visit const& visit) {
     while (it.Next()) {
       MethodSymbol* method = it.Value();
       QX_ASSERT(method);
-      if (method->GetDispatchMethod() != MethodSymbol::Vtable) continue;
-      unsigned int slot = method->GetDispatchID();
-      if (!written.insert(slot).second) continue;
-      QX_ASSERT_AT(method->GetLinkID().Length() > 0, __FILE__, __LINE__,
-                   "method->GetLinkID().Length() > 0");
-      visit(method, slot);
+      if (method->GetDispatchMethod() == MethodSymbol::Vtable && written.insert(method->GetDispatchID()).second)
+        slots.push_back(method);
     }
+  }
+  return slots;
+}
+
+// The same slots; in a compile that keeps them, each class's built from its
+// parent's, so that a class deep in a chain does not walk it.
+template <typename Visit>
+void ForEachMethodSlot(ClassSymbol* theClass, Visit const& visit) {
+  InheritedMethodViews* kept = InheritedMethodViews::ForCurrentCompile();
+  std::vector<MethodSymbol*> walked;
+  if (!kept) walked = WalkMethodSlots(theClass);
+  std::vector<MethodSymbol*> const& slots = kept ? kept->MethodSlots(theClass) : walked;
+#ifndef __OPTIMIZE__
+  if (kept && ShortChain(theClass)) QX_ASSERT(slots == WalkMethodSlots(theClass));
+#endif
+  for (MethodSymbol* method : slots) {
+    QX_ASSERT_AT(method->GetLinkID().Length() > 0, __FILE__, __LINE__,
+                 "method->GetLinkID().Length() > 0");
+    visit(method, method->GetDispatchID());
   }
 }
 

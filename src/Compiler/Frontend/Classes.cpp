@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Compiler/Frontend/ClassMetaData.h"
+#include "Compiler/Frontend/ConstructNodes.h"
 #include "Compiler/Frontend/DeclarationTranslators.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/Finalization.h"
@@ -43,6 +44,9 @@
 #include "Universal/assertToDebugStr.h"
 
 namespace {
+
+// The nodes of the top-level class being compiled.
+ConstructNodes sClassNodes;
 
 // An object's fields begin after its header.
 constexpr long long kObjectFieldsOffset = 24;
@@ -145,6 +149,7 @@ MethodList OwnMethods(ClassSymbol* theClass, string const& name) {
 SemBase* CompileClass(SemBase* name) {
   QX_ASSERT(gContext);
   QX_ASSERT(name);
+  sClassNodes.Begin();
   PushSymTable(new ObjectSymbolTable(name->toString()));
   int initTable = PushSymTable(new MethodSymbolTable(string("__Init")));
   TypeSymbol* found = nullptr;
@@ -165,6 +170,7 @@ SemBase* CompileClass(SemBase* name) {
     theClass = Placeholder<ClassSymbol>(name->toString());
   }
   gContext->blocks.Enter(theClass);
+  if (!IsPlaceholder(theClass)) sClassNodes.Own(theClass);
   if (!IsPlaceholder(theClass) && theClass->SourceLine() != name->Location().mStartLine)
     Error(kDuplicateLocalName, name->Location());
   // The class record and the runtime hold an instance's size as an Int32.
@@ -304,7 +310,7 @@ SemBase* CompileEndClass(SemBase* name, SemBase* begin, SemBase* members) {
   }
   gContext->blocks.Leave(theClass);
   PopSymTable();
-  return code;
+  return sClassNodes.KeepOnlyTheCode(theClass, code);
 }
 
 // --- events

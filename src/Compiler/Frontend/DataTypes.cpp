@@ -38,6 +38,9 @@ void RecordTypeDependency(TypeSymbol* typeDecl) {
   QX_ASSERT(typeDecl);
   QX_ASSERT(gContext);
   if (!typeDecl->IsA(Symbol::kClass)) return;
+  // Without dependency links there is nothing to mark, and the chain may be
+  // as long as the script makes it.
+  if (!gContext->RecordsDependencies()) return;
   for (ClassSymbol* c = static_cast<ClassSymbol*>(typeDecl); c; c = c->GetParent())
     gContext->RecordDependency(c->SourceUnit());
 }

@@ -16,14 +16,19 @@ namespace {
 
 // The slot's type and its name, which source text cannot write. Variants,
 // objects and arrays share the object lock entries, so they share a slot.
-IRDataType SlotType(IRDataType const& type, char const** name) {
+// Every release asks: the names are made once.
+IRDataType SlotType(IRDataType const& type, string const** name) {
+  static string const sString("% release String");
+  static string const sWString("% release WString");
+  static string const sCFString("% release CFStringRef");
+  static string const sObject("% release Object");
   switch (type.GetMainType()) {
-    case kStringType: *name = "% release String"; return IRDataType(kStringType);
-    case kExternalWStringType: *name = "% release WString"; return IRDataType(kExternalWStringType);
+    case kStringType: *name = &sString; return IRDataType(kStringType);
+    case kExternalWStringType: *name = &sWString; return IRDataType(kExternalWStringType);
     case kExternalCFStringRefType:
-      *name = "% release CFStringRef";
+      *name = &sCFString;
       return IRDataType(kExternalCFStringRefType);
-    default: *name = "% release Object"; return IRDataType(kObjectType);
+    default: *name = &sObject; return IRDataType(kObjectType);
   }
 }
 
@@ -39,15 +44,15 @@ TacAddr const* ReleaseSlot(IRDataType const& type) {
   LocalSymbolTable* home = gContext->mSymbols->Root();
   // A slot in an object table would become a field of every instance.
   if (home->IsObjectTable()) return nullptr;
-  char const* name = nullptr;
+  string const* name = nullptr;
   IRDataType slotType = SlotType(type, &name);
-  LookupSet found = home->mSymbols.Lookup(string(name));
+  LookupSet found = home->mSymbols.Lookup(*name);
   while (found.Next())
     if (found.Value()->IsA(Symbol::kVariable)) return static_cast<VariableSymbol*>(found.Value())->GetAddr();
   // The frame's own storage, also while a Static declaration makes statics.
   StorageClass mode = home->mStorageMode;
   home->NormalStorageMode();
-  VariableSymbol* slot = home->AddVariable(string(name), slotType);
+  VariableSymbol* slot = home->AddVariable(*name, slotType);
   home->mStorageMode = mode;
   // Written before every read and released by its own sequence only.
   slot->ProhibitInitialization();

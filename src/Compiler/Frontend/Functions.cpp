@@ -6,6 +6,9 @@
 // finalisation, assignment and the default exception handler.
 #include "Compiler/Frontend/Functions.h"
 
+#include <cstring>
+
+#include "Compiler/Frontend/ConstructNodes.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/FunctionCalls.h"
 #include "Compiler/Miner/Miner.h"
@@ -53,6 +56,11 @@ bool IsWord(SemBase* node, char const* word) {
 }
 
 SemBase* Identifier(char const* text, SourceLocation const& location) {
+  // Every method asks for these: their texts are made once.
+  static string const sReturn("Return");
+  static string const sSelf("self");
+  if (std::strcmp(text, "Return") == 0) return SemIdentifier::New(sReturn, location);
+  if (std::strcmp(text, "self") == 0) return SemIdentifier::New(sSelf, location);
   return SemIdentifier::New(string(text), location);
 }
 
@@ -76,6 +84,9 @@ MethodSymbol* FindDeclaration(SemBase* name, MethodList* sameName) {
 }
 
 TacAddr const* Int32(long long value) { return gContext->GetLiteral(value, kSInt32Type); }
+
+// The nodes of the top-level method being compiled.
+ConstructNodes sMethodNodes;
 
 void CallIntrinsic(SemBase* code, long number) {
   code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(number), nilTacAddr, nilTacAddr);
@@ -109,6 +120,7 @@ void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase
   (void)parameters, (void)returnType, (void)handles, (void)shared;
   QX_ASSERT(gContext);
   QX_ASSERT(name && name->IsIdentifier());
+  sMethodNodes.Begin();
   MethodList sameName;
   // Methods cannot nest: one that opens inside another (after a syntax error)
   // is translated as undeclared.
@@ -118,6 +130,7 @@ void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase
     PushPragmas();
     return;
   }
+  sMethodNodes.Own(declaration);
   gContext->blocks.Enter(declaration);
   RefuseLargeStructureValues(declaration, name->Location());
   IRDataType result = declaration->GetReturnType();
@@ -199,7 +212,7 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* tableIndex, SemBase* paramet
   PopPragmas();
   // The method table's finalisation has released them.
   code->Temporaries()->deleteAll();
-  return code;
+  return sMethodNodes.KeepOnlyTheCode(method, code);
 }
 
 SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters, SourceLocation const* location) {

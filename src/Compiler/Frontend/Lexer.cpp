@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Compiler/Frontend/LexerValues.h"
 #include "Compiler/SourceLinePosition.h"
@@ -18,7 +19,7 @@
 namespace {
 
 #define QX_KEYWORD(name, number, text) text,
-char const* const kKeywordTexts[] = {
+constexpr char const* kKeywordTexts[] = {
 #include "Compiler/Frontend/LexerTokens.def"
 };
 
@@ -62,11 +63,41 @@ unsigned char const kEmptyText[1] = {0};
 
 LexerState sState = {kEmptyText, 0, true, 0, 0, true, 0, 0};
 
-// Uncut text of the token as tokenbuf holds it.
-std::string sTokenText;
+// Uncut text of the token as tokenbuf holds it: a span of the source or of
+// a static text, or of sOwnedText for a text the token spells differently
+// (strings, ".5"). sInfo.mText is made from it only when asked for
+// (identifiers make theirs at once, for their node).
+char const* sTokenTextStart = "";
+size_t sTokenTextLength = 0;
+std::string sOwnedText;
+bool sInfoTextStale = false;
+// Off while GetTokenWithoutValue reads: identifiers and literals then make
+// no node, no string and no pool constant.
+bool sMakeValues = true;
 LexerTokenInfo sInfo;
 
-StringMap<int>* sTokenMap = nullptr;
+// The keywords by their text, folded as the case-insensitive string maps
+// fold it (a-z as A-Z); open addressing, so looking a word up needs no
+// string. Filled on the first identifier.
+constexpr unsigned int kKeywordSlots = 256;
+static_assert(kKeywordSlots > 2 * kKeywordCount, "keyword table stays under half full");
+constexpr size_t kLongestKeyword = 10;  // "Implements", "ParamArray", "RaiseEvent"
+constexpr bool KeywordsFit() {
+  for (char const* k : kKeywordTexts) {
+    size_t n = 0;
+    while (k[n]) ++n;
+    if (n > kLongestKeyword) return false;
+  }
+  return true;
+}
+static_assert(KeywordsFit(), "no keyword is longer than kLongestKeyword");
+struct KeywordSlot {
+  uint8_t mLength;  // 0: empty
+  uint8_t mIndex;   // in tokentable order
+  char mUpper[kLongestKeyword];
+};
+KeywordSlot sKeywordSlots[kKeywordSlots];
+bool sKeywordsReady = false;
 
 }  // namespace
 
@@ -97,6 +128,20 @@ int NextChar() {
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Byte classes of the token step, one look-up per byte.
+enum : uint8_t { kBlankByte = 1, kNameByte = 2 };
+struct ByteClasses {
+  uint8_t mClass[256];
+  constexpr ByteClasses() : mClass() {
+    mClass[uint8_t(' ')] = mClass[uint8_t('\t')] = kBlankByte;
+    for (int c = 0; c < 256; ++c)
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+          c >= 0x80)
+        mClass[c] = kNameByte;
+  }
+};
+constexpr ByteClasses kByteClasses;
 int HexDigit(int c) {
   if (IsDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -104,15 +149,23 @@ int HexDigit(int c) {
   return -1;
 }
 bool StartsIdentifier(int c) { return IsLetter(c) || c == '_' || c == '~' || c >= 0x80; }
-bool ContinuesIdentifier(int c) { return IsLetter(c) || IsDigit(c) || c == '_' || c >= 0x80; }
 
+// p must outlive the token: the source, a static text or sOwnedText.
 void SetTokenText(char const* p, size_t n) {
-  sTokenText.assign(p, n);
+  sTokenTextStart = p;
+  sTokenTextLength = n;
   size_t cut = n < kTokenBufSize - 1 ? n : kTokenBufSize - 1;
-  std::memcpy(tokenbuf, p, cut);
+  if (cut <= 16) {
+    for (size_t i = 0; i < cut; ++i) tokenbuf[i] = p[i];  // most tokens: no call
+  } else {
+    std::memcpy(tokenbuf, p, cut);
+  }
   tokenbuf[cut] = 0;
 }
-void SetTokenText(std::string const& s) { SetTokenText(s.data(), s.size()); }
+void SetOwnedTokenText(std::string const& s) {
+  sOwnedText = s;
+  SetTokenText(sOwnedText.data(), sOwnedText.size());
+}
 
 char const* SpanStart(uint32_t from) { return reinterpret_cast<char const*>(sState.mText) + from; }
 
@@ -121,6 +174,44 @@ string MakeUTF8(char const* p, size_t n) {
   if (n) s.ConstructFromBuffer(p, (unsigned int)n);
   s.SetEncoding(kEncodingUTF8);
   return s;
+}
+
+// The identifier texts of the text being read, one string per spelling, so
+// that a name met again shares the body made for it the first time instead
+// of making one per occurrence. Open addressing, at most half full.
+struct NameSlot {
+  uint32_t mHash;
+  string mText;  // empty: a free slot
+};
+std::vector<NameSlot> sNames;
+size_t sNameCount = 0;
+
+// h: StringMapHash of the n bytes without folding.
+string const& InternedName(char const* p, size_t n, uint32_t h) {
+  if (2 * (sNameCount + 1) > sNames.size()) {
+    std::vector<NameSlot> old;
+    old.swap(sNames);
+    sNames.resize(old.empty() ? 256 : 2 * old.size());
+    for (NameSlot& slot : old) {
+      if (!slot.mText.Length()) continue;
+      size_t i = slot.mHash & (sNames.size() - 1);
+      while (sNames[i].mText.Length()) i = (i + 1) & (sNames.size() - 1);
+      sNames[i].mHash = slot.mHash;
+      sNames[i].mText = slot.mText;
+    }
+  }
+  size_t mask = sNames.size() - 1;
+  size_t i = h & mask;
+  for (; sNames[i].mText.Length(); i = (i + 1) & mask) {
+    string const& t = sNames[i].mText;
+    if (sNames[i].mHash == h && size_t(t.Length()) == n && std::memcmp(t.CString(), p, n) == 0)
+      return t;
+  }
+  sNames[i].mHash = h;
+  sNames[i].mText = MakeUTF8(p, n);
+  if (!sNames[i].mText.Length()) return sNames[i].mText;  // no memory: nothing kept
+  ++sNameCount;
+  return sNames[i].mText;
 }
 
 void EndToken() { sInfo.mEndColumn = int32_t(sState.mPosition - sState.mLineStart); }
@@ -134,11 +225,39 @@ void ClearStatementStartAtDepth0() {
   if (sState.mDepth == 0) sState.mStatementStart = false;
 }
 
-void BuildTokenMap() {
-  sTokenMap = new StringMap<int>();
-  for (int i = 0; i < kKeywordCount; ++i)
-    sTokenMap->AddEntry(MakeUTF8(kKeywordTexts[i], std::strlen(kKeywordTexts[i])),
-                        kFirstKeywordToken + i);
+// a-z as A-Z, every other byte as it is: the folding of the keyword table.
+unsigned char FoldedByte(char c) {
+  unsigned char u = (unsigned char)c;
+  return (u >= 'a' && u <= 'z') ? (unsigned char)(u - 32) : u;
+}
+
+void BuildKeywordTable() {
+  for (int i = 0; i < kKeywordCount; ++i) {
+    size_t n = std::strlen(kKeywordTexts[i]);
+    unsigned int slot = StringMapHash(kKeywordTexts[i], (unsigned int)n, true) % kKeywordSlots;
+    while (sKeywordSlots[slot].mLength) slot = (slot + 1) % kKeywordSlots;
+    sKeywordSlots[slot].mLength = uint8_t(n);
+    sKeywordSlots[slot].mIndex = uint8_t(i);
+    for (size_t k = 0; k < n; ++k) sKeywordSlots[slot].mUpper[k] = char(FoldedByte(kKeywordTexts[i][k]));
+  }
+  sKeywordsReady = true;
+}
+
+// The keyword token of the n bytes at p, compared without regard to ASCII
+// case; 0 if none. folded: StringMapHash of the bytes with folding.
+int KeywordToken(char const* p, size_t n, uint32_t folded) {
+  static_assert(kKeywordCount < 256, "keyword index fits a byte");
+  if (n > kLongestKeyword) return 0;
+  if (!sKeywordsReady) BuildKeywordTable();
+  for (unsigned int slot = folded % kKeywordSlots; sKeywordSlots[slot].mLength;
+       slot = (slot + 1) % kKeywordSlots) {
+    KeywordSlot const& k = sKeywordSlots[slot];
+    if (k.mLength != n) continue;
+    size_t i = 0;
+    while (i < n && FoldedByte(p[i]) == (unsigned char)k.mUpper[i]) ++i;
+    if (i == n) return kFirstKeywordToken + k.mIndex;
+  }
+  return 0;
 }
 
 // A line end at the position, c already read.
@@ -157,21 +276,33 @@ int LineEnd(int c) {
 
 // Identifier or keyword; the first byte is read. -2 asks for the next token (Rem).
 int IdentifierOrKeyword(uint32_t start) {
-  while (ContinuesIdentifier(Peek())) ++sState.mPosition;
-  size_t n = sState.mPosition - start;
+  unsigned char const* text = sState.mText;
+  uint32_t position = start;
+  // Both hashes of StringMapHash in the one pass: folded for the keyword
+  // table, exact for the names.
+  uint32_t folded = 0, exact = 0;
+  do {
+    int c = (signed char)text[position++];
+    exact = exact * 31u + (uint32_t)c;
+    folded = folded * 31u + (uint32_t)((c >= 'a' && c <= 'z') ? c - 32 : c);
+  } while (kByteClasses.mClass[text[position]] & kNameByte);
+  sState.mPosition = position;
+  size_t n = position - start;
   SetTokenText(SpanStart(start), n);
   EndToken();
-  string name = MakeUTF8(SpanStart(start), n);
-  if (!sTokenMap) BuildTokenMap();
-  int token = 0;
-  bool keyword = sTokenMap->GetEntry(name, token);
-  if (keyword && token == kTok_Rem) {
+  int token = KeywordToken(SpanStart(start), n, folded);
+  if (token == kTok_Rem) {
     flushline();
     return -2;
   }
-  if (!keyword) {
-    if (n == 1 && name[0] == '_') return kTok_LINE_CONTINUATION;
+  if (!token) {
+    if (n == 1 && sState.mText[start] == '_') return kTok_LINE_CONTINUATION;
     token = kTok_IDENTIFIER;
+    // The node's name and the token's text are one string.
+    if (sMakeValues) {
+      sInfo.mText = InternedName(SpanStart(start), n, exact);
+      sInfoTextStale = false;
+    }
   }
   if (token == kTok_True || token == kTok_False) {
     IRValue v;
@@ -223,10 +354,10 @@ int DecimalNumber(uint32_t start, int first) {
     if (Peek() == '+' || Peek() == '-') ++sState.mPosition;
     while (IsDigit(Peek())) ++sState.mPosition;
   }
-  std::string text(SpanStart(start), sState.mPosition - start);
-  SetTokenText(text);
+  SetTokenText(SpanStart(start), sState.mPosition - start);
   EndToken();
-  return isFloat ? FloatLiteral(text) : IntegerLiteral(v);
+  if (!isFloat) return IntegerLiteral(v);
+  return FloatLiteral(std::string(sTokenTextStart, sTokenTextLength));
 }
 
 // '&H', '&O', '&B': the letter is read.
@@ -268,7 +399,7 @@ int ColorLiteral() {
 }
 
 int StringLiteral(std::string const& text, int token) {
-  SetTokenText(text);
+  SetOwnedTokenText(text);
   EndToken();
   SetLiteral(kStringType, IRValue::String(MakeUTF8(text.data(), text.size())));
   return token;
@@ -364,14 +495,22 @@ int DirectiveWord(uint32_t start) {
 // The token step: one token with no joining or folding.
 int ReadToken() {
   for (;;) {
-    while (Peek() == ' ' || Peek() == '\t') ++sState.mPosition;
+    {
+      unsigned char const* text = sState.mText;
+      uint32_t position = sState.mPosition;
+      while (kByteClasses.mClass[text[position]] & kBlankByte) ++position;
+      sState.mPosition = position;
+    }
     gSourceLinePosition.mCurrentLine = sState.mLineCounter;
     uint32_t start = sState.mPosition;
     sInfo.mLine = sState.mLineCounter;
     sInfo.mStartColumn = int32_t(start - sState.mLineStart);
     sInfo.mEndColumn = -1;
-    sInfo.mType = IRDataType();
-    sInfo.mValue = IRValue();
+    if (!sInfo.mType.Null()) {
+      sInfo.mType = IRDataType();
+      sInfo.mValue = IRValue();
+    }
+    sInfoTextStale = true;
 
     int c = NextChar();
     int token = c;
@@ -402,10 +541,9 @@ int ReadToken() {
     } else if (c == '.') {
       if (IsDigit(Peek())) {
         while (IsDigit(Peek())) ++sState.mPosition;
-        std::string text = "0" + std::string(SpanStart(start), sState.mPosition - start);
-        SetTokenText(text);
+        SetOwnedTokenText("0" + std::string(SpanStart(start), sState.mPosition - start));
         EndToken();
-        token = FloatLiteral(text);
+        token = FloatLiteral(sOwnedText);
       } else if (sState.mDepth == 0) {
         // A dotted name counts as one name.
         --sState.mStatementIdentifiers;
@@ -439,7 +577,6 @@ int ReadToken() {
     }
     if (sInfo.mEndColumn < 0) EndToken();
     sInfo.mToken = token;
-    sInfo.mText = MakeUTF8(sTokenText.data(), sTokenText.size());
     return token;
   }
 }
@@ -451,18 +588,27 @@ int ReadJoinedToken() {
     if (token != kTok_LINE_CONTINUATION) return token;
     LexerSavedState saved = SaveState();
     LexerTokenInfo info = sInfo;
-    std::string text = sTokenText;
+    // The '_' is a span of the source, which the next token does not touch.
+    char const* text = sTokenTextStart;
+    size_t length = sTokenTextLength;
     if (ReadToken() == kTok_EOL) continue;
     RestoreState(saved);
     sInfo = info;
-    SetTokenText(text);
+    SetTokenText(text, length);
+    sInfoTextStale = true;
     return kTok_LINE_CONTINUATION;
   }
 }
 
 }  // namespace
 
-LexerTokenInfo const& LastTokenInfo() { return sInfo; }
+LexerTokenInfo const& LastTokenInfo() {
+  if (sInfoTextStale) {
+    sInfo.mText = MakeUTF8(sTokenTextStart, sTokenTextLength);
+    sInfoTextStale = false;
+  }
+  return sInfo;
+}
 
 char const* KeywordText(int token) {
   if (token < kFirstKeywordToken || token >= kFirstKeywordToken + kKeywordCount) return nullptr;
@@ -475,11 +621,17 @@ void InitLexer(char const* text) {
   uint32_t start = t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF ? 3 : 0;
   sState = LexerState{t, start, true, 0, start, true, 0, 0};
   uint32_t lf = 0;
-  for (unsigned char const* p = t; *p; ++p)
-    if (*p == '\n') ++lf;
+  size_t length = std::strlen(reinterpret_cast<char const*>(t));
+  for (void const* p = t; (p = std::memchr(p, '\n', length - size_t(static_cast<unsigned char const*>(p) - t)));
+       p = static_cast<unsigned char const*>(p) + 1)
+    ++lf;
   gSourceLinePosition.mCurrentLine = 0;
   gSourceLinePosition.mTotalLines = lf;
   sInfo = LexerTokenInfo{0, 0, -1, -1, IRDataType(), IRValue(), string()};
+  sInfoTextStale = false;
+  sTokenTextStart = "";
+  sTokenTextLength = 0;
+  ReleaseLexerText();
   ResetLexerValues();
 }
 
@@ -495,7 +647,20 @@ int GetToken() {
     sState.mDepth = 0;
     sState.mStatementIdentifiers = 0;
   }
-  if (token == kTok_IDENTIFIER || !sInfo.mType.Null()) MakeTokenValue(sInfo);
+  if (sMakeValues && (token == kTok_IDENTIFIER || !sInfo.mType.Null())) MakeTokenValue(sInfo);
+  return token;
+}
+
+void ReleaseLexerText() {
+  std::vector<NameSlot>().swap(sNames);
+  sNameCount = 0;
+  if (sTokenTextStart != sOwnedText.data()) SetOwnedTokenText(std::string(sTokenTextStart, sTokenTextLength));
+}
+
+int GetTokenWithoutValue() {
+  sMakeValues = false;
+  int token = GetToken();
+  sMakeValues = true;
   return token;
 }
 
@@ -581,10 +746,38 @@ string LexerText(uint32_t begin, uint32_t end) {
   return MakeUTF8(SpanStart(begin), end - begin);
 }
 
-LexerPause::LexerPause() : mSaved(new LexerSavedState(SaveState())) {}
+namespace {
+
+// The last token of a reading, its text copied: the text it lies in may go
+// while another text is read.
+struct LexerPausedToken {
+  LexerTokenInfo mInfo;
+  bool mTextStale;
+  std::string mText;
+};
+
+LexerPausedToken SaveToken() {
+  return LexerPausedToken{sInfo, sInfoTextStale, std::string(sTokenTextStart, sTokenTextLength)};
+}
+
+void RestoreToken(LexerPausedToken const& saved) {
+  SetOwnedTokenText(saved.mText);
+  sInfo = saved.mInfo;
+  sInfoTextStale = saved.mTextStale;
+}
+
+}  // namespace
+
+struct LexerPausedReading {
+  LexerSavedState mState;
+  LexerPausedToken mToken;
+};
+
+LexerPause::LexerPause() : mSaved(new LexerPausedReading{SaveState(), SaveToken()}) {}
 
 LexerPause::~LexerPause() {
-  RestoreState(*mSaved);
+  RestoreState(mSaved->mState);
+  RestoreToken(mSaved->mToken);
   delete mSaved;
   ResetLexerValues();
   ClearTokenValue();
@@ -602,19 +795,23 @@ Lexer::~Lexer() { delete mState; }
 
 void Lexer::Reset() {
   LexerSavedState global = SaveState();
+  LexerPausedToken globalToken = SaveToken();
   InitLexer(mText.CString());
   *mState = SaveState();
   RestoreState(global);
+  RestoreToken(globalToken);
 }
 
 bool Lexer::NextToken() {
   LexerSavedState global = SaveState();
+  LexerPausedToken globalToken = SaveToken();
   RestoreState(*mState);
   mLastTokenOffset = sState.mPosition;
   mLastToken = GetToken();
-  mLastTokenText = sInfo.mText;
+  mLastTokenText = LastTokenInfo().mText;
   *mState = SaveState();
   RestoreState(global);
+  RestoreToken(globalToken);
   return mLastToken != kTok_EndOfInput;
 }
 

@@ -58,6 +58,13 @@ char const* KeywordText(int token);
 void InitLexer(char const* text);
 // Next token: a character code, a LexerToken, or -1 (again and again) at the end.
 int GetToken();
+// The same token, for readers that skip text: yylval stays kNullSemBase and
+// no literal joins the pool.
+int GetTokenWithoutValue();
+// For the end of a text's reading (InitLexer does it too): the identifier
+// texts kept for it are let go (the strings handed out stay valid) and the
+// last token's text is copied, so the text itself may go.
+void ReleaseLexerText();
 // The compile's literal pool while a compile runs, else a process-wide one.
 TacLiteralPool* CurrentTLP();
 
@@ -81,10 +88,12 @@ uint32_t LexerOffset();
 string LexerText(uint32_t begin, uint32_t end);
 
 struct LexerSavedState;
+struct LexerPausedReading;
 
 // While it lives, the process-wide lexer may read another text (InitLexer
-// and all); at its end the reading it paused comes back where it was, with a
-// new kNullSemBase and yylval on it, since a compile in between sweeps nodes.
+// and all); at its end the reading it paused comes back where it was, its
+// last token with it, and a new kNullSemBase and yylval on it, since a
+// compile in between sweeps nodes.
 class LexerPause {
  public:
   LexerPause();
@@ -93,7 +102,7 @@ class LexerPause {
   LexerPause& operator=(LexerPause const&) = delete;
 
  private:
-  LexerSavedState* mSaved;
+  LexerPausedReading* mSaved;
 };
 
 // A lexer over its own copy of a text with a private state; the global state

@@ -2,6 +2,7 @@
 // one string at the end, so no name, scope or parameter list is too long.
 #include "Compiler/Frontend/NameMangler.h"
 
+#include <cstring>
 #include <string>
 
 #include "Compiler/SymbolTable/MemberSymbols.h"
@@ -10,7 +11,17 @@
 
 namespace {
 
+// ASCII and UTF-8 text is its own UTF-8 form (the conversion only copies
+// the bytes), so only other encodings are converted.
+bool IsOwnUTF8(string const& s) {
+  return s.Encoding() == kEncodingUTF8 || s.Encoding() == kEncodingASCII;
+}
+
 void Append(std::string& out, string const& s) {
+  if (IsOwnUTF8(s)) {
+    out.append(s.CString(), static_cast<size_t>(s.Length()));
+    return;
+  }
   string u = s.GetUTF8String();
   if (u.Length() > 0) out.append(u.CString(), static_cast<size_t>(u.Length()));
 }
@@ -115,6 +126,20 @@ string EnumTypeToken(IRDataType const& type) {
 
 string QualifyName(string const& scope, string const& name) {
   if (scope.Length() == 0) return Finish(Bytes(name));
+  if (IsOwnUTF8(scope) && IsOwnUTF8(name)) {
+    // Every local variable's link name passes here: one body, no detours.
+    unsigned int a = static_cast<unsigned int>(scope.Length());
+    unsigned int b = static_cast<unsigned int>(name.Length());
+    string joined;
+    joined.AllocateBuffer(a + 1 + b);
+    if (!joined.Length()) return joined;  // no memory
+    char* p = const_cast<char*>(joined.CString());
+    std::memcpy(p, scope.CString(), a);
+    p[a] = '.';
+    std::memcpy(p + a + 1, name.CString(), b);
+    joined.SetEncoding(kEncodingUTF8);
+    return joined;
+  }
   std::string out = Bytes(scope);
   out += '.';
   Append(out, name);

@@ -28,11 +28,11 @@ SemBase* CompileDebugEntry(SemBase* code) {
 SemBase* FilterTemporaryVariables(SemBase* code) {
   QX_ASSERT(gContext);
   if (!code || !code->Code()) return code;
-  SimpleVector<VariableSymbol*>* temps = code->Temporaries();
+  TemporaryList* temps = code->Temporaries();
   if (temps->size() == 0) return code;
   SemCode* wrapper = SemCode::NewValueWrapper(code, &code->Location());
   wrapper->Append(code);
-  SimpleVector<VariableSymbol*>* moved = wrapper->Temporaries();
+  TemporaryList* moved = wrapper->Temporaries();
   for (unsigned long i = 0; i < moved->size(); ++i) FinalizeVariable((*moved)[i], wrapper);
   // Released here, so no enclosing statement releases them again.
   moved->deleteAll();

@@ -130,10 +130,10 @@ SrcContext::~SrcContext() {
 }
 
 TacAddr const* SrcContext::NamedLabel(string name) {
-  for (unsigned long i = 0; i < mLabelNames.size(); ++i)
-    if (mLabelNames[i] == name) return mLabelAddrs[i];
-  TacAddr* label = new ConstAddr(static_cast<long>(NewLabel()));
-  mLabelNames.push_back(name);
+  TacAddr* label = nullptr;
+  if (mLabelsByName.GetEntry(name, label)) return label;
+  label = new ConstAddr(static_cast<long>(NewLabel()));
+  mLabelsByName.AddEntry(name, label);
   mLabelAddrs.push_back(label);
   return label;
 }
@@ -175,4 +175,9 @@ void SrcContext::MoveStaticDataBlocks(SimpleVector<StaticDataBlock*>* target) {
 void SrcContext::CopyDependencyList(StringMap<string>* target) {
   Symbol* root = blocks.Root();
   if (root) static_cast<GlobalSymbolTable*>(root)->CopyDependencyList(target);
+}
+
+bool SrcContext::RecordsDependencies() {
+  Symbol* root = blocks.Root();
+  return root && static_cast<GlobalSymbolTable*>(root)->mDependencies != nullptr;
 }

@@ -24,6 +24,7 @@
 #include "Universal/stringset.h"
 
 class CompilerDelegate;
+class InheritedMethodViews;
 struct JumpRecords;
 struct StructureComponents;
 struct TryRecords;
@@ -93,6 +94,10 @@ class SrcContext : public TacLiteralPool {
   }
   // The global table's used units into target; nothing when no global table is open.
   void CopyDependencyList(StringMap<string>* target);
+  // Whether a look-up can mark a unit as used: the open global table holds
+  // dependency links (named units were merged). Without them every symbol's
+  // unit is null and recording is a no-op.
+  bool RecordsDependencies();
 
   CompilerDelegate* mDelegate;
   LocalSymbolTable* mSymbols;
@@ -119,12 +124,14 @@ class SrcContext : public TacLiteralPool {
   bool mRestrictedMode;
   bool mErrorFlag;
   uint32_t mLabelCounter;
-  SimpleVector<string> mLabelNames;
-  SimpleVector<TacAddr*> mLabelAddrs;
+  StringMap<TacAddr*> mLabelsByName;  // source labels, case-insensitive
+  SimpleVector<TacAddr*> mLabelAddrs;  // their constants, owned
   // Labels placed and GoTo statements waiting for theirs (FlowControlStructures).
   std::shared_ptr<JumpRecords> mJumps;
   // The Try statements open, with their handlers' variables (Exceptions).
   std::shared_ptr<TryRecords> mTries;
+  // Class method look-ups kept for this compile (InheritedMethodViews).
+  std::shared_ptr<InheritedMethodViews> mMethodViews;
   // Which structures hold each other, as far as asked (Structures).
   std::shared_ptr<StructureComponents> mStructureComponents;
   // Constants outside methods whose Const line was compiled (Declarations).

@@ -30,13 +30,14 @@ string ParseDeclarationName() {
 
 void ParseMethodBody(int endToken, unsigned int openedAt) {
   for (;;) {
-    int token = GetToken();
+    // The body's tokens are only counted past: they need no values.
+    int token = GetTokenWithoutValue();
     if (token == kTok_EndOfInput) {
       FlagError("end of input in method body", openedAt);
       return;
     }
     if (token != kTok_End) continue;
-    token = GetToken();
+    token = GetTokenWithoutValue();
     if (token == endToken) return;
     switch (token) {
       case kTok_Sub:

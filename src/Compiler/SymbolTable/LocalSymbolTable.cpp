@@ -4,6 +4,7 @@
 
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 #include "Compiler/Frontend/NameMangler.h"
+#include "Universal/ObjectPool.h"
 #include "Universal/assertToDebugStr.h"
 
 VariableSymbol::VariableSymbol(string const& name, IRDataType const& type,
@@ -13,6 +14,13 @@ VariableSymbol::VariableSymbol(string const& name, IRDataType const& type,
       mInitializationAllowed(true),
       mFinalizationAllowed(true),
       mUserVisible(true) {}
+
+void* VariableSymbol::operator new(size_t bytes) {
+  QX_ASSERT(bytes == sizeof(VariableSymbol));
+  return PoolOf<VariableSymbol>().Allocate();
+}
+
+void VariableSymbol::operator delete(void* p) { PoolOf<VariableSymbol>().Free(p); }
 
 void VariableSymbol::ComputeLinkID(string const& scope) {
   mStorage.mLinkID = QualifyName(scope, mName);
@@ -54,8 +62,9 @@ VariableSymbol* LocalSymbolTable::AddVariable(string name, IRDataType const& typ
 
 bool LocalSymbolTable::LookupVariable(string name, LocalSymbolTable** table,
                                       VariableSymbol** variable) {
+  uint32_t const hash = Symbol::Hash(name);
   for (LocalSymbolTable* t = this; t; t = t->mNext) {
-    LookupSet set = t->mSymbols.Lookup(name);
+    LookupSet set = t->mSymbols.Lookup(name, hash);
     while (set.Next()) {
       if (!set.Value()->IsA(Symbol::kVariable)) continue;
       *variable = static_cast<VariableSymbol*>(set.Value());
@@ -72,8 +81,9 @@ void LocalSymbolTable::AddConstant(ConstantSymbol* constant) {
 }
 
 ConstantSymbol* LocalSymbolTable::LookupConstant(string name) {
+  uint32_t const hash = Symbol::Hash(name);
   for (LocalSymbolTable* t = this; t; t = t->mNext) {
-    LookupSet set = t->mSymbols.Lookup(name);
+    LookupSet set = t->mSymbols.Lookup(name, hash);
     while (set.Next())
       if (set.Value()->IsA(Symbol::kConstant)) return static_cast<ConstantSymbol*>(set.Value());
   }
@@ -125,10 +135,14 @@ MethodSymbolTable::MethodSymbolTable(MethodSymbol* method)
 
 void MethodSymbolTable::PrepareVariable(VariableSymbol* variable) {
   StorageClass storage = variable->GetStorageClass();
+  // A frame variable's link ID serves only debug data: made when asked for.
   // A method's Static data is global data: its scope carries a mark that no
   // property's link name holds ("%" is not part of any name), so a module or
   // class named like the method cannot lend its fields the same storage.
-  variable->ComputeLinkID(storage == kStaticDataStorage ? mQualifiedName + string("%") : mQualifiedName);
+  if (storage == kStackDataStorage)
+    variable->DeferLinkID(mQualifiedName);
+  else
+    variable->ComputeLinkID(storage == kStaticDataStorage ? mQualifiedName + string("%") : mQualifiedName);
   QX_ASSERT_AT(storage == kStaticDataStorage || storage == kStackDataStorage, __FILE__, __LINE__,
                "illegal storage class for method variable");
   if (mStorageMode == kStackDataStorage) {

@@ -21,10 +21,15 @@ class VariableSymbol : public Symbol {
  public:
   // Empty link ID, offset 0; initialization, finalization and visibility allowed.
   VariableSymbol(string const& name, IRDataType const& type, StorageClass storageClass);
+  // Every temporary of a compile is one: they come from a pool.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* p);
   bool IsA(int kind) const override { return kind == kVariable || Symbol::IsA(kind); }
 
   // The link ID becomes scope.name (the name alone for an empty scope).
   void ComputeLinkID(string const& scope);
+  // The same, made only when it is first asked for.
+  void DeferLinkID(string const& scope) { mStorage.DeferLinkID(scope, mName); }
   // Places the variable at offset rounded up to its alignment; returns the end.
   unsigned long AllocateStorage(unsigned long offset);
   // Takes over the shadow's whole storage (must not be null).
@@ -33,7 +38,7 @@ class VariableSymbol : public Symbol {
   IRDataType const& GetType() const { return mStorage.mType; }
   // The storage as a TAC operand; lives as long as the variable.
   TacAddr const* GetAddr() const { return &mStorage; }
-  string LinkID() const { return mStorage.mLinkID; }
+  string LinkID() const { return mStorage.LinkID(); }
   unsigned int StorageOffset() const { return mStorage.mOffset; }
   StorageClass GetStorageClass() const { return mStorage.mStorage; }
 

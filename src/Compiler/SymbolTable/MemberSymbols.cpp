@@ -2,6 +2,7 @@
 // the method list that classes, interfaces and modules share.
 #include "Compiler/SymbolTable/MemberSymbols.h"
 
+#include "Compiler/SymbolTable/InheritedMethodViews.h"
 #include "Universal/assertToDebugStr.h"
 
 // ---- ParameterSymbol ----
@@ -139,6 +140,7 @@ MethodList MethodDeclarationListOwner::LookupMethods(string const& name,
 
 void MethodDeclarationListOwner::AddMethod(MethodSymbol* method) {
   QX_ASSERT(method);
+  NoteClassShapeChange();
   mMethodTable->Add(method);
 }
 

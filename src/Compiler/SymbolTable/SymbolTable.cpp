@@ -112,7 +112,8 @@ void SymbolTable::Add(Symbol* item) {
   ++mSymbolCount;
 
   uint32_t slot = item->mHash % mIndexSize;
-  while (mIndex[slot] && !(mIndex[slot]->mName == item->mName)) slot = (slot + 1) % mIndexSize;
+  while (mIndex[slot] && !SameName(mIndex[slot], item->mHash, item->mName))
+    slot = (slot + 1) % mIndexSize;
   item->mNextSameName = mIndex[slot];
   mIndex[slot] = item;
   if (mWatcher) mWatcher->SymbolAdded(this, item);
@@ -140,10 +141,18 @@ void SymbolTable::EnlargeIndex() {
   mIndexSize = newSize;
 }
 
-LookupSet SymbolTable::Lookup(string const& name) const {
-  uint32_t slot = Symbol::Hash(name) % mIndexSize;
+// Whether the symbol bears the name (string equality). Equal texts of one
+// tag have equal hashes, so a differing hash settles it without comparing;
+// only texts of different tags, which equality may convert, are compared.
+bool SymbolTable::SameName(Symbol const* sym, uint32_t hash, string const& name) {
+  if (sym->mHash != hash && sym->mName.Encoding() == name.Encoding()) return false;
+  return sym->mName == name;
+}
+
+LookupSet SymbolTable::Lookup(string const& name, uint32_t hash) const {
+  uint32_t slot = hash % mIndexSize;
   while (mIndex[slot]) {
-    if (mIndex[slot]->mName == name) return LookupSet(mIndex[slot]);
+    if (SameName(mIndex[slot], hash, name)) return LookupSet(mIndex[slot]);
     slot = (slot + 1) % mIndexSize;
   }
   return LookupSet(nullptr);

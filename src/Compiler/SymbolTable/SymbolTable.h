@@ -120,7 +120,10 @@ class SymbolTable {
   // Takes ownership; no iterator may be live and item must be unowned.
   void Add(Symbol* item);
   // The chain of name (empty when there is none).
-  LookupSet Lookup(string const& name) const;
+  LookupSet Lookup(string const& name) const { return Lookup(name, Symbol::Hash(name)); }
+  // The same with the name's hash (Symbol::Hash) already at hand, for a
+  // look-up that goes through several tables.
+  LookupSet Lookup(string const& name, uint32_t hash) const;
   // The symbol of that name made on that line of that unit; a symbol without
   // a source unit matches any unit. Null when none.
   Symbol* LookupDeclaration(string const& name, string const& unitID, unsigned int line) const;
@@ -135,6 +138,7 @@ class SymbolTable {
  private:
   friend class SymbolTableIterator;
   void EnlargeIndex();
+  static bool SameName(Symbol const* sym, uint32_t hash, string const& name);
 
   Symbol** mIndex;
   uint32_t mIndexSize;

@@ -3,6 +3,7 @@
 // through their containers).
 #include "Compiler/SymbolTable/TypeSymbols.h"
 
+#include "Compiler/SymbolTable/InheritedMethodViews.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {
@@ -24,6 +25,28 @@ Symbol* LookupUpChain(ClassSymbol const* start, string const& name, int kind) {
   }
   return nullptr;
 }
+
+// ClassSymbol::LookupMethods by walking the whole chain.
+MethodList WalkMethods(ClassSymbol const* start, string const& name, MethodFilter filter) {
+  MethodList result;
+  result.BindNewObject(new SimpleVector<MethodSymbol*>);
+  InheritedMethodOrder order;
+  for (ClassSymbol const* c = start; c; c = c->GetParent())
+    order.AddClass(c->LookupOwnMethods(name, filter), c == start, &*result);
+  return result->size() == 0 ? MethodList() : result;
+}
+
+#ifndef __OPTIMIZE__
+// Unoptimised builds check the kept look-ups against the walk where the
+// walk is cheap (ShortChain).
+bool SameMethods(MethodList const& a, MethodList const& b) {
+  if (!a || !b) return !a && !b;
+  if (a->size() != b->size()) return false;
+  for (unsigned long i = 0; i < a->size(); ++i)
+    if ((*a)[i] != (*b)[i]) return false;
+  return true;
+}
+#endif
 
 }  // namespace
 
@@ -53,6 +76,7 @@ IRDataType ObjectTypeSymbol::InstanceType() const {
 }
 
 void ObjectTypeSymbol::SetParent(ClassSymbol* parent) {
+  NoteClassShapeChange();
   if (parent) {
     QX_ASSERT(nullptr == mSuperclass);
     if (!mSuperclassType.Null())
@@ -81,11 +105,13 @@ ClassSymbol::~ClassSymbol() {
 
 void ClassSymbol::AddProperty(PropertySymbol* property) {
   QX_ASSERT(property);
+  NoteClassShapeChange();
   mMembers.Add(property);
 }
 
 void ClassSymbol::AddEvent(MethodSymbol* event) {
   QX_ASSERT(event);
+  NoteClassShapeChange();
   QX_ASSERT(MethodSymbol::Event == event->GetDispatchMethod());
   mMembers.Add(event);
 }
@@ -133,12 +159,13 @@ MethodList ClassSymbol::LookupOwnMethods(string const& name, MethodFilter filter
 }
 
 MethodList ClassSymbol::LookupMethods(string const& name, MethodFilter filter) const {
-  MethodList result;
-  result.BindNewObject(new SimpleVector<MethodSymbol*>);
-  InheritedMethodOrder order;
-  for (ClassSymbol const* c = this; c; c = c->mSuperclass)
-    order.AddClass(c->LookupOwnMethods(name, filter), c == this, &*result);
-  return result->size() == 0 ? MethodList() : result;
+  InheritedMethodViews* views = InheritedMethodViews::ForCurrentCompile();
+  if (!views) return WalkMethods(this, name, filter);
+  MethodList found = views->Lookup(this, name, filter);
+#ifndef __OPTIMIZE__
+  if (ShortChain(this)) QX_ASSERT(SameMethods(found, WalkMethods(this, name, filter)));
+#endif
+  return found;
 }
 
 bool ClassSymbol::ImplementsInterface(TypeSymbol* type) const {
@@ -253,11 +280,13 @@ void ModuleSymbol::AddConstant(ConstantSymbol* constant) {
 
 void ModuleSymbol::AddType(TypeSymbol* type) {
   QX_ASSERT(type);
+  NoteClassShapeChange();
   mMembers.Add(type);
 }
 
 void ModuleSymbol::AddModule(ModuleSymbol* module) {
   QX_ASSERT(module);
+  NoteClassShapeChange();
   mMembers.Add(module);
 }
 

@@ -373,7 +373,7 @@ TEST_F(DeclarationHelpers, StaticInitialValueIsGuardedByAFirstCallFlag) {
   EXPECT_EQ(label.opcode, TacOpcode::Label);
   EXPECT_EQ(label.opA, test.result);
   // The flag and the variable are static; the table is back to stack storage.
-  SimpleVector<VariableSymbol*>* temps = once->Temporaries();
+  TemporaryList* temps = once->Temporaries();
   ASSERT_EQ(temps->size(), 1u);
   EXPECT_EQ((*temps)[0]->GetStorageClass(), kStaticDataStorage);
   LocalSymbolTable* table = nullptr;

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "Compiler/Frontend/Lexer.h"
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/SemBase.h"
 #include "Compiler/SourceLinePosition.h"
 #include "Universal/TextEncodingUtil.h"
 #include "LexerTokenList.h"
@@ -359,6 +361,54 @@ TEST(LexerIdentifiers, TextIsTaggedUTF8AndKeepsHighBytes) {
   EXPECT_EQ(kEncodingUTF8, LastTokenInfo().mText.Encoding());
 }
 
+// Skipping readers get the same tokens and texts, but no node and no literal.
+TEST(LexerWithoutValues, SameTokensNoNodesNoLiterals) {
+  char const* text = "x = foo(12, \"s\", 1.5, &hFF) + True\nRem done\n  Dim y";
+  std::vector<LexedToken> with = LexAll(text);
+  InitLexer(text);
+  size_t literals = CurrentTLP()->mOwnedAddrs.size();
+  for (LexedToken const& expected : with) {
+    int token = GetTokenWithoutValue();
+    EXPECT_EQ(expected.token, token);
+    EXPECT_EQ(yylval, kNullSemBase) << expected.text;
+    LexerTokenInfo const& info = LastTokenInfo();
+    EXPECT_EQ(expected.text, std::string(info.mText.CString(), size_t(info.mText.Length())));
+    EXPECT_EQ(expected.startColumn, info.mStartColumn);
+  }
+  EXPECT_EQ(literals, CurrentTLP()->mOwnedAddrs.size());
+  // The next plain read makes values again.
+  InitLexer("abc");
+  GetToken();
+  ASSERT_TRUE(yylval && yylval->IsIdentifier());
+}
+
+// A name met again shares the string made the first time; another spelling
+// of it keeps its own text.
+TEST(LexerIdentifiers, RepeatedNamesShareTheirTextAndKeepTheirSpelling) {
+  InitLexer("abc abc Abc");
+  std::vector<string> names;
+  while (GetToken() == kTok_IDENTIFIER) names.push_back(yylval->toString());
+  ASSERT_EQ(3u, names.size());
+  EXPECT_EQ(names[0].CString(), names[1].CString());
+  EXPECT_STREQ("Abc", names[2].CString());
+  EXPECT_NE(names[0].CString(), names[2].CString());
+  EXPECT_EQ(kEncodingUTF8, names[1].Encoding());
+}
+
+// After ReleaseLexerText the text may go: the last token's text and every
+// name handed out stay readable.
+TEST(LexerText, ReleasedTextMayGo) {
+  auto text = std::make_unique<std::string>("first 12345");
+  InitLexer(text->c_str());
+  GetToken();
+  string first = yylval->toString();
+  GetToken();
+  ReleaseLexerText();
+  text.reset();
+  EXPECT_STREQ("first", first.CString());
+  EXPECT_STREQ("12345", LastTokenInfo().mText.CString());
+}
+
 TEST(LexerLongTokens, TextAndValueComeFromTheWholeSpan) {
   std::string common(2047, 'a');
   std::string text = common + "x = " + common + "y";
@@ -445,6 +495,31 @@ TEST(LexerWrapper, PrivateStateLeavesTheGlobalAlone) {
   EXPECT_EQ("b", std::string(lexer.TokenText().CString()));
   lexer.SetLexerPosition(1000);
   EXPECT_FALSE(lexer.NextToken());
+}
+
+// Another text read in between, by a private lexer or under a pause, may go
+// before the global reading's last token is asked for: that token keeps its
+// own text (an over-read shows under the address sanitizer).
+TEST(LexerWrapper, TheGlobalLastTokenOutlivesTextsReadInBetween) {
+  InitLexer("outer1 outer2\n");
+  ASSERT_EQ(kTok_IDENTIFIER, GetToken());
+  {
+    auto other = std::make_unique<Lexer>(string("inner1 inner2"));
+    while (other->NextToken()) {
+    }
+  }
+  EXPECT_STREQ("outer1", LastTokenInfo().mText.CString());
+  ASSERT_EQ(kTok_IDENTIFIER, GetTokenWithoutValue());
+  {
+    LexerPause pause;
+    auto text = std::make_unique<std::string>("paused1 paused2");
+    InitLexer(text->c_str());
+    GetToken();
+    GetToken();
+  }
+  ReleaseLexerText();
+  EXPECT_STREQ("outer2", LastTokenInfo().mText.CString());
+  EXPECT_EQ(kTok_EOL, GetToken());
 }
 
 }  // namespace

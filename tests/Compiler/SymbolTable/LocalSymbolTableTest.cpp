@@ -34,6 +34,13 @@ TEST_F(LocalTableTest, FrameSlotsGrowUpwardAligned) {
   EXPECT_EQ(20u, methodTable->GetTotalStorage());
   EXPECT_EQ(kStackDataStorage, d->GetStorageClass());
   EXPECT_STREQ("Main.Run.d", d->LinkID().CString());
+  // A frame variable's link ID is made when first asked for, through either face.
+  EXPECT_STREQ("Main.Run.i", i->GetAddr()->LinkID().CString());
+  EXPECT_STREQ("Main.Run.i", i->LinkID().CString());
+  SymbolAddr copy;
+  copy = *static_cast<SymbolAddr const*>(b->GetAddr());
+  EXPECT_STREQ("Main.Run.b", copy.LinkID().CString());
+  EXPECT_STREQ("Main.Run.b", b->LinkID().CString());
   EXPECT_TRUE(d->InitializationAllowed());
 }
 

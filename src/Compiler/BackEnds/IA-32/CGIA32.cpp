@@ -149,10 +149,15 @@ bool CGIA32::LocateLoadedAddr(TacAddr const* addr, int scheme, int* reg) {
 
 void CGIA32::ForgetStorage(TacAddr const* dest) {
   RegisterState* banks[2] = {mRegisters, mXMMRegisters};
+  bool cached = false;
+  for (RegisterState* bank : banks)
+    for (int r = 0; r < 8 && !cached; ++r) cached = bank[r].Count() > 0;
+  if (!cached) return;
+  StorageExtent const destination(dest);  // read once for every cached operand
   for (RegisterState* bank : banks) {
     for (int r = 0; r < 8; ++r) {
       for (int i = 0; i < bank[r].Count(); ++i) {
-        if (StorageOverlaps(bank[r].Item(i), dest)) {
+        if (StorageOverlaps(bank[r].Item(i), destination)) {
           if (bank == mRegisters) {
             // dest's old value is overwritten; the others it held still count.
             std::vector<TacAddr const*>& dirty = mDirty[r];

@@ -72,6 +72,7 @@ void InitQxScriptRuntime() {
   SetRuntimeGlobalData(nullptr, 0);
   sStackBound = 0;
   sPacer.Start();
+  SetLongWorkPacer(&sPacer);
 }
 
 void SetRuntimeGlobalData(unsigned char* globals, unsigned int length, RunGlobalReference const* references,

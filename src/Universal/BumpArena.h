@@ -1,0 +1,72 @@
+// BumpArena: memory for many small objects that die together. Allocation
+// moves a pointer through large chunks; nothing is freed one by one, Release
+// gives every chunk back at once. The owner runs the objects' destructors
+// itself before releasing. Under AddressSanitizer every object is fenced and
+// released memory is poisoned, so overruns and late uses are still caught.
+#pragma once
+
+#include <cstddef>
+
+class BumpArena {
+ public:
+  BumpArena() = default;
+  ~BumpArena() { Release(); }
+  BumpArena(BumpArena const&) = delete;
+  BumpArena& operator=(BumpArena const&) = delete;
+
+  // bytes of memory aligned for any object; never null (a failed chunk
+  // allocation ends the process, as a failed new would).
+  void* Allocate(size_t bytes) {
+    size_t rounded = (bytes + kAlign - 1) & ~(kAlign - 1);
+    if (kFence == 0 && rounded <= size_t(mEnd - mNext)) {
+      void* p = mNext;
+      mNext += rounded;
+      return p;
+    }
+    return AllocateSlow(rounded);
+  }
+
+  // Gives back every chunk; all memory handed out becomes invalid.
+  void Release();
+
+  // A point in the arena's filling: RollBack gives back everything handed
+  // out after it (and the chunks taken for it), keeping what came before.
+  struct Mark {
+    void* mChunk;
+    char* mNext;
+    char* mEnd;
+  };
+  Mark CurrentMark() const { return Mark{mChunks, mNext, mEnd}; }
+  void RollBack(Mark const& mark);
+  // Bytes taken from the system, for checks that nothing accumulates.
+  size_t ReservedBytes() const { return mReserved; }
+
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  static constexpr bool kSanitized = true;
+#else
+  static constexpr bool kSanitized = false;
+#endif
+#else
+  static constexpr bool kSanitized = false;
+#endif
+
+ private:
+  static constexpr size_t kAlign = 8;
+  static constexpr size_t kChunkBytes = 64 * 1024;
+  static constexpr size_t kFence = kSanitized ? 16 : 0;
+
+  struct Chunk {
+    Chunk* next;
+    size_t bytes;
+  };
+
+  void* AllocateSlow(size_t rounded);
+
+  Chunk* mChunks = nullptr;
+  char* mNext = nullptr;
+  char* mEnd = nullptr;
+  size_t mReserved = 0;
+};
