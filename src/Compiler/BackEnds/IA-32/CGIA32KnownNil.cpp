@@ -21,8 +21,10 @@ bool Trackable(TacAddr const* v) {
 }  // namespace
 
 bool CGIA32::SameVariable(TacAddr const* a, TacAddr const* b) {
-  return a == b || (CodeGenerator::StorageOverlaps(a, b) && a->StorageOffset() == b->StorageOffset() &&
-                    a->mType.StorageSize() == b->mType.StorageSize());
+  // The cheap fields first: most pairs differ there.
+  return a == b || (a->StorageOffset() == b->StorageOffset() &&
+                    a->mType.StorageSize() == b->mType.StorageSize() &&
+                    a->GetStorageClass() == b->GetStorageClass() && CodeGenerator::StorageOverlaps(a, b));
 }
 
 bool CGIA32::KnownNil(TacAddr const* v) const {
@@ -41,13 +43,20 @@ bool CGIA32::NilValue(TacAddr const* v) const {
 }
 
 void CGIA32::ForgetKnownNil(TacAddr const* written) {
-  if (written == nilTacAddr || written->IsConstant()) return;
+  if (written == nilTacAddr || written->IsConstant() || mKnownNil.size() == 0) return;
+  StorageExtent const extent(written);  // read once for every fact
+  StorageClass storage = written->GetStorageClass();
   for (unsigned long i = mKnownNil.size(); i-- > 0;)
-    if (StorageOverlaps(mKnownNil[i], written)) mKnownNil.deleteIdx(i);
+    if (mKnownNil[i]->GetStorageClass() == storage && StorageOverlaps(mKnownNil[i], extent))
+      mKnownNil.deleteIdx(i);
 }
 
 void CGIA32::LearnNil(TacAddr const* v) {
   if (!mOptions.mSkipKnownNil || !Trackable(v) || KnownNil(v)) return;
+  // The facts are searched one by one: a long straight run of releases
+  // keeps the newest (forgetting one only costs a test at run time).
+  constexpr unsigned long kMostFacts = 32;
+  if (mKnownNil.size() >= kMostFacts) mKnownNil.deleteIdx(0);
   mKnownNil.push_back(v);
 }
 
