@@ -40,7 +40,7 @@ TEST_F(CGIA32Code, LineTableMapsTheBodyBehindTheProlog) {
   unsigned offset = 0;
   ASSERT_TRUE(f->mLineIndex.LookupOffset(14, &offset));
   EXPECT_GT(offset, prolog);
-  // The store to g went through an address register whose immediate is the fix-up.
+  // The store to g and the load after the label address it absolutely.
   ASSERT_EQ(f->mImports.size(), 2u);
   for (unsigned long i = 0; i < f->mImports.size(); ++i) {
     Import const& imp = f->mImports[i];
@@ -49,8 +49,11 @@ TEST_F(CGIA32Code, LineTableMapsTheBodyBehindTheProlog) {
     EXPECT_GE(imp.mOffset, prolog);
     EXPECT_EQ(f->Get32(imp.mOffset), 0u);
   }
-  // mov r, imm32 (B8+r) before the first; mov r, [disp32] (8B /r, mod 0 rm 5) before the second.
-  EXPECT_EQ(code[f->mImports[0].mOffset - 1] & 0xF8, 0xB8);
+  // mov [disp32], r (89 /r, mod 0 rm 5) before the first; mov r, [disp32]
+  // (8B /r, mod 0 rm 5) before the second.
+  EXPECT_EQ(code[f->mImports[0].mOffset - 2], 0x89);
+  EXPECT_EQ(code[f->mImports[0].mOffset - 1] & 0xC7, 0x05);
+  EXPECT_EQ(code[f->mImports[1].mOffset - 2], 0x8B);
   EXPECT_EQ(code[f->mImports[1].mOffset - 1] & 0xC7, 0x05);
   EXPECT_EQ(code[f->Length() - 1], 0xC3);
 }
