@@ -16,7 +16,8 @@ cpus = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
 bench = os.path.join(root, "bench")
 qxrun = os.path.join(root, "build/release/host/qxrun")
 KERNELS = [("fib", "fib(30)"), ("loop", "3000x3000 loop"), ("strings", "200,000 appends"),
-           ("sort", "1e6 Doubles sort"), ("calls", "1e7 method calls")]
+           ("sort", "1e6 Doubles sort"), ("calls", "1e7 method calls"),
+           ("nbody", "n-body 5 x 200,000")]
 PEERS = ["engine", "gcc -O0", "gcc -O2", "tcc", "Lua 5.4", "LuaJIT"]
 TSV_PEERS = ["engine", "gcc-O0", "gcc-O2", "tcc", "lua", "luajit"]
 TIMEOUT = 300

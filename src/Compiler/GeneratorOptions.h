@@ -27,6 +27,44 @@ struct CGIA32Options {
   // A release, clear, lock or Nil store of a variable the code since the
   // last label already left Nil emits nothing.
   uint8_t mSkipKnownNil = 1;
+  // A comparison whose Boolean only the next line's branch reads is one
+  // cmp and one conditional jump.
+  uint8_t mFuseCompareBranch = 1;
+  // A variable that no later line reads is not stored (dead clears and
+  // results); one read later in the same straight-line code stays in its
+  // register until then (written back before any call or region mark).
+  uint8_t mSkipDeadStores = 1;
+  // Constant operands as immediates, static data by absolute address, and
+  // division and remainder by a constant without the run-time tests.
+  uint8_t mImmediateOperands = 1;
+  // The register cache survives a loop's head, reached only by the fall-
+  // through and the loop's own back-edges, which reload what it expects.
+  uint8_t mLoopRegisters = 1;
+  // The normal path of a default handler with nothing between its landing
+  // point and its test jumps past the test (its variable is 0 there).
+  uint8_t mBypassDefaultHandlers = 1;
+  // A temporary that holds a method call's receiver borrows the receiver's
+  // reference (no lock, no release) where nothing between can release it.
+  uint8_t mBorrowReceivers = 1;
+  // A parameter that the body never writes is read where the caller pushed
+  // it, without a copy into the frame (off when debugger data is asked for:
+  // the debugger reads parameters in the frame).
+  uint8_t mParametersInPlace = 1;
+  // A jump to a handler block that the normal path jumps over goes to that
+  // jump's target at once.
+  uint8_t mThreadJumps = 1;
+  // After a call ESP is computed from EBP (lea) instead of loaded from the
+  // frame's saved-ESP slot, which the handler entries still read.
+  uint8_t mComputedStackReload = 1;
+  // The prolog's stack check waits for the first path that calls: a path
+  // to the function's end without a call runs none.
+  uint8_t mStackCheckWaits = 1;
+  // An object's Lock and Unlock change its count inline; the entry runs
+  // only for a last reference or an object being torn down.
+  uint8_t mInlineCounts = 1;
+  // An element of a one-dimensional Double or Integer array is read and
+  // written inline behind a guard on the array's operation table.
+  uint8_t mInlineElements = 1;
 
   // Every improvement on or off at once.
   void SetImprovements(bool on) {
@@ -36,6 +74,18 @@ struct CGIA32Options {
     mX87CheckByCallee = v;
     mInlineNilTests = v;
     mSkipKnownNil = v;
+    mFuseCompareBranch = v;
+    mSkipDeadStores = v;
+    mImmediateOperands = v;
+    mLoopRegisters = v;
+    mBypassDefaultHandlers = v;
+    mBorrowReceivers = v;
+    mParametersInPlace = v;
+    mThreadJumps = v;
+    mComputedStackReload = v;
+    mStackCheckWaits = v;
+    mInlineCounts = v;
+    mInlineElements = v;
   }
 };
 

@@ -43,3 +43,8 @@ HostEntrySignature const* HostSuppliedEntry(long number);
 // check calls out. Source text cannot spell these names.
 constexpr char const* kRunYieldCountdownName = "% yield countdown";
 constexpr char const* kRunStackBoundName = "% stack bound";
+// The operation tables of one-dimensional Double and Integer arrays, which
+// generated code compares with an array's own before it reads or writes an
+// element inline.
+constexpr char const* kDoubleArrayTableName = "% Double array table";
+constexpr char const* kIntegerArrayTableName = "% Integer array table";

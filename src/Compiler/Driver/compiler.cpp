@@ -60,7 +60,9 @@ CodeGenerator* MakeCodeGenerator(Compiler const& compiler) {
   }
   if (compiler.mCodeType != Compiler::kCodeTypeIA32) return nullptr;
   CGIA32* generator = new CGIA32();
-  generator->Configure(compiler.mIA32Options, compiler.mIntrinsicNames);
+  CGIA32Options options = compiler.mIA32Options;
+  if (compiler.mDebugData) options.mParametersInPlace = 0;
+  generator->Configure(options, compiler.mIntrinsicNames);
   return generator;
 }
 

@@ -2,6 +2,8 @@
 // register cache (allocation, look-up, invalidation).
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
+#include <algorithm>
+
 #include "Universal/assertToDebugStr.h"
 
 int SchemeExclude(int reg, int scheme) {
@@ -39,7 +41,20 @@ uint32_t CGIA32::CodeBufferLength() {
 }
 
 void CGIA32::CompileLineBefore(TacLine const& line) {
+  ++mLinePosition;
+  // The flow speaks of the lines it scanned, in their order, or of none.
+  if (mFlowValid && (size_t(mLinePosition) >= mFlowLines.size() ||
+                     mFlowLines[size_t(mLinePosition)] != &line))
+    mFlowValid = false;
+  if (mWaitingStackCheck) SettleStackCheck(line);
   if (mFunc) mFunc->mLineIndex.AddEntry(mFunc->Length(), line.lineNumber);
+  mPlainLine = mFlowValid && PlainLine(line);
+  mOperandsRead = false;
+  mStoreLeftOut = false;
+  // Code that may call or branch within itself finds every value in memory.
+  // A call pushes its arguments before it calls: values this line reads
+  // wait in their registers (or are written back if a push needs one).
+  if (mFunc && !mPlainLine) FlushDirty(!PushesThenCalls(line));
 }
 
 void CGIA32::BeginFunction(string name) {
@@ -53,13 +68,29 @@ void CGIA32::BeginFunction(string name) {
   mObjectBaseOffset = 0;
   mCallingConvention = 0;
   ResetRegisters();
+  mStackReloads.clear();
+  mStackReloadsOpen = true;
+  mWaitingStackCheck = nullptr;
+  mStackCheckAtLabel.clear();
   SelectSurveyOf(name);
+  // The function's lines follow the Enter being compiled (or, for the main
+  // body opened before the walk, start the TAC unless an Enter begins it).
+  TacLine const* first = nullptr;
+  if (mCursor && mCursor->Value()) first = mCursor->Value();
+  else if (mSource && mSource->mFirst && mSource->mFirst->opcode != TacOpcode::Enter)
+    first = mSource->mFirst;
+  bool mainBody = name.CompareWithCase(string(kMainBodyFunctionName)) == 0;
+  AnalyseFunction(first, mainBody);
+  FindBorrowedReceivers(first, mainBody);
+  FindParameterHomes(first);
 }
 
 // ---- register cache ----
 
 void CGIA32::Touch(RegisterState& state) {
   state.mInUse = 1;
+  if (&state >= mRegisters && &state < mRegisters + kRegisterCount)
+    SpillRegister(int(&state - mRegisters), !mOperandsRead);
   state.Clear();
 }
 
@@ -74,15 +105,22 @@ int CGIA32::AllocateRegister(int scheme, int preferred) {
     Touch(mRegisters[preferred]);
     return preferred;
   }
-  // First empty register, else the one whose contents were least recently reused.
+  // First empty register, else the one whose contents were least recently
+  // reused, one without unwritten values first.
   int chosen = kNoRegister;
+  bool chosenDirty = false;
   for (int r = 0; r < 8; ++r) {
     if (!RegMatchesScheme(r, scheme)) continue;
     if (!bank[r].Valid()) {
       chosen = r;
       break;
     }
-    if (chosen == kNoRegister || bank[r].mUseStamp < bank[chosen].mUseStamp) chosen = r;
+    bool dirty = bank == mRegisters && !mDirty[r].empty();
+    if (chosen == kNoRegister || (chosenDirty && !dirty) ||
+        (dirty == chosenDirty && bank[r].mUseStamp < bank[chosen].mUseStamp)) {
+      chosen = r;
+      chosenDirty = dirty;
+    }
   }
   QX_ASSERT(chosen != kNoRegister);
   Touch(bank[chosen]);
@@ -119,6 +157,12 @@ void CGIA32::ForgetStorage(TacAddr const* dest) {
     for (int r = 0; r < 8; ++r) {
       for (int i = 0; i < bank[r].Count(); ++i) {
         if (StorageOverlaps(bank[r].Item(i), destination)) {
+          if (bank == mRegisters) {
+            // dest's old value is overwritten; the others it held still count.
+            std::vector<TacAddr const*>& dirty = mDirty[r];
+            dirty.erase(std::remove(dirty.begin(), dirty.end(), dest), dirty.end());
+            SpillRegister(r, !mOperandsRead);
+          }
           bank[r].Clear();
           break;
         }
@@ -128,6 +172,7 @@ void CGIA32::ForgetStorage(TacAddr const* dest) {
 }
 
 void CGIA32::ResetRegisters() {
+  for (auto& d : mDirty) d.clear();
   for (int r = 0; r < 8; ++r) {
     mRegisters[r].Clear();
     mRegisters[r].mInUse = 0;
@@ -139,6 +184,9 @@ void CGIA32::ResetRegisters() {
 }
 
 void CGIA32::InvalidateRegisters() {
+  // What is still unwritten nobody reads: values that may be read later
+  // were written back before the code that ends what the cache knows.
+  for (auto& d : mDirty) d.clear();
   for (int r = 0; r < 8; ++r) {
     mRegisters[r].Clear();
     mXMMRegisters[r].Clear();

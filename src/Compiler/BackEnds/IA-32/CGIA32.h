@@ -13,10 +13,16 @@
 // (arithmetic, logic, shifts), CGIA32Conversions.cpp (Cvt),
 // CGIA32RunChecks.cpp (the yield and the stack check inline),
 // CGIA32Survey.cpp (what the whole TAC tells before the first line),
-// CGIA32KnownNil.cpp (variables known to be Nil).
+// CGIA32KnownNil.cpp (variables known to be Nil), CGIA32Immediates.cpp
+// (conditions, immediates, constant divisors), CGIA32Flow.cpp (what the
+// function's lines read and write: dead stores, values kept in registers,
+// loop heads).
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "Compiler/BackEnds/IA-32/IA32OpWriter.h"
 #include "Compiler/BackEnds/RegisterState.h"
@@ -39,6 +45,23 @@ enum IA32Register : int {
   kESI = 6,
   kEDI = 7,
 };
+
+// Condition codes: the low nibble of Jcc and SETcc.
+enum IA32Condition : int {
+  kCondB = 0x2,
+  kCondAE = 0x3,
+  kCondE = 0x4,
+  kCondNE = 0x5,
+  kCondBE = 0x6,
+  kCondA = 0x7,
+  kCondL = 0xC,
+  kCondGE = 0xD,
+  kCondLE = 0xE,
+  kCondG = 0xF,
+};
+inline int NegateCondition(int condition) { return condition ^ 1; }
+// The condition that holds with the two operands exchanged.
+int SwapCondition(int condition);
 
 // Register schemes: bit r allows register r; any bit in the top byte selects
 // the XMM bank (its low eight bits then stand for XMM0..XMM7).
@@ -78,6 +101,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void ia32_Write8(int value) override;
   void ia32_Write16(int value) override;
   void ia32_Write32(int value) override;
+
+  // One variable, under one operand or two (the same storage and size).
+  static bool SameVariable(TacAddr const* a, TacAddr const* b);
 
  protected:
   // --- framework
@@ -194,6 +220,21 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // code path here handles, so that no script reaches a broken invariant.
   void RejectOperands();
 
+  // --- constants (CGIA32Immediates.cpp)
+  void Jcc32(int condition, int distance);
+  void Setcc(int condition, int reg);
+  // The 32-bit value of a constant an instruction can carry as an
+  // immediate (no fix-up); false with the improvement off.
+  bool ImmediateOf(TacAddr const* addr, int32_t* value) const;
+  // op reg, value for the ALU operation of ModRM digit (add 0, or 1, and 4,
+  // sub 5, xor 6, cmp 7), in its short form where the value fits a byte.
+  void AluImmediate(int digit, int reg, int32_t value);
+  void ImulImmediate(int dest, int src, int32_t value);
+  void ShiftImmediate(int digit, int reg, int count);
+  // Div or Mod by a nonzero constant, without the run-time tests; false
+  // when the divisor is not such a constant (the caller's code follows).
+  bool DivModByConstant(TacLine const& line, bool remainder, bool isSigned);
+
   // --- conversions (CGIA32Conversions.cpp)
   void tac_Cvt(TacLine const& line) override;
 
@@ -242,6 +283,114 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // The stack check: ESP against the run's bound, then the countdown; the
   // entry only below the bound or when the countdown ran out.
   void InlineStackCheck();
+  // The prolog's stack check waits for the first path that calls (a path
+  // to the end without a call has no frame below this one to check for):
+  // before a line that is not plain, at a branch's target label, or before
+  // a label the fall-through reaches. Emitted with the check's own line.
+  void SettleStackCheck(TacLine const& line);
+  void EmitWaitingStackCheck();
+  // Whether the code from label id reaches the function's end without a
+  // call or a branch (through a default handler its normal path skips).
+  bool EndsWithoutCall(int32_t id) const;
+  TacLine const* mWaitingStackCheck = nullptr;
+  unsigned mStackCheckLine = 0;
+  std::unordered_set<int32_t> mStackCheckAtLabel;
+
+  // --- what the function's lines read and write (CGIA32Flow.cpp)
+  struct FlowVar {
+    bool tracked = true;  // a variable no one else reaches, not address-taken
+    bool local = true;    // every read follows a write in its own block
+    int reads = 0;
+    std::vector<int> accesses;  // position * 2, + 1 for a write, in order
+  };
+  struct FlowLabel {
+    int position = -1;
+    int before = 0;  // branches to it from lines before it
+    int after = 0;   // from lines after it (back-edges)
+    bool handler = false;
+  };
+  // Scans the function from first (its Enter line, or the main body's first
+  // line) to its Leave or Stop.
+  void AnalyseFunction(TacLine const* first, bool mainBody);
+  // A label operand's id, or -1 for none.
+  static int32_t LabelOf(TacAddr const* label);
+  FlowVar const* Flow(TacAddr const* v) const;
+  // Whether v's value may be read after the current line (live), or at or
+  // after it (live now); always true for a variable the flow does not track.
+  bool LiveAfter(TacAddr const* v) const;
+  bool LiveNow(TacAddr const* v) const;
+  // Whether the value the current line gives v is read by a later line.
+  bool ReadLater(TacAddr const* v) const;
+  bool ReadFrom(TacAddr const* v, int key) const;
+  // A store to v may be left out or kept in its register: a tracked local.
+  bool Deferrable(TacAddr const* v) const;
+  // The line after the current one in the function, or null.
+  TacLine const* NextLine(int ahead = 1) const;
+  // Which lines may keep values in registers unwritten: those whose code
+  // neither calls nor branches inside itself.
+  bool PlainLine(TacLine const& line) const;
+  // Writes back every register's unwritten values that may be read later
+  // (now: the current line's own reads count, else they stay for it).
+  void FlushDirty(bool now);
+  // A call line whose code pushes the arguments and calls, nothing between.
+  bool PushesThenCalls(TacLine const& line) const;
+  // The unwritten values of reg that may be read later, written back (now:
+  // the current line's own reads count).
+  void SpillRegister(int reg, bool now);
+  void WriteBack(int reg, TacAddr const* v);
+  // Register state at a loop head: the one value each register keeps.
+  struct LoopHead {
+    TacAddr const* expected[8] = {};
+  };
+  // The register cache reduced to values a back-edge can reload: tracked
+  // words (and constants) whose memory is current.
+  LoopHead KeepReloadable(bool locals);
+  // Loads what the loop head expects where a register lacks it.
+  void Reconcile(LoopHead const& head, int registerMask);
+  // Whether reg holds a value that may still be wanted after this line.
+  bool HoldsValuable(int reg, TacAddr const* overwritten) const;
+  // The register an operation that overwrites its first operand computes
+  // result in: reg, or a copy of it in an empty register when reg holds a
+  // value still wanted.
+  int WorkRegister(int reg, TacAddr const* result, int avoid);
+  // The empty callee-saved registers (any register when none is empty).
+  int LoopScheme() const;
+  int EmptyRegister(int scheme) const;
+  // Before reg is overwritten: what it holds that may still be wanted is
+  // copied with its cache entries to an empty register outside avoid (when
+  // there is one); reg keeps its bits and caches nothing.
+  void Keep(int reg, int avoid);
+  // At a loop head: the tracked words the loop reads, loaded before it so
+  // that the head expects them in registers.
+  static constexpr int kPreloads = 3;
+  void Preload(int32_t id);
+  // A jump (condition -1) or conditional jump to the label, reconciling the
+  // registers when it goes back to a loop head.
+  void BranchTo(int condition, int32_t id);
+
+  // --- parameters read in place (CGIA32Frames.cpp)
+  // The parameters that no line writes or takes the address of: the body
+  // reads them where the caller put them, and the prolog copies nothing.
+  void FindParameterHomes(TacLine const* first);
+
+  // --- borrowed receivers (CGIA32Borrowed.cpp)
+  // Which temporaries of the function may borrow their receiver's reference,
+  // the Lock lines left out and the releases that only clear.
+  void FindBorrowedReceivers(TacLine const* first, bool mainBody);
+  // --- array elements inline (CGIA32Elements.cpp)
+  // A read or write of an element of a one-dimensional Double or Integer
+  // array through its table's Get or Set: the element's address and the
+  // bounds check inline behind a guard on the table, the call for any other
+  // table or index. False (nothing emitted) where the call is not one.
+  bool InlineElement(TacLine const& call);
+
+  // Whether a Lock or Unlock of the line's operand counts inline.
+  bool CountsInline(TacLine const& line) const;
+  // At a handler's entry: the borrowing temporaries back to Nil, the other
+  // receiver temporaries released.
+  void ReleaseReceivers();
+  // A store into the slot of a release that only clears: nobody reads it.
+  bool ClearedRelease(TacLine const& store) const;
 
   // --- register cache (CGIA32.cpp)
   // A register of the scheme, marked in use with its cache forgotten; emits nothing.
@@ -290,7 +439,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
     return (disp >= -128 && disp <= 127) ? kModDisp8 : kModDisp32;
   }
   static MemOperand At(int base, int disp) { return MemOperand{ModDisp(disp), base, disp}; }
-  static int StackDisplacement(TacAddr const* var);
+  // A frame variable's displacement from EBP: a parameter read in place is
+  // its argument's slot above the return address.
+  int StackDisplacement(TacAddr const* var) const;
   // The operand of var; an object field loads mObjectBase with the scheme.
   MemOperand VariableOperand(TacAddr const* var, int baseScheme, int extra = 0);
   // The operand of a float variable for the x87 loads and stores; a static
@@ -302,6 +453,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // reference when the label is not placed yet.
   int FindLabel(int32_t id, int delta);
   void CompareAndSet(TacLine const& line, int op);
+  int Compare32(TacAddr const* opA, TacAddr const* opB, int condition);
+  TacLine const* FusableBranch(TacLine const& compare, bool* onTrue) const;
   void BranchIf(TacLine const& line, int condition);
 
   // --- frames (CGIA32Frames.cpp)
@@ -322,6 +475,15 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void PointerMovePair(int move, int hi, int lo, int p, PointerOffset const& at);
   // Adds the offset into p, for forms that take [p] only.
   void AdvancePointer(int p, PointerOffset const& at);
+  // The test of a default handler the normal path may skip, or null.
+  TacLine const* BypassableTest(TacLine const& handler) const;
+  // Whether a Store clears the exception variable of such a handler.
+  bool DefaultHandlerBypassed(TacLine const& store) const;
+  // The label a jump to id may go to at once: past a handler block that its
+  // normal path jumps over (id itself otherwise).
+  int32_t ThreadedTarget(int32_t id) const;
+  // A tracked local whose new value nobody reads: forgotten, not stored.
+  bool DeadResult(TacAddr const* dest);
   // Writes a 9-byte region mark and records it in the function block.
   void RegionMark(ExceptionMark::Kind kind);
 
@@ -350,4 +512,31 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // Those of the function being generated, and the variables known Nil.
   SimpleVector<TacAddr const*> mEscaped;
   SimpleVector<TacAddr const*> mKnownNil;
+  // Flow of the function being generated.
+  bool mFlowValid = false;
+  int mLinePosition = -1;
+  std::vector<TacLine const*> mFlowLines;
+  std::vector<int> mFlowBlock;
+  std::unordered_map<TacAddr const*, FlowVar> mFlowVars;
+  std::unordered_map<int32_t, FlowLabel> mFlowLabels;
+  std::unordered_map<int32_t, LoopHead> mLoopHeads;
+  // Values held in a register and not yet written to their variable.
+  std::vector<TacAddr const*> mDirty[kRegisterCount];
+  bool mPlainLine = false;      // the current line may leave values unwritten
+  bool mOperandsRead = false;   // the current line has loaded its operands
+  bool mStoreLeftOut = false;   // the current line's store did not reach memory
+  bool mInProlog = false;
+  bool mResultMayWait = false;  // a call's result may stay in its register
+  TacLine const* mFusedBranch = nullptr;  // the branch a comparison already made
+  std::unordered_map<unsigned, int> mParameterHomes;  // frame offset -> EBP displacement
+  std::vector<uint32_t> mStackReloads;  // body offsets of the lea esp displacements
+  bool mStackReloadsOpen = false;       // the body is being written
+  std::vector<TacAddr const*> mBorrowing;
+  struct Receiver {
+    TacAddr const* var;
+    TacAddr const* slot;  // the release's hidden slot
+  };
+  std::vector<Receiver> mReceivers;
+  std::unordered_set<TacLine const*> mLocksLeftOut;
+  std::unordered_set<TacLine const*> mReleasesCleared;
 };

@@ -10,6 +10,8 @@
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
+#include <utility>
+
 namespace {
 
 enum BinaryOp { kOpAdd, kOpSub, kOpMul, kOpDiv, kOpAnd, kOpOr, kOpXor, kBinaryOpCount };
@@ -106,9 +108,43 @@ bool CGIA32::CheckedUnopCategory(TacLine const& line, int* category) {
   return CheckedBinopCategory(single, category);
 }
 
+namespace {
+
+// The ModRM digit of an operation's immediate form (81 /digit, 83 /digit);
+// -1 where there is none.
+int ImmediateDigit(int op) {
+  switch (op) {
+    case kOpAdd: return 0;
+    case kOpOr: return 1;
+    case kOpAnd: return 4;
+    case kOpSub: return 5;
+    case kOpXor: return 6;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
 void CGIA32::Binop32(TacLine const& line, int op) {
-  int a = LoadTacAddr(line.opA, kSelectAnyGPR);
-  int b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyGPR));
+  TacAddr const* opA = line.opA;
+  TacAddr const* opB = line.opB;
+  int32_t value;
+  bool commutative = op != kOpSub;
+  if (commutative && ImmediateOf(opA, &value) && !opB->IsConstant()) std::swap(opA, opB);
+  if (ImmediateOf(opB, &value) && (ImmediateDigit(op) >= 0 || op == kOpMul)) {
+    int a = LoadTacAddr(opA, kSelectAnyGPR);
+    mOperandsRead = true;
+    a = WorkRegister(a, line.result, 0);
+    TouchRegister(a);
+    if (op == kOpMul) ImulImmediate(a, a, value);
+    else AluImmediate(ImmediateDigit(op), a, value);
+    StoreTacAddr(a, line.result);
+    return;
+  }
+  int a = LoadTacAddr(opA, kSelectAnyGPR);
+  int b = LoadTacAddr(opB, SchemeExclude(a, kSelectAnyGPR));
+  mOperandsRead = true;
+  a = WorkRegister(a, line.result, 1 << b);
   TouchRegister(a);
   RegisterForm form = FormsOf(op).int32;
   QX_ASSERT(form);
@@ -211,12 +247,29 @@ void CGIA32::tac_Mul(TacLine const& line) {
 // negated dividend (the minimum stays the minimum) and a remainder of 0,
 // where the processor's division would trap.
 void CGIA32::DivMod32(TacLine const& line, bool remainder, bool isSigned) {
+  if (DivModByConstant(line, remainder, isSigned)) return;
   int a = LoadTacAddr(line.opA, kSelectFunctionResult);
   int b = LoadTacAddr(line.opB, SchemeExclude2(kEAX, kEDX, kSelectAnyGPR));
   QX_ASSERT(a == kEAX);
+  mOperandsRead = true;
+  Keep(kEAX, (1 << b) | (1 << kEDX));
+  Keep(kEDX, (1 << b) | (1 << kEAX));
   TouchRegister(kEAX);
   TouchRegister(b);
   TouchRegister(kEDX);
+  int32_t divisor;
+  if (ImmediateOf(line.opB, &divisor) && divisor != 0 && divisor != -1) {
+    // A known divisor that cannot trap: the division alone.
+    if (isSigned) {
+      ia32_cdq();
+      ia32_idiv(kModRegister, b);
+    } else {
+      ia32_xor(kModRegister, kEDX, kEDX);
+      ia32_div(kModRegister, b);
+    }
+    StoreTacAddr(remainder ? kEDX : kEAX, line.result);
+    return;
+  }
   ia32_cmp_imm32(kModRegister, b, 0);
   ia32_je(0);
   uint32_t toZero = CodeBufferLength() - 4;

@@ -6,6 +6,8 @@
 
 #include "Universal/assertToDebugStr.h"
 
+#include <utility>
+
 namespace {
 
 enum CompareOp { kOpEQ, kOpNE, kOpLT, kOpLE };
@@ -36,8 +38,18 @@ int CGIA32::FindLabel(int32_t id, int delta) {
 void CGIA32::tac_Label(TacLine const& line) {
   int32_t id = LabelId(line.opA);
   QX_ASSERT(mFunc);
-  // Control may arrive from elsewhere.
-  InvalidateRegisters();
+  auto flow = mFlowValid && mOptions.mLoopRegisters ? mFlowLabels.find(id) : mFlowLabels.end();
+  if (flow != mFlowLabels.end() && flow->second.position == mLinePosition &&
+      flow->second.before == 0 && !flow->second.handler) {
+    // Reached by the fall-through and branches back from later lines only:
+    // the registers keep what every back-edge can reload.
+    if (flow->second.after > 0) Preload(id);
+    LoopHead head = KeepReloadable(false);
+    if (flow->second.after > 0) mLoopHeads[id] = head;
+  } else {
+    // Control may arrive from elsewhere.
+    InvalidateRegisters();
+  }
   uint32_t here = mFunc->Length();
   LabelPosition placed;
   placed.mLabel = id;
@@ -53,26 +65,78 @@ void CGIA32::tac_Label(TacLine const& line) {
       ++i;
     }
   }
+  // A branch came here before the stack check: every path here runs it (a
+  // second check on a path that had one costs only time).
+  if (mStackCheckAtLabel.erase(id)) {
+    EmitWaitingStackCheck();
+    mFunc->mLineIndex.AddEntry(mFunc->Length(), line.lineNumber);
+  }
 }
 
 void CGIA32::tac_Jump(TacLine const& line) {
-  ia32_jmp_rel(FindLabel(LabelId(line.result), 1));
+  int32_t id = LabelId(line.result);
+  // To the label that comes next: nothing to jump over.
+  TacLine const* next = mOptions.mFuseCompareBranch ? line.next : nullptr;
+  if (next && next->opcode == TacOpcode::Label && next->opA->IsConstant() &&
+      next->opA->GetValue().uSInt32 == id && mLoopHeads.find(id) == mLoopHeads.end())
+    return;
+  BranchTo(-1, ThreadedTarget(id));
+}
+
+// cmp of two 32-bit operands, the constant one as an immediate; returns the
+// condition to test, exchanged when the operands were.
+int CGIA32::Compare32(TacAddr const* opA, TacAddr const* opB, int condition) {
+  int32_t value;
+  if (ImmediateOf(opA, &value) && !opB->IsConstant()) {
+    std::swap(opA, opB);
+    condition = SwapCondition(condition);
+  }
+  if (ImmediateOf(opB, &value)) {
+    int a = LoadTacAddr(opA, kSelectAnyGPR);
+    mOperandsRead = true;
+    AluImmediate(7, a, value);
+    return condition;
+  }
+  int a = LoadTacAddr(opA, kSelectAnyGPR);
+  int b = LoadTacAddr(opB, SchemeExclude(a, kSelectAnyGPR));
+  mOperandsRead = true;
+  ia32_cmp(kModRegister, a, b);
+  return condition;
 }
 
 void CGIA32::BranchIf(TacLine const& line, int condition) {
   QX_ASSERT_AT(!ExprIsInt64(line), __FILE__, __LINE__, "not yet supported for Int64");
   QX_ASSERT(!line.opA->mType.IsFloat() && !line.opB->mType.IsFloat());
   int32_t id = LabelId(line.result);
-  int a = LoadTacAddr(line.opA, kSelectAnyGPR);
-  int b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyGPR));
-  ia32_cmp(kModRegister, a, b);
-  int distance = FindLabel(id, 2);
-  switch (condition) {
-    case kBranchEQ: ia32_je(distance); break;
-    case kBranchNE: ia32_jne(distance); break;
-    case kBranchLT: ia32_jl(distance); break;
-    default: ia32_jb(distance); break;
+  if (&line == mFusedBranch) {
+    // The comparison before it branched already.
+    mFusedBranch = nullptr;
+    return;
   }
+  int cc;
+  switch (condition) {
+    case kBranchEQ: cc = kCondE; break;
+    case kBranchNE: cc = kCondNE; break;
+    case kBranchLT: cc = kCondL; break;
+    default: cc = kCondB; break;
+  }
+  BranchTo(Compare32(line.opA, line.opB, cc), id);
+}
+
+// The branch right after a comparison that tests its Boolean against a
+// constant, when nothing else reads the Boolean; null otherwise.
+TacLine const* CGIA32::FusableBranch(TacLine const& compare, bool* onTrue) const {
+  if (!mOptions.mFuseCompareBranch) return nullptr;
+  TacLine const* next = NextLine();
+  FlowVar const* f = Flow(compare.result);
+  if (!next || !f || !f->tracked || f->reads != 1) return nullptr;
+  if (next->opcode != TacOpcode::IfEQI && next->opcode != TacOpcode::IfNEI) return nullptr;
+  if (next->opA != compare.result || !next->opB->IsConstant() || !PlainLine(*next)) return nullptr;
+  int32_t k = next->opB->GetValue().uSInt32;
+  if (next->opB->mType.StorageSize() > 4 || (k != 0 && k != 1)) return nullptr;
+  // IfNEI b, False and IfEQI b, True jump when the comparison holds.
+  *onTrue = (next->opcode == TacOpcode::IfNEI) == (k == 0);
+  return next;
 }
 
 void CGIA32::tac_IfEQI(TacLine const& line) { BranchIf(line, kBranchEQ); }
@@ -87,6 +151,30 @@ void CGIA32::CompareAndSet(TacLine const& line, int op) {
     case kCategorySigned32:
     case kCategoryUnsigned32: {
       bool isSigned = category == kCategorySigned32;
+      int cc;
+      switch (op) {
+        case kOpEQ: cc = kCondE; break;
+        case kOpNE: cc = kCondNE; break;
+        case kOpLT: cc = isSigned ? kCondL : kCondB; break;
+        default: cc = isSigned ? kCondLE : kCondBE; break;
+      }
+      bool onTrue = false;
+      if (TacLine const* branch = FusableBranch(line, &onTrue)) {
+        cc = Compare32(line.opA, line.opB, cc);
+        mFusedBranch = branch;
+        BranchTo(onTrue ? cc : NegateCondition(cc), LabelId(branch->result));
+        return;
+      }
+      int32_t immediate;
+      if (ImmediateOf(line.opA, &immediate) || ImmediateOf(line.opB, &immediate)) {
+        cc = Compare32(line.opA, line.opB, cc);
+        r = AllocateRegister(kSelect8BitGPR, kNoRegister);
+        // mov keeps the flags the compare set; setcc writes only the low byte.
+        Setcc(cc, r);
+        ia32_WriteOpcode(0x0F, 0xB6);  // movzx r, r8
+        ia32_WriteModRM(kModRegister, r, r);
+        break;
+      }
       int a = LoadTacAddr(line.opA, kSelectAnyGPR);
       int b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyGPR));
       r = AllocateRegister(SchemeExclude2(a, b, kSelect8BitGPR), kNoRegister);

@@ -134,6 +134,13 @@ void CGIA32::PushCallParameters(TacAddr const* result) {
 
 void CGIA32::ClearCallParameters() {
   mArguments.deleteAll();
+  if (mOptions.mComputedStackReload && mStackReloadsOpen) {
+    // lea esp, [ebp - d]: the saved ESP's value without a load (d is known
+    // once the frame is, and written in when the function ends).
+    ia32_lea(kModDisp32, kESP, kEBP, 0);
+    mStackReloads.push_back(CodeBufferLength() - 4);
+    return;
+  }
   int disp = -int(StoredESPOffset());
   ia32_mov(ModDisp(disp), kESP, kEBP, disp);
 }
@@ -182,7 +189,10 @@ void CGIA32::GetReturnedResult(TacAddr const* result) {
       default: break;
     }
     TouchRegister(kEAX);
+    // The last code of the line: nothing branches past what waits in EAX.
+    mResultMayWait = true;
     StoreTacAddr(kEAX, result);
+    mResultMayWait = false;
   } else {
     RejectOperands();
   }
@@ -216,7 +226,12 @@ void CGIA32::tac_Intrinsic(TacLine const& line) {
     return;
   }
   if (functionID == kIntrinsicRuntimeCheckStack && mOptions.mInlineStackCheck) {
-    InlineStackCheck();
+    if (mOptions.mStackCheckWaits && mFlowValid) {
+      mWaitingStackCheck = &line;
+      mStackCheckLine = line.lineNumber;
+    } else {
+      InlineStackCheck();
+    }
     return;
   }
   CallIntrinsic(int(functionID), line.result);
@@ -234,6 +249,7 @@ void CGIA32::tac_Call(TacLine const& line) {
 // Through a pointer: a script method, an invoker stub or an array operation,
 // none of which returns a value that the translators leave untaken.
 void CGIA32::tac_CallPtr(TacLine const& line) {
+  if (line.opcode == TacOpcode::CallPtrVarargs && InlineElement(line)) return;
   PushCallParameters(line.result);
   // Loaded after the pushes, which may have used every register.
   int r = LoadTacAddr(line.opA, kSelectAnyGPR);

@@ -69,7 +69,9 @@ void CGIA32::tac_HandleException(TacLine const& line) {
   }
 
   uint32_t start = CodeBufferLength();
+  TacLine const* test = BypassableTest(line);
   if (line.result != nilTacAddr) ia32_jmp_rel(FindLabel(HandlerLabelId(line.result), 1));
+  else if (test) ia32_jmp_rel(FindLabel(HandlerLabelId(test->result), 1));
   else ia32_jmp_rel(kHandlerBlockLength - 5);
   uint32_t expectedCodeLength = CodeBufferLength() + kHandlerFieldsLength;
   ia32_Write32(ExceptionMark::kHandlerMark);
@@ -82,4 +84,45 @@ void CGIA32::tac_HandleException(TacLine const& line) {
   mFunc->AddExceptionMark(ExceptionMark::kHandlerMark, start, slot);
   // Entered from the runtime with registers the cache cannot describe.
   InvalidateRegisters();
+  // A call that raised left its receiver behind.
+  ReleaseReceivers();
+}
+
+// A default handler: HandleException v without a label, then at once
+// IfEQI v, 0 -> L. The normal path, which always has v at 0, may jump to L.
+TacLine const* CGIA32::BypassableTest(TacLine const& handler) const {
+  if (!mOptions.mBypassDefaultHandlers || handler.opcode != TacOpcode::HandleException ||
+      handler.result != nilTacAddr || handler.opA == nilTacAddr)
+    return nullptr;
+  TacLine const* test = handler.next;
+  if (!test || test->opcode != TacOpcode::IfEQI || test->opA != handler.opA ||
+      !test->opB->IsConstant() || test->opB->GetValue().uSInt32 != 0 ||
+      test->opB->mType.StorageSize() > 4)
+    return nullptr;
+  return test;
+}
+
+int32_t CGIA32::ThreadedTarget(int32_t id) const {
+  if (!mOptions.mThreadJumps || !mFlowValid) return id;
+  auto label = mFlowLabels.find(id);
+  if (label == mFlowLabels.end() || label->second.position < 0 || mLoopHeads.count(id)) return id;
+  TacLine const* line = mFlowLines[size_t(label->second.position)];
+  while (line && line->opcode == TacOpcode::Label) line = line->next;
+  if (line && line->opcode == TacOpcode::Store && DefaultHandlerBypassed(*line)) line = line->next;
+  if (!line || line->opcode != TacOpcode::HandleException) return id;
+  TacLine const* test = BypassableTest(*line);
+  TacAddr const* target = line->result != nilTacAddr ? line->result : test ? test->result : nullptr;
+  if (!target) return id;
+  int32_t to = HandlerLabelId(target);
+  // Not to a loop head, whose registers a jump from here would not bring.
+  auto next = mFlowLabels.find(to);
+  if (next == mFlowLabels.end() || next->second.before == 0 || mLoopHeads.count(to)) return id;
+  return to;
+}
+
+bool CGIA32::DefaultHandlerBypassed(TacLine const& store) const {
+  TacLine const* handler = store.next;
+  return handler && store.opA->IsConstant() && store.opA->GetValue().uSInt32 == 0 &&
+         store.opA->mType.StorageSize() <= 4 && handler->opA == store.result &&
+         BypassableTest(*handler) != nullptr;
 }

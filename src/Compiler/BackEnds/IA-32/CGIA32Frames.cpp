@@ -8,6 +8,9 @@
 // EBX/ESI/EDI. Every call and handler entry reloads ESP from that slot.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
+#include <vector>
+
+#include "Compiler/BackEnds/OperandTypes.h"
 #include "Universal/assertToDebugStr.h"
 
 unsigned int CGIA32::StoredESPOffset() const {
@@ -36,6 +39,7 @@ void CGIA32::tac_Stop(TacLine const& line) { tac_Leave(line); }
 void CGIA32::tac_Leave(TacLine const& line) {
   FunctionBlock* body = mFunc;
   QX_ASSERT(body);
+  mStackReloadsOpen = false;
   QX_ASSERT(mFunc);
   mFunc = mCode->MakeFunctionBlock();
   QX_ASSERT(mFunc);
@@ -53,7 +57,14 @@ void CGIA32::tac_Leave(TacLine const& line) {
     if (rest) frame = frame - rest + 16;
   }
   bool saved[3];
-  for (int i = 0; i < 3; ++i) saved[i] = mRegisters[kSaved[i]].mInUse != 0;
+  int savedBytes = 0;
+  for (int i = 0; i < 3; ++i) {
+    saved[i] = mRegisters[kSaved[i]].mInUse != 0;
+    if (saved[i]) savedBytes += 4;
+  }
+  // ESP as the prolog leaves it, which the calls' reloads compute.
+  for (uint32_t at : mStackReloads) body->Set32(at, uint32_t(-int(frame) - savedBytes));
+  mStackReloads.clear();
 
   // Prolog.
   ia32_push(kEBP);
@@ -68,6 +79,10 @@ void CGIA32::tac_Leave(TacLine const& line) {
   while (mParameters.size()) {
     TacAddr const* p = mParameters.pop_back();
     int s = int(argBytes + 8);
+    if (mParameterHomes.count(p->StorageOffset())) {
+      argBytes += 4;
+      continue;
+    }
     ia32_mov(kModRegister, kEAX, kEBP);
     TouchRegister(kEAX);
     if (p->mType.IsFloat()) {
@@ -159,4 +174,51 @@ void CGIA32::EndFunction() {
   }
   QX_ASSERT(!mArguments.size());
   QX_ASSERT(!mParameters.size());
+}
+
+void CGIA32::FindParameterHomes(TacLine const* first) {
+  mParameterHomes.clear();
+  if (!mOptions.mParametersInPlace || !first || first->opcode != TacOpcode::Enter) return;
+  // The parameters in their order; the last lies nearest the return address.
+  std::vector<TacAddr const*> parameters;
+  TacLine const* line = first->next;
+  for (; line && line->opcode == TacOpcode::GetParam; line = line->next) parameters.push_back(line->result);
+  std::vector<int> displacement(parameters.size());
+  int s = 8;
+  for (size_t i = parameters.size(); i-- > 0;) {
+    TacAddr const* p = parameters[i];
+    displacement[i] = s;
+    // As the prolog's copies count them: a narrow value fills a word.
+    unsigned size = p->mType.StorageSize();
+    if (AddrIsStruct(p)) s += int(AlignBytes(size, 4));
+    else if (p->mType.IsFloat() || AddrIsInt64(p)) s += int(size);
+    else s += 4;
+  }
+  std::vector<bool> inPlace(parameters.size());
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    TacAddr const* p = parameters[i];
+    inPlace[i] = p->GetStorageClass() == kStackDataStorage && IsGPRType(p->mType.GetMainType()) &&
+                 p->mType.StorageSize() == 4 && !p->mType.RefCounted() && !AddrIsStruct(p);
+  }
+  // Any other write, or an address taken, keeps the copy.
+  for (; line; line = line->next) {
+    if (line->opcode == TacOpcode::Enter) break;
+    for (size_t i = 0; i < parameters.size(); ++i) {
+      if (!inPlace[i]) continue;
+      TacAddr const* p = parameters[i];
+      TacAddr const* written = line->result;
+      bool writes = written && written != nilTacAddr && !written->IsConstant() && StorageOverlaps(written, p);
+      bool addressed = line->opcode == TacOpcode::Varptr && line->opA != nilTacAddr &&
+                       !line->opA->IsConstant() && StorageOverlaps(line->opA, p);
+      // Reads under another type or size are left to the copy.
+      bool misread = false;
+      for (TacAddr const* v : {line->opA, line->opB})
+        if (v && v != nilTacAddr && !v->IsConstant() && StorageOverlaps(v, p) && !SameVariable(v, p))
+          misread = true;
+      if (writes || addressed || misread) inPlace[i] = false;
+    }
+    if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
+  }
+  for (size_t i = 0; i < parameters.size(); ++i)
+    if (inPlace[i]) mParameterHomes[parameters[i]->StorageOffset()] = displacement[i];
 }

@@ -17,12 +17,14 @@ bool Trackable(TacAddr const* v) {
   return storage == kStackDataStorage || storage == kStaticDataStorage;
 }
 
-bool SameVariable(TacAddr const* a, TacAddr const* b) {
-  return a == b || (CodeGenerator::StorageOverlaps(a, b) && a->StorageOffset() == b->StorageOffset() &&
-                    a->mType.StorageSize() == b->mType.StorageSize());
-}
-
 }  // namespace
+
+bool CGIA32::SameVariable(TacAddr const* a, TacAddr const* b) {
+  // The cheap fields first: most pairs differ there.
+  return a == b || (a->StorageOffset() == b->StorageOffset() &&
+                    a->mType.StorageSize() == b->mType.StorageSize() &&
+                    a->GetStorageClass() == b->GetStorageClass() && CodeGenerator::StorageOverlaps(a, b));
+}
 
 bool CGIA32::KnownNil(TacAddr const* v) const {
   if (!mOptions.mSkipKnownNil || !Trackable(v)) return false;
@@ -40,13 +42,20 @@ bool CGIA32::NilValue(TacAddr const* v) const {
 }
 
 void CGIA32::ForgetKnownNil(TacAddr const* written) {
-  if (written == nilTacAddr || written->IsConstant()) return;
+  if (written == nilTacAddr || written->IsConstant() || mKnownNil.size() == 0) return;
+  StorageExtent const extent(written);  // read once for every fact
+  StorageClass storage = written->GetStorageClass();
   for (unsigned long i = mKnownNil.size(); i-- > 0;)
-    if (StorageOverlaps(mKnownNil[i], written)) mKnownNil.deleteIdx(i);
+    if (mKnownNil[i]->GetStorageClass() == storage && StorageOverlaps(mKnownNil[i], extent))
+      mKnownNil.deleteIdx(i);
 }
 
 void CGIA32::LearnNil(TacAddr const* v) {
   if (!mOptions.mSkipKnownNil || !Trackable(v) || KnownNil(v)) return;
+  // The facts are searched one by one: a long straight run of releases
+  // keeps the newest (forgetting one only costs a test at run time).
+  constexpr unsigned long kMostFacts = 32;
+  if (mKnownNil.size() >= kMostFacts) mKnownNil.deleteIdx(0);
   mKnownNil.push_back(v);
 }
 
@@ -71,18 +80,26 @@ void CGIA32::UpdateKnownNil(TacLine const& line) {
       mKnownNil.deleteAll();
       return;
     case TacOpcode::Zero:
+      // A clear left out (nobody reads the variable) teaches nothing.
+      if (KnownNil(line.result)) return;
       ForgetKnownNil(line.result);
-      LearnNil(line.result);
+      if (!mStoreLeftOut) LearnNil(line.result);
       return;
     case TacOpcode::Store: {
       bool nil = NilValue(line.opA);
+      if (nil && KnownNil(line.result)) return;
       ForgetKnownNil(line.result);
-      if (nil) LearnNil(line.result);
+      if (nil && !mStoreLeftOut) LearnNil(line.result);
       return;
     }
     case TacOpcode::Unlock:
       // Nothing was called for a variable already known Nil.
       if (KnownNil(line.opA)) return;
+      if (mReleasesCleared.count(&line)) {
+        ForgetKnownNil(line.opA);
+        LearnNil(line.opA);
+        return;
+      }
       ForgetAcrossCall();
       ForgetKnownNil(line.opA);
       LearnNil(line.opA);
@@ -94,7 +111,7 @@ void CGIA32::UpdateKnownNil(TacLine const& line) {
       LearnNil(line.opB);
       return;
     case TacOpcode::Lock:
-      if (KnownNil(line.opA)) return;
+      if (KnownNil(line.opA) || mLocksLeftOut.count(&line)) return;
       ForgetAcrossCall();
       return;
     case TacOpcode::Call:

@@ -15,9 +15,37 @@ int CGIA32::SkipIfZero(TacAddr const* value) {
   return ShortBranchForward(&IA32OpWriter::ia32_je8);
 }
 
+namespace {
+
+// The count's place in every object (RuntimeObject::refCount).
+constexpr int kRefCountOffset = 12;
+
+}  // namespace
+
+bool CGIA32::CountsInline(TacLine const& line) const {
+  SimpleDataType type = line.opA->mType.GetMainType();
+  return mOptions.mInlineCounts && mOptions.mInlineNilTests &&
+         (type == kObjectType || type == kArrayType || type == kVariantType);
+}
+
 void CGIA32::tac_Lock(TacLine const& line) {
   int number = LockIntrinsic(line, kLockEntry);
-  if (KnownNil(line.opA)) return;
+  if (KnownNil(line.opA) || mLocksLeftOut.count(&line)) return;
+  if (CountsInline(line)) {
+    // As the entry: an object being torn down (count 0) gains nothing.
+    int skip = SkipIfZero(line.opA);
+    int r = LoadTacAddr(line.opA, kSelectAnyGPR);
+    int c = AllocateRegister(SchemeExclude(r, kSelectAnyGPR), kNoRegister);
+    ia32_mov(ModDisp(kRefCountOffset), c, r, kRefCountOffset);
+    ia32_test(kModRegister, c, c);
+    int dying = ShortBranchForward(&IA32OpWriter::ia32_je8);
+    ia32_add_imm8_se(kModRegister, c, 1);
+    ia32_mov_store(ModDisp(kRefCountOffset), c, r, kRefCountOffset);
+    TouchRegister(c);
+    LandShortBranch(dying);
+    LandShortBranch(skip);
+    return;
+  }
   int skip = mOptions.mInlineNilTests ? SkipIfZero(line.opA) : -1;
   mArguments.push_back(line.opA);
   CallIntrinsic(number, nilTacAddr);
@@ -27,9 +55,34 @@ void CGIA32::tac_Lock(TacLine const& line) {
 void CGIA32::tac_Unlock(TacLine const& line) {
   int number = LockIntrinsic(line, kUnlockEntry);
   if (KnownNil(line.opA)) return;
+  if (mReleasesCleared.count(&line)) {
+    // It held a borrowed reference: nothing to give back.
+    StoreTacAddr(LoadTacAddr(gTacZero, kSelectAnyGPR), line.opA);
+    return;
+  }
   int skip = mOptions.mInlineNilTests ? SkipIfZero(line.opA) : -1;
-  mArguments.push_back(line.opA);
-  CallIntrinsic(number, nilTacAddr);
+  if (CountsInline(line)) {
+    // A count above 1 only goes down; the entry takes the last reference
+    // (and a count of 0 or less, which it leaves alone).
+    int r = LoadTacAddr(line.opA, kSelectAnyGPR);
+    int c = AllocateRegister(SchemeExclude(r, kSelectAnyGPR), kNoRegister);
+    ia32_mov(ModDisp(kRefCountOffset), c, r, kRefCountOffset);
+    ia32_cmp_imm8_se(kModRegister, c, 1);
+    int shared = ShortBranchForward(&IA32OpWriter::ia32_jg8);
+    mArguments.push_back(line.opA);
+    CallIntrinsic(number, nilTacAddr);
+    ia32_jmp_rel(0);
+    uint32_t over = CodeBufferLength();
+    LandShortBranch(shared);
+    // The registers are as before the branch: r holds the object still.
+    ia32_dec(c);
+    ia32_mov_store(ModDisp(kRefCountOffset), c, r, kRefCountOffset);
+    mFunc->Set32(over - 4, CodeBufferLength() - over);
+    InvalidateRegisters();
+  } else {
+    mArguments.push_back(line.opA);
+    CallIntrinsic(number, nilTacAddr);
+  }
   // Nil stays Nil: only the path that released clears.
   StoreTacAddr(LoadTacAddr(gTacZero, kSelectAnyGPR), line.opA);
   if (skip >= 0) {

@@ -15,10 +15,30 @@ void CGIA32::tac_Debugout(TacLine const& line) {
   QX_ASSERT(0);  // never produced by the translators
 }
 
+bool CGIA32::DeadResult(TacAddr const* dest) {
+  if (!mOptions.mSkipDeadStores || mInProlog) return false;
+  FlowVar const* f = Flow(dest);
+  if (!f || !f->tracked || !f->local || ReadLater(dest)) return false;
+  ForgetStorage(dest);
+  if (dest->GetStorageClass() == kStaticDataStorage) NoteGlobal(dest);
+  mStoreLeftOut = true;
+  return true;
+}
+
 void CGIA32::tac_Store(TacLine const& line) {
   QX_ASSERT(!line.result->IsConstant());
   // Nil into a variable that holds Nil already.
   if (KnownNil(line.result) && NilValue(line.opA)) return;
+  // A value nobody reads.
+  if (!ExprIsStruct(line) && DeadResult(line.result)) return;
+  // A borrowed receiver's release clears the slot only: no need to fill it.
+  if (ClearedRelease(line)) return;
+  // Nothing reads the exception variable of a default handler whose normal
+  // path goes straight past its test.
+  if (DefaultHandlerBypassed(line)) {
+    mStoreLeftOut = true;
+    return;
+  }
   if (ExprIsFloat(line)) {
     if (mOptions.mUseSSE2FloatingPointMath && line.opA->mType == line.result->mType) {
       StoreTacAddr(LoadTacAddr(line.opA, kSelectAnyXMM), line.result);
@@ -47,7 +67,15 @@ void CGIA32::tac_Zero(TacLine const& line) {
   QX_ASSERT(!line.result->IsConstant());
   TacAddr const* dest = line.result;
   if (KnownNil(dest)) return;
-  if (dest->mType.IsFloat()) {
+  if (!AddrIsStruct(dest) && DeadResult(dest)) return;
+  if (dest->mType.IsFloat() && mOptions.mImmediateOperands && !mOptions.mUseSSE2FloatingPointMath &&
+      dest->GetStorageClass() == kStackDataStorage) {
+    // +0.0 is all zero bits: stored as words, without the x87.
+    int z = LoadTacAddr(gTacZero, kSelectAnyGPR);
+    int disp = StackDisplacement(dest);
+    for (unsigned at = 0; at < dest->mType.StorageSize(); at += 4)
+      ia32_mov_store(ModDisp(disp + int(at)), z, kEBP, disp + int(at));
+  } else if (dest->mType.IsFloat()) {
     // Through the x87 also under SSE2: the shared 0.0 is a Double, and the
     // x87 narrows it for a Single where an XMM move would not.
     PushFloatTacAddr(gTacFloatZero);

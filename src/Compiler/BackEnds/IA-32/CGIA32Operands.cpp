@@ -7,7 +7,11 @@
 
 #include "Universal/assertToDebugStr.h"
 
-int CGIA32::StackDisplacement(TacAddr const* var) {
+int CGIA32::StackDisplacement(TacAddr const* var) const {
+  if (!mParameterHomes.empty()) {
+    auto home = mParameterHomes.find(var->StorageOffset());
+    if (home != mParameterHomes.end()) return home->second;
+  }
   return -int(var->StorageOffset() + var->mType.StorageSize());
 }
 
@@ -75,7 +79,11 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
       moved = true;
     }
     // A register recorded by a store of a narrow variable may hold more than
-    // the variable's bits; a hit must give what a reload would.
+    // the variable's bits; a hit must give what a reload would. What else it
+    // holds unwritten goes to memory before the bits change.
+    bool narrow = type == kBooleanType || type == kUInt8Type || type == kUInt16Type ||
+                  type == kSInt8Type || type == kSInt16Type;
+    if (narrow && !isFloat) SpillRegister(reg, !mOperandsRead);
     bool normalised = true;
     switch (type) {
       case kBooleanType: ia32_and_imm8_se(kModRegister, reg, 1); break;
@@ -206,8 +214,25 @@ void CGIA32::StoreTacAddr(int reg, TacAddr const* dest) {
   // of the same storage, no longer does.
   ForgetStorage(dest);
 
+  if (!isFloat && Deferrable(dest)) {
+    mStoreLeftOut = true;
+    // The module still lays the static out (and sees two types of one name).
+    if (dest->GetStorageClass() == kStaticDataStorage) NoteGlobal(dest);
+    // Read later in this block: the register holds it until then.
+    if (ReadLater(dest)) {
+      mRegisters[reg].Record(dest);
+      mDirty[reg].push_back(dest);
+    }
+    return;
+  }
+
   MemOperand m;
-  if (dest->GetStorageClass() == kStaticDataStorage) {
+  if (dest->GetStorageClass() == kStaticDataStorage && mOptions.mImmediateOperands) {
+    // The absolute address after the opcode (and the 16-bit prefix).
+    int delta = isFloat ? 4 : (type == kSInt16Type || type == kUInt16Type) ? 3 : 2;
+    LoadGlobal(dest, delta);
+    m = MemOperand{kModIndirect, kEBP, 0};
+  } else if (dest->GetStorageClass() == kStaticDataStorage) {
     int address = AllocateRegister(isFloat ? kSelectAnyGPR : SchemeExclude(reg, kSelectAnyGPR),
                                    kNoRegister);
     LoadGlobal(dest, 1);
@@ -333,6 +358,10 @@ void CGIA32::PushFloatTacAddr(TacAddr const* value) {
 
 CGIA32::MemOperand CGIA32::FloatOperand(TacAddr const* var) {
   if (var->GetStorageClass() != kStaticDataStorage) return VariableOperand(var, kSelectAnyGPR);
+  if (mOptions.mImmediateOperands) {
+    LoadGlobal(var, 2);
+    return MemOperand{kModIndirect, kEBP, 0};
+  }
   LoadGlobal(var, 1);
   int r = AllocateRegister(kSelectAnyGPR, kNoRegister);
   ia32_mov_imm32(r, 0);

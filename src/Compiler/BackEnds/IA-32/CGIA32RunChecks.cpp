@@ -10,6 +10,7 @@
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
+
 int CGIA32::ShortBranchForward(void (IA32OpWriter::*branch)(int)) {
   (this->*branch)(0);
   return int(CodeBufferLength());
@@ -30,6 +31,18 @@ void CGIA32::CountDownRunWord() {
 void CGIA32::InlineYield() {
   CountDownRunWord();
   int over = ShortBranchForward(&IA32OpWriter::ia32_jg8);
+  if (mOptions.mLoopRegisters && mFlowValid) {
+    // The cache survives both paths: the entry keeps EBX, ESI and EDI, and
+    // the path through it loads the other registers again from memory,
+    // which holds every value they keep (written back before the line).
+    LoopHead kept = KeepReloadable(true);
+    CallIntrinsic(kIntrinsicZORVYieldToQX, nilTacAddr);
+    Reconcile(kept, (1 << kEAX) | (1 << kECX) | (1 << kEDX));
+    LandShortBranch(over);
+    for (int r = 0; r < kRegisterCount; ++r)
+      if (kept.expected[r]) mRegisters[r].Record(kept.expected[r]);
+    return;
+  }
   // The entry sets the next count; the registers are forgotten as after any
   // call, which is also what the path that skips it may assume.
   CallIntrinsic(kIntrinsicZORVYieldToQX, nilTacAddr);
@@ -47,4 +60,81 @@ void CGIA32::InlineStackCheck() {
   LandShortBranch(below);
   CallIntrinsic(kIntrinsicRuntimeCheckStack, nilTacAddr);
   LandShortBranch(over);
+}
+
+void CGIA32::EmitWaitingStackCheck() {
+  mFunc->mLineIndex.AddEntry(mFunc->Length(), mStackCheckLine);
+  InlineStackCheck();
+}
+
+bool CGIA32::EndsWithoutCall(int32_t id) const {
+  auto label = mFlowLabels.find(id);
+  if (label == mFlowLabels.end() || label->second.position < 0) return false;
+  TacLine const* line = mFlowLines[size_t(label->second.position)];
+  for (int steps = 0; line && steps < 64; ++steps) {
+    TacOpcode op = line->opcode;
+    if (op == TacOpcode::Leave || op == TacOpcode::Stop) return true;
+    if (op == TacOpcode::HandleException) {
+      // The normal path jumps past a default handler to its test's label.
+      TacLine const* test = BypassableTest(*line);
+      if (!test) return false;
+      auto to = mFlowLabels.find(LabelOf(test->result));
+      if (to == mFlowLabels.end() || to->second.position < 0) return false;
+      line = mFlowLines[size_t(to->second.position)];
+      continue;
+    }
+    bool store = op == TacOpcode::Store && DefaultHandlerBypassed(*line);
+    bool branch = op == TacOpcode::Jump || (op >= TacOpcode::IfEQI && op <= TacOpcode::IfLTU);
+    if (!store && (branch || !PlainLine(*line))) return false;
+    line = line->next;
+  }
+  return false;
+}
+
+void CGIA32::SettleStackCheck(TacLine const& line) {
+  TacOpcode op = line.opcode;
+  // Without the flow nothing can be known about what comes.
+  if (!mFlowValid) {
+    FlushDirty(true);
+    EmitWaitingStackCheck();
+    mWaitingStackCheck = nullptr;
+    return;
+  }
+  // A branch (or a comparison whose branch it makes at once) to a label
+  // ahead that is no loop head: the check may wait there.
+  auto branchWaits = [&](TacLine const& branch) {
+    int32_t id = LabelOf(branch.result);
+    if (branch.opcode == TacOpcode::Jump) id = ThreadedTarget(id);
+    if (EndsWithoutCall(id)) return true;
+    auto label = mFlowLabels.find(id);
+    if (label == mFlowLabels.end() || label->second.position <= mLinePosition || label->second.after > 0)
+      return false;
+    mStackCheckAtLabel.insert(id);
+    return true;
+  };
+  bool isBranch = op == TacOpcode::Jump || (op >= TacOpcode::IfEQI && op <= TacOpcode::IfLTU);
+  bool waits;
+  if (op == TacOpcode::Leave || op == TacOpcode::Stop) {
+    mWaitingStackCheck = nullptr;
+    return;
+  } else if (isBranch) {
+    waits = branchWaits(line);
+  } else if (op == TacOpcode::Label) {
+    waits = EndsWithoutCall(LabelOf(line.opA));
+  } else if (op == TacOpcode::EQ || op == TacOpcode::NE || op == TacOpcode::LT || op == TacOpcode::LE) {
+    TacLine const* next = line.next;
+    bool nextBranches = next && next->opcode >= TacOpcode::IfEQI && next->opcode <= TacOpcode::IfLTU;
+    waits = PlainLine(line) && (!nextBranches || branchWaits(*next));
+  } else {
+    waits = PlainLine(line) && op != TacOpcode::PutParam;
+  }
+  if (!waits) {
+    FlushDirty(true);
+    EmitWaitingStackCheck();
+    mWaitingStackCheck = nullptr;
+    return;
+  }
+  // Past a jump nothing falls through: what comes next is reached by
+  // branches, each of which saw to the check.
+  if (op == TacOpcode::Jump) mWaitingStackCheck = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
+#include "Common/RuntimeArrayClasses.h"
 #include "Compiler/Frontend/NameMangler.h"
 #include "Compiler/Intrinsics.h"
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
@@ -95,6 +96,8 @@ QxScriptFunctionTable* MakeQxScriptRuntimeFunctionTable() {
 void AddRunWordRows(QxScriptFunctionTable* table) {
   AddRow(table, string(kRunYieldCountdownName), RunYieldCountdownWord());
   AddRow(table, string(kRunStackBoundName), RunStackBoundWord());
+  AddRow(table, string(kDoubleArrayTableName), const_cast<RuntimeArrayTable*>(&ArrayOfDouble::LinearMethods));
+  AddRow(table, string(kIntegerArrayTableName), const_cast<RuntimeArrayTable*>(&ArrayOfSInt32::LinearMethods));
 }
 
 MethodSymbol* MakeRuntimeMethodDeclaration(string const& linkName, string const& name,

@@ -42,7 +42,10 @@ TEST_P(CGIA32Locks, EntriesCalledInOrderAndReleasedVariablesCleared) {
   mLinker.AddSymbol(names[c.lock].CString(), reinterpret_cast<void*>(&LockStub));
   mLinker.AddSymbol(names[c.unlock].CString(), reinterpret_cast<void*>(&UnlockStub));
   mLinker.AddSymbol(names[c.swap].CString(), reinterpret_cast<void*>(&SwapStub));
-  ASSERT_NO_FATAL_FAILURE(Build());
+  // The values stand for references; only the entries may look at them.
+  CGIA32Options options;
+  options.mInlineCounts = 0;
+  ASSERT_NO_FATAL_FAILURE(Build(options));
   uint32_t values[4] = {0x1111, 0x2222, 0x3333, 0x4444};
   char const* vars[4] = {"a", "u", "n", "o"};
   for (int i = 0; i < 4; ++i) *static_cast<uint32_t*>(mLinker.Global(vars[i])) = values[i];
@@ -73,6 +76,8 @@ class CGIA32Releases : public GeneratedCodeTest, public ::testing::WithParamInte
     mLinker.AddSymbol("RuntimeLockUnlockObjects", reinterpret_cast<void*>(&SwapStub));
     CGIA32Options options;
     options.SetImprovements(GetParam());
+    // The values stand for references; only the entries may look at them.
+    options.mInlineCounts = 0;
     GeneratedCodeTest::Build(options);
     gCalls.clear();
   }
@@ -215,3 +220,40 @@ INSTANTIATE_TEST_SUITE_P(ImprovementsOnAndOff, CGIA32Releases, ::testing::Values
                          });
 
 }  // namespace
+
+// An object's count changed inline: Lock raises it unless it is 0 (being
+// torn down), Unlock lowers one above 1 and leaves the rest to the entry.
+class CGIA32InlineCounts : public GeneratedCodeTest {};
+
+TEST_F(CGIA32InlineCounts, TheEntriesRunOnlyForALastReferenceOrAnObjectTornDown) {
+  TacAddr const* a = b.Static(kObjectType, "a");
+  TacAddr const* u = b.Static(kObjectType, "u");
+  b.Enter("f", 0);
+  b.Add(Op::Lock, a, nullptr, nullptr);
+  b.Add(Op::Unlock, u, nullptr, nullptr);
+  b.Leave(nullptr);
+  mLinker.AddSymbol("RuntimeLockObject", reinterpret_cast<void*>(&LockStub));
+  mLinker.AddSymbol("RuntimeUnlockObject", reinterpret_cast<void*>(&UnlockStub));
+  ASSERT_NO_FATAL_FAILURE(Build());
+  struct Case {
+    int32_t lockedBefore, lockedAfter, releasedBefore, releasedAfter;
+    size_t calls;  // of the unlock entry
+  };
+  Case const cases[] = {{1, 2, 2, 1, 0}, {0, 0, 3, 2, 0}, {5, 6, 1, 1, 1}, {1, 2, 0, 0, 1}};
+  for (Case const& c : cases) {
+    int32_t objA[6] = {0, 0, 0, c.lockedBefore, 0, 0};
+    int32_t objU[6] = {0, 0, 0, c.releasedBefore, 0, 0};
+    *static_cast<uintptr_t*>(mLinker.Global("a")) = reinterpret_cast<uintptr_t>(objA);
+    *static_cast<uintptr_t*>(mLinker.Global("u")) = reinterpret_cast<uintptr_t>(objU);
+    gCalls.clear();
+    CheckedCall out = CallChecked(mLinker.Function("f"), {});
+    EXPECT_TRUE(out.calleeSavedIntact);
+    EXPECT_EQ(objA[3], c.lockedAfter);
+    EXPECT_EQ(objU[3], c.releasedAfter);
+    ASSERT_EQ(gCalls.size(), c.calls);
+    if (c.calls) {
+      EXPECT_EQ(gCalls[0].args, std::vector<uint32_t>{uint32_t(reinterpret_cast<uintptr_t>(objU))});
+    }
+    EXPECT_EQ(*static_cast<uint32_t*>(mLinker.Global("u")), 0u) << "the released variable is cleared";
+  }
+}

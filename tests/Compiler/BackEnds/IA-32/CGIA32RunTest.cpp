@@ -365,7 +365,11 @@ TEST_F(CGIA32Run, BodyUsingEveryRegisterKeepsCalleeSavedRegisters) {
   TacAddr const* t = b.Stack(kBooleanType, 47);
   b.Add(Op::EQ, q[0], q[5], t);
   b.Leave(q[3]);
-  Build();
+  // The plain code, which stores every copy: the improved code leaves out
+  // the copies nothing reads and needs fewer registers.
+  CGIA32Options plain;
+  plain.SetImprovements(false);
+  Build(plain);
   FunctionBlock* f = mModule->mFunctions[0];
   // push ebp; mov ebp, esp; sub esp, F; then push ebx, esi, edi.
   ASSERT_GT(f->Length(), 12u);

@@ -37,8 +37,11 @@ Outcome RunMain(std::string const& methods, std::set<int> const& raiseAt) {
   RuntimeExceptionFunction previous = SetUnhandledExceptionHook(CountUnhandled);
   sChecks = sYields = sUnhandled = 0;
   sRaiseAt = raiseAt;
-  bool ran = RunScript(kPrelude + methods + "Main()\n", {{"RuntimeCheckStack", (void*)&FlowCheckStack},
-                                                          {"ZORVYieldToQX", (void*)&FlowYield}});
+  // Every method entry runs its check, also one that calls nothing.
+  auto everyEntryChecks = [](Compiler& c) { c.mIA32Options.mStackCheckWaits = 0; };
+  bool ran = RunScript(kPrelude + methods + "Main()\n",
+                       {{"RuntimeCheckStack", (void*)&FlowCheckStack}, {"ZORVYieldToQX", (void*)&FlowYield}},
+                       kRuntimeClasses, everyEntryChecks);
   SetUnhandledExceptionHook(previous);
   if (!ran) return {-1, -1, -1, -1};
   return {sChecks - 1, sYields, sUnhandled, ObjectsLeftByLastRun()};

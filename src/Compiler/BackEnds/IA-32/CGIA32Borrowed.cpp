@@ -1,0 +1,222 @@
+// CGIA32 borrowed receivers: a temporary that holds a call's receiver takes
+// a counted reference (Store x -> t; Lock t) so that the argument code
+// cannot release the object under it. Where nothing runs between the lock
+// and the call but the nil test and plain integer arithmetic, nothing can:
+// the temporary may borrow x's reference, and the callee, a method of this
+// program, locks its Me before anything else. A temporary borrows only if
+// it never holds a counted reference of its own: every value it gets is
+// such a receiver, and every read of it is the nil test, the call's first
+// argument or its release, whose Unlock then only clears. An exception
+// landing in the function clears the borrowing temporaries, which the
+// normal path leaves Nil after each call, and releases the receiver
+// temporaries that still hold their own reference (a statement cut short
+// would otherwise keep its receiver alive until the temporary's next use).
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "Compiler/BackEnds/IA-32/CGIA32.h"
+
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Intrinsics.h"
+
+namespace {
+
+bool Named(TacAddr const* v) { return v && v != nilTacAddr && !v->IsConstant(); }
+
+bool Same(TacAddr const* a, TacAddr const* b) { return Named(a) && Named(b) && CGIA32::SameVariable(a, b); }
+
+bool Mentions(TacLine const* line, TacAddr const* v) {
+  return Same(line->opA, v) || Same(line->opB, v) || Same(line->result, v);
+}
+
+// Neither counted nor a structure: nothing a release could reach.
+bool PlainValue(TacAddr const* v) {
+  return !Named(v) || (!v->mType.RefCounted() && v->mType.GetMainType() != kStructureType);
+}
+
+bool NilTest(TacLine const* line, TacAddr const* v) {
+  return (line->opcode == TacOpcode::IfNEI || line->opcode == TacOpcode::IfEQI) && Same(line->opA, v) &&
+         line->opB->IsConstant() && line->opB->GetValue().uSInt32 == 0;
+}
+
+bool NilRaise(TacLine const* line) {
+  return line->opcode == TacOpcode::Intrinsic &&
+         line->opA->GetValue().uSInt32 == kIntrinsicRuntimeNilObject;
+}
+
+// Store v -> slot; Zero v; Unlock slot at k.
+bool ReleaseAt(std::vector<TacLine const*> const& lines, size_t k, TacAddr const* v) {
+  return k + 2 < lines.size() && lines[k]->opcode == TacOpcode::Store && Same(lines[k]->opA, v) &&
+         lines[k + 1]->opcode == TacOpcode::Zero && Same(lines[k + 1]->result, v) &&
+         lines[k + 2]->opcode == TacOpcode::Unlock && Same(lines[k + 2]->opA, lines[k]->result);
+}
+
+}  // namespace
+
+void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
+  mBorrowing.clear();
+  mLocksLeftOut.clear();
+  mReleasesCleared.clear();
+  mReceivers.clear();
+  if (!first) return;
+  if (first->opcode == TacOpcode::Enter) first = first->next;
+  std::vector<TacLine const*> lines;
+  for (TacLine const* line = first; line; line = line->next) {
+    if (line->opcode == TacOpcode::Enter) return;
+    lines.push_back(line);
+    if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
+  }
+  // A temporary's storage only this function reaches: its frame, or a static
+  // of the main body that no other function reads.
+  auto candidate = [&](TacAddr const* v) {
+    if (!Named(v) || v->mType.GetMainType() != kObjectType || v->mType.StorageSize() != 4) return false;
+    StorageClass storage = v->GetStorageClass();
+    return storage == kStackDataStorage ||
+           (storage == kStaticDataStorage && mainBody && !mSharedStatics.Contains(v->LinkID()));
+  };
+  // One entry per variable (it may appear under several operands), found
+  // by its place: its frame offset, or its static's name and offset.
+  std::vector<TacAddr const*> vars, slots;
+  std::vector<bool> form, fine;
+  std::map<std::string, std::map<unsigned, size_t>> places;
+  auto placesOf = [&](TacAddr const* v) -> std::map<unsigned, size_t>& {
+    return places[v->GetStorageClass() == kStaticDataStorage ? std::string(v->LinkID().CString())
+                                                             : std::string()];
+  };
+  auto index = [&](TacAddr const* v) {
+    std::map<unsigned, size_t>& at = placesOf(v);
+    auto found = at.find(v->StorageOffset());
+    if (found != at.end()) return found->second;
+    vars.push_back(v);
+    slots.push_back(nullptr);
+    form.push_back(true);
+    fine.push_back(true);
+    at[v->StorageOffset()] = vars.size() - 1;
+    return vars.size() - 1;
+  };
+  std::vector<TacLine const*> locks;
+  std::unordered_set<TacLine const*> releases;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    TacLine const* line = lines[k];
+    if (line->opcode == TacOpcode::Lock && candidate(line->opA)) {
+      TacAddr const* v = line->opA;
+      bool fits = k > 0 && lines[k - 1]->opcode == TacOpcode::Store && Same(lines[k - 1]->result, v) &&
+                  !Same(lines[k - 1]->opA, v);
+      // Up to the call: the nil test, the arguments, integer arithmetic.
+      size_t c = k + 1;
+      bool firstArgument = true;
+      for (; fits && c < lines.size(); ++c) {
+        TacLine const* l = lines[c];
+        // A method of this program: a virtual one, or one this module defines.
+        if (l->opcode == TacOpcode::CallVirtual ||
+            (l->opcode == TacOpcode::Call && FloatOfFunction(*l) != CalleeFloat::kUnknown))
+          break;
+        if (NilTest(l, v) || NilRaise(l) || l->opcode == TacOpcode::Label) continue;
+        if (l->opcode == TacOpcode::PutParam) {
+          // The receiver comes first; no other argument is a counted value
+          // that the callee could release.
+          fits = firstArgument ? Same(l->opA, v) : PlainValue(l->opA);
+          firstArgument = false;
+          continue;
+        }
+        fits = !Mentions(l, v) && PlainLine(*l) && PlainValue(l->opA) && PlainValue(l->opB) &&
+               PlainValue(l->result);
+      }
+      fits = fits && c < lines.size() && !firstArgument;
+      // After the call only plain lines up to the release: the object the
+      // callee let go of dies at its Me's release, with nothing to see in
+      // between that the temporary's own release would have come after.
+      for (size_t d = c + 1; fits; ++d) {
+        if (d < lines.size() && ReleaseAt(lines, d, v)) break;
+        fits = d < lines.size() && lines[d]->opcode != TacOpcode::Label && PlainLine(*lines[d]) &&
+               !Mentions(lines[d], v) && PlainValue(lines[d]->opA) && PlainValue(lines[d]->opB) &&
+               PlainValue(lines[d]->result);
+      }
+      if (fits) locks.push_back(line);
+      else fine[index(v)] = false;
+      continue;
+    }
+    if (line->opcode == TacOpcode::Store && candidate(line->opA) && ReleaseAt(lines, k, line->opA)) {
+      slots[index(line->opA)] = line->result;
+      releases.insert(lines[k + 2]);
+      k += 2;
+      continue;
+    }
+    for (TacAddr const* v : {line->opA, line->opB, line->result}) {
+      if (!candidate(v)) continue;
+      bool accepted = (line->opcode == TacOpcode::Zero && Same(line->result, v)) ||
+                      (line->opcode == TacOpcode::Store && Same(line->result, v) && k + 1 < lines.size() &&
+                       lines[k + 1]->opcode == TacOpcode::Lock && Same(lines[k + 1]->opA, v)) ||
+                      NilTest(line, v) || (line->opcode == TacOpcode::PutParam && Same(line->opA, v));
+      size_t i = index(v);
+      if (!accepted) form[i] = false;
+    }
+  }
+  // An argument line of a receiver was checked with its lock; one that no
+  // lock precedes in its call is some other call's argument.
+  for (size_t k = 0; k < lines.size(); ++k) {
+    TacLine const* line = lines[k];
+    if (line->opcode != TacOpcode::PutParam || !candidate(line->opA)) continue;
+    bool inSpan = false;
+    for (size_t j = k; j-- > 0;) {
+      TacOpcode op = lines[j]->opcode;
+      if (op == TacOpcode::Lock && Same(lines[j]->opA, line->opA)) {
+        inSpan = true;
+        break;
+      }
+      if ((op == TacOpcode::Call || op == TacOpcode::CallVirtual || op == TacOpcode::CallPtr ||
+           op == TacOpcode::CallPtrVarargs || op == TacOpcode::Intrinsic) &&
+          !NilRaise(lines[j]))
+        break;
+    }
+    if (!inSpan) fine[index(line->opA)] = false;
+  }
+  // Storage that another operand shares, wholly or in part (a value of
+  // another type in the same slot, say), is not followed.
+  for (TacLine const* line : lines)
+    for (TacAddr const* v : {line->opA, line->opB, line->result}) {
+      if (!Named(v)) continue;
+      StorageClass storage = v->GetStorageClass();
+      if (storage != kStackDataStorage && storage != kStaticDataStorage) continue;
+      std::map<unsigned, size_t>& at = placesOf(v);
+      unsigned start = v->StorageOffset(), size = std::max(v->mType.StorageSize(), 1u);
+      // Every entry is 4 bytes long.
+      for (auto i = at.lower_bound(start > 3 ? start - 3 : 0); i != at.end() && i->first < start + size; ++i)
+        if (!(Same(v, vars[i->second]) && candidate(v))) form[i->second] = false;
+    }
+  for (size_t i = 0; i < vars.size(); ++i) {
+    fine[i] = fine[i] && form[i] && mOptions.mBorrowReceivers;
+    if (fine[i]) mBorrowing.push_back(vars[i]);
+    else if (form[i] && slots[i]) mReceivers.push_back({vars[i], slots[i]});
+  }
+
+  auto borrowing = [&](TacAddr const* v) {
+    std::map<unsigned, size_t>& at = placesOf(v);
+    auto found = at.find(v->StorageOffset());
+    return found != at.end() && fine[found->second] && Same(vars[found->second], v);
+  };
+  for (TacLine const* lock : locks)
+    if (borrowing(lock->opA)) mLocksLeftOut.insert(lock);
+  for (size_t k = 0; k + 2 < lines.size(); ++k)
+    if (releases.count(lines[k + 2]) && borrowing(lines[k]->opA)) mReleasesCleared.insert(lines[k + 2]);
+}
+
+bool CGIA32::ClearedRelease(TacLine const& store) const {
+  TacLine const* unlock = store.next ? store.next->next : nullptr;
+  return unlock && mReleasesCleared.count(unlock) && Same(unlock->opA, store.result);
+}
+
+void CGIA32::ReleaseReceivers() {
+  for (TacAddr const* v : mBorrowing) StoreTacAddr(LoadTacAddr(gTacZero, kSelectAnyGPR), v);
+  for (Receiver const& r : mReceivers) {
+    TacLine store(TacOpcode::Store, r.var, nilTacAddr, r.slot, 0);
+    TacLine zero(TacOpcode::Zero, nilTacAddr, nilTacAddr, r.var, 0);
+    TacLine unlock(TacOpcode::Unlock, r.slot, nilTacAddr, nilTacAddr, 0);
+    store.next = &zero;
+    zero.next = &unlock;
+    tac_Store(store);
+    tac_Zero(zero);
+    tac_Unlock(unlock);
+  }
+}

@@ -1,0 +1,544 @@
+// CGIA32 flow of one function: before its first line is generated, one
+// pass over its lines records where each variable is read and written and
+// where its straight-line runs (blocks) begin. Tracked are the variables
+// nobody else reaches: frame variables whose address is never taken, and in
+// the main body the statics no other function names; never structures or
+// counted values. A tracked variable is
+// local when every read follows a write in its own block, so that no value
+// of it ever crosses a label. For such variables a store no later line
+// reads is left out, and one read later in the block is kept in its
+// register (dirty) until that read, written back first wherever the code
+// may call, leave the block through an exception, or reuse the register.
+// Labels reached only by the fall-through and by branches back from later
+// lines are loop heads: the register cache survives them, and each
+// back-edge reloads what the head expects.
+#include <algorithm>
+
+#include "Compiler/BackEnds/IA-32/CGIA32.h"
+#include "Compiler/BackEnds/OperandTypes.h"
+
+#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/Intrinsics.h"
+#include "Universal/assertToDebugStr.h"
+
+namespace {
+
+bool IsVariable(TacAddr const* v) { return v != nullptr && v != nilTacAddr && !v->IsConstant(); }
+
+bool IsCallLine(TacOpcode op) {
+  switch (op) {
+    case TacOpcode::Call:
+    case TacOpcode::CallPtr:
+    case TacOpcode::CallPtrVarargs:
+    case TacOpcode::CallVirtual:
+    case TacOpcode::Intrinsic:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int32_t CGIA32::LabelOf(TacAddr const* label) {
+  return label != nilTacAddr && label->IsConstant() ? label->GetValue().uSInt32 : -1;
+}
+
+void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
+  mFlowValid = false;
+  mLinePosition = -1;
+  mFlowLines.clear();
+  mFlowBlock.clear();
+  mFlowVars.clear();
+  mFlowLabels.clear();
+  mLoopHeads.clear();
+  for (auto& d : mDirty) d.clear();
+  mFusedBranch = nullptr;
+  bool wanted = mOptions.mSkipDeadStores || mOptions.mFuseCompareBranch || mOptions.mLoopRegisters;
+  if (!wanted || !first) return;
+  if (first->opcode == TacOpcode::Enter) first = first->next;
+
+  std::vector<TacAddr const*> arguments;
+  int position = 0;
+  int block = 0;
+  auto entry = [&](TacAddr const* v) -> FlowVar* {
+    if (!IsVariable(v)) return nullptr;
+    FlowVar& f = mFlowVars[v];
+    if (f.accesses.empty() && f.reads == 0 && f.tracked) {
+      StorageClass storage = v->GetStorageClass();
+      bool reachable = storage == kObjectDataStorage ||
+                       (storage == kStaticDataStorage &&
+                        (!mainBody || mSharedStatics.Contains(v->LinkID())));
+      // Counted values keep every store: the run releases what statics
+      // hold, and the Nil facts of the releases rest on stored clears.
+      if (reachable || AddrIsStruct(v) || v->mType.RefCounted()) f.tracked = false;
+    }
+    return &f;
+  };
+  auto read = [&](TacAddr const* v) {
+    if (FlowVar* f = entry(v)) {
+      ++f->reads;
+      f->accesses.push_back(position * 2);
+    }
+  };
+  auto write = [&](TacAddr const* v) {
+    if (FlowVar* f = entry(v)) f->accesses.push_back(position * 2 + 1);
+  };
+  auto untrack = [&](TacAddr const* v) {
+    if (FlowVar* f = entry(v)) f->tracked = false;
+  };
+  auto reference = [&](TacAddr const* label, bool handler) {
+    int32_t id = LabelOf(label);
+    if (id < 0) return;
+    FlowLabel& l = mFlowLabels[id];
+    if (l.position < 0) ++l.before;
+    else ++l.after;
+    if (handler) l.handler = true;
+  };
+
+  for (TacLine const* line = first; line; line = line->next) {
+    TacOpcode op = line->opcode;
+    if (op == TacOpcode::Enter) return;  // a function without its end: no flow
+    if (op == TacOpcode::Label || op == TacOpcode::HandleException) ++block;
+    mFlowLines.push_back(line);
+    mFlowBlock.push_back(block);
+    switch (op) {
+      case TacOpcode::PutParam:
+        arguments.push_back(line->opA);  // read where the call pushes it
+        break;
+      case TacOpcode::Varptr:
+      case TacOpcode::Baseref:
+        untrack(line->opA);
+        write(line->result);
+        break;
+      case TacOpcode::HandleException:
+        untrack(line->opA);
+        reference(line->result, true);
+        break;
+      case TacOpcode::Poke:
+        read(line->opA);
+        read(line->opB);
+        read(line->result);
+        break;
+      case TacOpcode::Lock:
+        read(line->opA);
+        break;
+      case TacOpcode::Unlock:
+        read(line->opA);
+        write(line->opA);
+        break;
+      case TacOpcode::SwapLocks:
+        read(line->opA);
+        read(line->opB);
+        write(line->opB);
+        break;
+      case TacOpcode::Label: {
+        int32_t id = LabelOf(line->opA);
+        if (id >= 0) mFlowLabels[id].position = position;
+        break;
+      }
+      case TacOpcode::Jump:
+        reference(line->result, false);
+        break;
+      case TacOpcode::IfEQI:
+      case TacOpcode::IfNEI:
+      case TacOpcode::IfLTI:
+      case TacOpcode::IfLTU:
+        read(line->opA);
+        read(line->opB);
+        reference(line->result, false);
+        break;
+      case TacOpcode::GetParam:
+        write(line->result);
+        break;
+      case TacOpcode::Leave:
+      case TacOpcode::Stop:
+        read(line->opA);
+        break;
+      default:
+        if (IsCallLine(op)) {
+          for (TacAddr const* a : arguments) read(a);
+          arguments.clear();
+          if (op == TacOpcode::CallPtr || op == TacOpcode::CallPtrVarargs) read(line->opA);
+          write(line->result);
+        } else {
+          read(line->opA);
+          read(line->opB);
+          write(line->result);
+        }
+        break;
+    }
+    ++position;
+    if (op == TacOpcode::Leave || op == TacOpcode::Stop) break;
+  }
+
+  // Frame variables that share bytes under two names are not tracked.
+  std::vector<std::pair<unsigned, TacAddr const*>> frame;
+  for (auto const& v : mFlowVars)
+    if (v.second.tracked && v.first->GetStorageClass() == kStackDataStorage)
+      frame.push_back({v.first->StorageOffset(), v.first});
+  std::sort(frame.begin(), frame.end());
+  for (size_t i = 1; i < frame.size(); ++i) {
+    TacAddr const* a = frame[i - 1].second;
+    TacAddr const* b = frame[i].second;
+    if (frame[i - 1].first + a->mType.StorageSize() > frame[i].first) {
+      mFlowVars[a].tracked = false;
+      mFlowVars[b].tracked = false;
+    }
+  }
+  // Locality: every read in the block of a write before it.
+  for (auto& v : mFlowVars) {
+    FlowVar& f = v.second;
+    int written = -1;
+    for (int a : f.accesses) {
+      int b = mFlowBlock[size_t(a >> 1)];
+      if (a & 1) written = b;
+      else if (written != b) f.local = false;
+    }
+  }
+  mFlowValid = true;
+}
+
+CGIA32::FlowVar const* CGIA32::Flow(TacAddr const* v) const {
+  if (!mFlowValid || !IsVariable(v)) return nullptr;
+  auto it = mFlowVars.find(v);
+  return it == mFlowVars.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+// The first access of f at or after key (position * 2 for its reads,
+// + 1 for its writes).
+int NextAccess(std::vector<int> const& accesses, int key) {
+  auto it = std::lower_bound(accesses.begin(), accesses.end(), key);
+  return it == accesses.end() ? -1 : *it;
+}
+
+}  // namespace
+
+// Whether the first access of v at or after key is a read in the current
+// line's block; true for a variable the flow does not follow.
+bool CGIA32::ReadFrom(TacAddr const* v, int key) const {
+  FlowVar const* f = Flow(v);
+  if (!f || !f->tracked || !f->local || mLinePosition < 0 ||
+      size_t(mLinePosition) >= mFlowBlock.size())
+    return true;
+  int next = NextAccess(f->accesses, key);
+  if (next < 0 || (next & 1)) return false;
+  return mFlowBlock[size_t(next >> 1)] == mFlowBlock[size_t(mLinePosition)];
+}
+
+bool CGIA32::LiveAfter(TacAddr const* v) const {
+  // The current line's own write ends the value it held.
+  FlowVar const* f = Flow(v);
+  if (f && f->tracked && f->local && mLinePosition >= 0 &&
+      std::binary_search(f->accesses.begin(), f->accesses.end(), mLinePosition * 2 + 1))
+    return false;
+  return ReadFrom(v, mLinePosition * 2 + 1);
+}
+
+bool CGIA32::LiveNow(TacAddr const* v) const { return ReadFrom(v, mLinePosition * 2); }
+
+bool CGIA32::ReadLater(TacAddr const* v) const { return ReadFrom(v, (mLinePosition + 1) * 2); }
+
+bool CGIA32::Deferrable(TacAddr const* v) const {
+  if (!mOptions.mSkipDeadStores || !(mPlainLine || mResultMayWait) || mInProlog) return false;
+  FlowVar const* f = Flow(v);
+  return f && f->tracked && f->local;
+}
+
+TacLine const* CGIA32::NextLine(int ahead) const {
+  if (!mFlowValid || mLinePosition < 0) return nullptr;
+  size_t at = size_t(mLinePosition + ahead);
+  return at < mFlowLines.size() ? mFlowLines[at] : nullptr;
+}
+
+bool CGIA32::PlainLine(TacLine const& line) const {
+  switch (line.opcode) {
+    case TacOpcode::Store: case TacOpcode::Zero: case TacOpcode::Add: case TacOpcode::Sub:
+    case TacOpcode::Mul: case TacOpcode::Div: case TacOpcode::Mod: case TacOpcode::Neg:
+    case TacOpcode::BitAnd: case TacOpcode::BitOr: case TacOpcode::BitXor: case TacOpcode::BitNot:
+    case TacOpcode::BitShiftLeft: case TacOpcode::BitShiftRight: case TacOpcode::EQ:
+    case TacOpcode::NE: case TacOpcode::LT: case TacOpcode::LE: case TacOpcode::Cvt:
+    case TacOpcode::IfEQI: case TacOpcode::IfNEI: case TacOpcode::IfLTI: case TacOpcode::IfLTU:
+    case TacOpcode::Jump: case TacOpcode::Label: case TacOpcode::PutParam:
+    case TacOpcode::Baseref: case TacOpcode::Noop:
+      break;
+    default:
+      return false;
+  }
+  // Only 32-bit integer work stays free of calls and inner branches.
+  for (TacAddr const* v : {line.opA, line.opB, line.result}) {
+    if (v == nilTacAddr || v == nullptr) continue;
+    if (line.opcode == TacOpcode::Label || line.opcode == TacOpcode::Jump) continue;
+    if ((line.opcode >= TacOpcode::IfEQI && line.opcode <= TacOpcode::IfLTU) && v == line.result)
+      continue;
+    if (!IsGPRType(v->mType.GetMainType())) return false;
+  }
+  return true;
+}
+
+void CGIA32::WriteBack(int reg, TacAddr const* v) {
+  SimpleDataType type = v->mType.GetMainType();
+  MemOperand m;
+  int delta = type == kSInt16Type || type == kUInt16Type ? 3 : 2;
+  if (v->GetStorageClass() == kStaticDataStorage) {
+    LoadGlobal(v, delta);
+    m = MemOperand{kModIndirect, kEBP, 0};
+  } else {
+    m = At(kEBP, StackDisplacement(v));
+  }
+  if (IsByteType(type)) {
+    QX_ASSERT(RegMatchesScheme(reg, kSelect8BitGPR));
+    ia32_mov8_store(m.mod, reg, m.rm, m.disp);
+  } else if (type == kSInt16Type || type == kUInt16Type) {
+    ia32_mov16_store(m.mod, reg, m.rm, m.disp);
+  } else {
+    ia32_mov_store(m.mod, reg, m.rm, m.disp);
+  }
+}
+
+void CGIA32::SpillRegister(int reg, bool now) {
+  std::vector<TacAddr const*>& dirty = mDirty[reg];
+  for (TacAddr const* v : dirty)
+    if (now ? LiveNow(v) : LiveAfter(v)) WriteBack(reg, v);
+  dirty.clear();
+}
+
+void CGIA32::FlushDirty(bool now) {
+  for (int r = 0; r < kRegisterCount; ++r) {
+    std::vector<TacAddr const*>& dirty = mDirty[r];
+    for (size_t i = 0; i < dirty.size();) {
+      TacAddr const* v = dirty[i];
+      if (now ? LiveNow(v) : LiveAfter(v)) {
+        WriteBack(r, v);
+        dirty.erase(dirty.begin() + long(i));
+      } else if (!now && LiveNow(v)) {
+        ++i;  // an argument of this call: pushed from its register
+      } else {
+        dirty.erase(dirty.begin() + long(i));
+      }
+    }
+  }
+}
+
+bool CGIA32::PushesThenCalls(TacLine const& line) const {
+  switch (line.opcode) {
+    case TacOpcode::Call:
+    case TacOpcode::CallPtr:
+    case TacOpcode::CallPtrVarargs:
+    case TacOpcode::CallVirtual:
+      return true;
+    case TacOpcode::Intrinsic: {
+      // The yield and the stack check branch inside; they take no arguments.
+      int32_t n = line.opA->GetValue().uSInt32;
+      return n != kIntrinsicZORVYieldToQX && n != kIntrinsicRuntimeCheckStack;
+    }
+    default:
+      return false;
+  }
+}
+
+CGIA32::LoopHead CGIA32::KeepReloadable(bool locals) {
+  LoopHead head;
+  if (!locals) {
+    // At a loop head values go where calls leave them: EBX, ESI, EDI.
+    for (int r : {kEAX, kECX, kEDX}) {
+      if (!mRegisters[r].Valid() || LoopScheme() == kSelectAnyGPR) continue;
+      bool reloadable = false;
+      for (int i = 0; i < mRegisters[r].Count(); ++i) {
+        FlowVar const* f = Flow(mRegisters[r].Item(i));
+        if (f && f->tracked && !f->local) reloadable = true;
+      }
+      if (!reloadable) continue;
+      int to = EmptyRegister(LoopScheme());
+      ia32_mov(kModRegister, to, r);
+      for (int i = 0; i < mRegisters[r].Count(); ++i) mRegisters[to].Record(mRegisters[r].Item(i));
+      mDirty[r].clear();
+      mRegisters[r].Clear();
+    }
+  }
+  for (int r = 0; r < kRegisterCount; ++r) {
+    RegisterState& state = mRegisters[r];
+    TacAddr const* keep = nullptr;
+    for (int i = 0; i < state.Count() && !keep; ++i) {
+      TacAddr const* v = state.Item(i);
+      if (!IsWordType(v->mType.GetMainType())) continue;
+      if (v->IsConstant()) continue;  // cheaper made again than kept
+      FlowVar const* f = Flow(v);
+      if (!f || !f->tracked) continue;
+      bool dirty = std::find(mDirty[r].begin(), mDirty[r].end(), v) != mDirty[r].end();
+      if (f->local ? (locals && !dirty && LiveAfter(v)) : !dirty) keep = v;
+    }
+    mDirty[r].clear();
+    state.Clear();
+    if (keep) {
+      state.Record(keep);
+      head.expected[r] = keep;
+    }
+  }
+  for (auto& x : mXMMRegisters) x.Clear();
+  return head;
+}
+
+void CGIA32::Reconcile(LoopHead const& head, int registerMask) {
+  // From the register that holds the value where there is one, in an order
+  // that reads each register before it is overwritten; from memory (which
+  // holds every value a head keeps) for the rest and for cycles of moves.
+  int source[kRegisterCount];
+  int pending = 0;
+  for (int r = 0; r < kRegisterCount; ++r) {
+    source[r] = -1;
+    TacAddr const* v = head.expected[r];
+    if (!v || !((registerMask >> r) & 1) || mRegisters[r].Contains(v)) continue;
+    source[r] = kRegisterCount;  // memory
+    for (int s = 0; s < kRegisterCount; ++s)
+      if (s != r && mRegisters[s].Contains(v)) source[r] = s;
+    ++pending;
+  }
+  while (pending > 0) {
+    bool moved = false;
+    for (int r = 0; r < kRegisterCount; ++r) {
+      if (source[r] < 0 || source[r] == kRegisterCount) continue;
+      bool read = false;  // r is still the source of another pending move
+      for (int o = 0; o < kRegisterCount; ++o)
+        if (o != r && source[o] == r) read = true;
+      if (read) continue;
+      ia32_mov(kModRegister, r, source[r]);
+      source[r] = -1;
+      --pending;
+      moved = true;
+    }
+    if (moved) continue;
+    // Only cycles (or loads) are left: one register from memory breaks them.
+    for (int r = 0; r < kRegisterCount; ++r) {
+      if (source[r] < 0) continue;
+      bool read = false;
+      for (int o = 0; o < kRegisterCount; ++o)
+        if (o != r && source[o] == r) read = true;
+      if (read && source[r] != kRegisterCount) continue;
+      TacAddr const* v = head.expected[r];
+      if (read) {
+        // r must be read first: it feeds another move; move that one to memory.
+        continue;
+      }
+      if (v->GetStorageClass() == kStaticDataStorage) {
+        LoadGlobal(v, 2);
+        ia32_mov(kModIndirect, r, kEBP, 0);
+      } else {
+        int disp = StackDisplacement(v);
+        ia32_mov(ModDisp(disp), r, kEBP, disp);
+      }
+      source[r] = -1;
+      --pending;
+      moved = true;
+      break;
+    }
+    if (moved) continue;
+    // A cycle of register moves: load its first member from memory instead.
+    for (int r = 0; r < kRegisterCount; ++r)
+      if (source[r] >= 0 && source[r] != kRegisterCount) {
+        source[r] = kRegisterCount;
+        break;
+      }
+  }
+}
+
+void CGIA32::BranchTo(int condition, int32_t id) {
+  auto head = mLoopHeads.find(id);
+  bool reload = false;
+  if (head != mLoopHeads.end())
+    for (int r = 0; r < kRegisterCount; ++r)
+      if (head->second.expected[r] && !mRegisters[r].Contains(head->second.expected[r])) reload = true;
+  if (!reload) {
+    if (condition < 0) ia32_jmp_rel(FindLabel(id, 1));
+    else Jcc32(condition, FindLabel(id, 2));
+    return;
+  }
+  int skip = -1;
+  if (condition >= 0) {
+    ia32_WriteOpcode(0x70 | NegateCondition(condition), 0);
+    skip = int(CodeBufferLength());
+  }
+  Reconcile(head->second, 0xFF);
+  ia32_jmp_rel(FindLabel(id, 1));
+  if (skip >= 0) LandShortBranch(skip);
+}
+
+bool CGIA32::HoldsValuable(int reg, TacAddr const* overwritten) const {
+  RegisterState const& state = mRegisters[reg];
+  for (int i = 0; i < state.Count(); ++i) {
+    TacAddr const* v = state.Item(i);
+    if (v->IsConstant() || v == overwritten) continue;
+    FlowVar const* f = Flow(v);
+    if (!f || !f->tracked || !f->local || LiveAfter(v)) return true;
+  }
+  return false;
+}
+
+int CGIA32::EmptyRegister(int scheme) const {
+  for (int r = 0; r < kRegisterCount; ++r)
+    if (RegMatchesScheme(r, scheme) && !mRegisters[r].Valid()) return r;
+  return kNoRegister;
+}
+
+void CGIA32::Keep(int reg, int avoid) {
+  if (!mOptions.mLoopRegisters || !mFlowValid || !HoldsValuable(reg, nullptr)) return;
+  int to = EmptyRegister(kSelectAnyGPR & ~avoid & ~(1 << reg));
+  if (to == kNoRegister) return;
+  ia32_mov(kModRegister, to, reg);
+  RegisterState& from = mRegisters[reg];
+  for (int i = 0; i < from.Count(); ++i) mRegisters[to].Record(from.Item(i));
+  mDirty[to] = mDirty[reg];
+  mDirty[reg].clear();
+  from.Clear();
+}
+
+void CGIA32::Preload(int32_t id) {
+  FlowLabel const& label = mFlowLabels[id];
+  int end = label.position;
+  for (size_t i = size_t(label.position) + 1; i < mFlowLines.size(); ++i) {
+    TacLine const* line = mFlowLines[i];
+    if ((line->opcode == TacOpcode::Jump || (line->opcode >= TacOpcode::IfEQI &&
+                                             line->opcode <= TacOpcode::IfLTU)) &&
+        line->result->IsConstant() && line->result->GetValue().uSInt32 == id)
+      end = int(i);
+  }
+  // The words the loop reads that memory holds at its head, first met first.
+  int loaded = 0;
+  for (int i = label.position + 1; i <= end && loaded < kPreloads; ++i) {
+    TacLine const* line = mFlowLines[size_t(i)];
+    for (TacAddr const* v : {line->opA, line->opB}) {
+      if (!IsVariable(v) || !IsWordType(v->mType.GetMainType())) continue;
+      if (line->opcode == TacOpcode::Label || line->opcode == TacOpcode::Jump) continue;
+      FlowVar const* f = Flow(v);
+      int reg;
+      if (!f || !f->tracked || f->local || LocateLoadedAddr(v, kSelectAnyGPR, &reg)) continue;
+      if (EmptyRegister(kSelectAnyGPR) == kNoRegister) return;
+      // Where calls in the loop (the yield's among them) leave it.
+      LoadTacAddr(v, LoopScheme());
+      ++loaded;
+    }
+  }
+}
+
+int CGIA32::WorkRegister(int reg, TacAddr const* result, int avoid) {
+  if (!mOptions.mLoopRegisters || !mFlowValid) return reg;
+  // x = x op y arrives as t = x op y, then Store t -> x: x's old value ends.
+  TacLine const* next = NextLine();
+  TacAddr const* overwritten = nullptr;
+  if (next && next->opcode == TacOpcode::Store && next->opA == result) overwritten = next->result;
+  if (!HoldsValuable(reg, overwritten)) return reg;
+  int to = EmptyRegister(kSelectAnyGPR & ~avoid & ~(1 << reg));
+  if (to == kNoRegister) return reg;
+  ia32_mov(kModRegister, to, reg);
+  TouchRegister(to);
+  return to;
+}
+
+int CGIA32::LoopScheme() const {
+  int scheme = 0;
+  for (int r : {kEBX, kESI, kEDI})
+    if (!mRegisters[r].Valid()) scheme |= 1 << r;
+  return scheme ? scheme : kSelectAnyGPR;
+}
