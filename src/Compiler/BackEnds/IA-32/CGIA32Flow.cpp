@@ -279,14 +279,8 @@ bool CGIA32::PlainLine(TacLine const& line) const {
 
 void CGIA32::WriteBack(int reg, TacAddr const* v) {
   SimpleDataType type = v->mType.GetMainType();
-  MemOperand m;
-  int delta = type == kSInt16Type || type == kUInt16Type ? 3 : 2;
-  if (v->GetStorageClass() == kStaticDataStorage) {
-    LoadGlobal(v, delta);
-    m = MemOperand{kModIndirect, kEBP, 0};
-  } else {
-    m = At(kEBP, StackDisplacement(v));
-  }
+  MemOperand m = v->GetStorageClass() == kStaticDataStorage ? MemOperand{kModIndirect, kEBP, 0, v}
+                                                             : At(kEBP, StackDisplacement(v));
   if (IsByteType(type)) {
     QX_ASSERT(RegMatchesScheme(reg, kSelect8BitGPR));
     ia32_mov8_store(m.mod, reg, m.rm, m.disp);
@@ -295,6 +289,7 @@ void CGIA32::WriteBack(int reg, TacAddr const* v) {
   } else {
     ia32_mov_store(m.mod, reg, m.rm, m.disp);
   }
+  FixUp(m);
 }
 
 void CGIA32::SpillRegister(int reg, bool now) {
@@ -422,8 +417,8 @@ void CGIA32::Reconcile(LoopHead const& head, int registerMask) {
         continue;
       }
       if (v->GetStorageClass() == kStaticDataStorage) {
-        LoadGlobal(v, 2);
         ia32_mov(kModIndirect, r, kEBP, 0);
+        GlobalInDisplacement(v);
       } else {
         int disp = StackDisplacement(v);
         ia32_mov(ModDisp(disp), r, kEBP, disp);

@@ -23,9 +23,9 @@ void CGIA32::LandShortBranch(int from) {
 }
 
 void CGIA32::CountDownRunWord() {
-  // dec dword [countdown]: the absolute address goes after FF and ModRM.
-  MarkImport(Import::kImportCodeAddress, string(kRunYieldCountdownName), 2);
+  // dec dword [countdown], the countdown's address in the displacement.
   ia32_dec(kModIndirect, kEBP, 0);
+  MarkDisplacement(Import::kImportCodeAddress, string(kRunYieldCountdownName));
 }
 
 void CGIA32::InlineYield() {
@@ -50,9 +50,9 @@ void CGIA32::InlineYield() {
 }
 
 void CGIA32::InlineStackCheck() {
-  // cmp esp, [bound]: the absolute address goes after 3B and ModRM.
-  MarkImport(Import::kImportCodeAddress, string(kRunStackBoundName), 2);
+  // cmp esp, [bound], the bound's address in the displacement.
   ia32_cmp(kModIndirect, kESP, kEBP, 0);
+  MarkDisplacement(Import::kImportCodeAddress, string(kRunStackBoundName));
   int below = ShortBranchForward(&IA32OpWriter::ia32_jb8);
   CountDownRunWord();
   int over = ShortBranchForward(&IA32OpWriter::ia32_jg8);
