@@ -68,6 +68,7 @@ int SwapCondition(int condition);
 constexpr int kSelectAnyGPR = 0xCF;          // EAX ECX EDX EBX ESI EDI
 constexpr int kSelect8BitGPR = 0x0F;         // the registers with byte forms
 constexpr int kSelectFunctionResult = 0x01;  // EAX
+constexpr int kSelectCallerSaved = 0x07;     // EAX ECX EDX: what a call may change
 constexpr int kSelectAnyXMM = -1;
 
 // The scheme that allows one register.

@@ -144,7 +144,7 @@ void CGIA32::Binop32(TacLine const& line, int op) {
   int a = LoadTacAddr(opA, kSelectAnyGPR);
   int b = LoadTacAddr(opB, SchemeExclude(a, kSelectAnyGPR));
   mOperandsRead = true;
-  a = WorkRegister(a, line.result, 1 << b);
+  a = WorkRegister(a, line.result, SchemeOf(b));
   TouchRegister(a);
   RegisterForm form = FormsOf(op).int32;
   QX_ASSERT(form);
@@ -252,8 +252,8 @@ void CGIA32::DivMod32(TacLine const& line, bool remainder, bool isSigned) {
   int b = LoadTacAddr(line.opB, SchemeExclude2(kEAX, kEDX, kSelectAnyGPR));
   QX_ASSERT(a == kEAX);
   mOperandsRead = true;
-  Keep(kEAX, (1 << b) | (1 << kEDX));
-  Keep(kEDX, (1 << b) | (1 << kEAX));
+  Keep(kEAX, SchemeOf(b) | SchemeOf(kEDX));
+  Keep(kEDX, SchemeOf(b) | SchemeOf(kEAX));
   TouchRegister(kEAX);
   TouchRegister(b);
   TouchRegister(kEDX);

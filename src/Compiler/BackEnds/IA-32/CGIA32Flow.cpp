@@ -478,7 +478,7 @@ int CGIA32::EmptyRegister(int scheme) const {
 
 void CGIA32::Keep(int reg, int avoid) {
   if (!mOptions.mLoopRegisters || !mFlowValid || !HoldsValuable(reg, nullptr)) return;
-  int to = EmptyRegister(kSelectAnyGPR & ~avoid & ~(1 << reg));
+  int to = EmptyRegister(kSelectAnyGPR & ~avoid & ~SchemeOf(reg));
   if (to == kNoRegister) return;
   ia32_mov(kModRegister, to, reg);
   RegisterState& from = mRegisters[reg];
@@ -523,7 +523,7 @@ int CGIA32::WorkRegister(int reg, TacAddr const* result, int avoid) {
   TacAddr const* overwritten = nullptr;
   if (next && next->opcode == TacOpcode::Store && next->opA == result) overwritten = next->result;
   if (!HoldsValuable(reg, overwritten)) return reg;
-  int to = EmptyRegister(kSelectAnyGPR & ~avoid & ~(1 << reg));
+  int to = EmptyRegister(kSelectAnyGPR & ~avoid & ~SchemeOf(reg));
   if (to == kNoRegister) return reg;
   ia32_mov(kModRegister, to, reg);
   TouchRegister(to);
@@ -533,6 +533,6 @@ int CGIA32::WorkRegister(int reg, TacAddr const* result, int avoid) {
 int CGIA32::LoopScheme() const {
   int scheme = 0;
   for (int r : {kEBX, kESI, kEDI})
-    if (!mRegisters[r].Valid()) scheme |= 1 << r;
+    if (!mRegisters[r].Valid()) scheme |= SchemeOf(r);
   return scheme ? scheme : kSelectAnyGPR;
 }

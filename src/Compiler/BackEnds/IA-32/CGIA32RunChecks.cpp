@@ -37,7 +37,7 @@ void CGIA32::InlineYield() {
     // which holds every value they keep (written back before the line).
     LoopHead kept = KeepReloadable(true);
     CallIntrinsic(kIntrinsicZORVYieldToQX, nilTacAddr);
-    Reconcile(kept, (1 << kEAX) | (1 << kECX) | (1 << kEDX));
+    Reconcile(kept, kSelectCallerSaved);
     LandShortBranch(over);
     for (int r = 0; r < kRegisterCount; ++r)
       if (kept.expected[r]) mRegisters[r].Record(kept.expected[r]);
