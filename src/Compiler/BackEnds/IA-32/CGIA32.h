@@ -438,7 +438,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
 
   CGIA32Options mOptions;
   LocalSymbolTable* mLocals = nullptr;
-  SimpleVector<LabelPosition> mLabelPositions;
+  // Placed labels by id: a long function has tens of thousands.
+  std::unordered_map<int32_t, uint32_t> mLabelPositions;
   SimpleVector<LabelPosition> mPendingLabelRefs;
   TacAddr const* mObjectBase;
   uint32_t mObjectBaseOffset = 0;
