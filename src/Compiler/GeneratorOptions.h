@@ -43,6 +43,10 @@ struct CGIA32Options {
   // The normal path of a default handler with nothing between its landing
   // point and its test jumps past the test (its variable is 0 there).
   uint8_t mBypassDefaultHandlers = 1;
+  // Frame variables whose values never cross a label share frame slots
+  // with those never wanted at the same time, and the frame holds only the
+  // variables the function names (off: each at the offset its table gave).
+  uint8_t mReuseFrameSlots = 1;
 
   // Every improvement on or off at once.
   void SetImprovements(bool on) {
@@ -57,6 +61,7 @@ struct CGIA32Options {
     mImmediateOperands = v;
     mLoopRegisters = v;
     mBypassDefaultHandlers = v;
+    mReuseFrameSlots = v;
   }
 };
 

@@ -59,7 +59,10 @@ CodeGenerator* MakeCodeGenerator(Compiler const& compiler) {
   }
   if (compiler.mCodeType != Compiler::kCodeTypeIA32) return nullptr;
   CGIA32* generator = new CGIA32();
-  generator->Configure(compiler.mIA32Options, compiler.mIntrinsicNames);
+  CGIA32Options options = compiler.mIA32Options;
+  // A debugger finds variables at the offsets their tables gave them.
+  if (compiler.mDebugData) options.mReuseFrameSlots = 0;
+  generator->Configure(options, compiler.mIntrinsicNames);
   return generator;
 }
 

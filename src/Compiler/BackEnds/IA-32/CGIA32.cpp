@@ -77,6 +77,7 @@ void CGIA32::BeginFunction(string name) {
     first = mSource->mFirst;
   bool mainBody = name.CompareWithCase(string(kMainBodyFunctionName)) == 0;
   AnalyseFunction(first, mainBody);
+  LayOutFrame();
 }
 
 // ---- register cache ----

@@ -13,7 +13,8 @@
 // (arithmetic, logic, shifts), CGIA32Conversions.cpp (Cvt),
 // CGIA32RunChecks.cpp (the yield and the stack check inline),
 // CGIA32Survey.cpp (what the whole TAC tells before the first line),
-// CGIA32KnownNil.cpp (variables known to be Nil), CGIA32Immediates.cpp
+// CGIA32KnownNil.cpp (variables known to be Nil), CGIA32FrameSlots.cpp
+// (where frame variables live, sharing slots), CGIA32Immediates.cpp
 // (conditions, immediates, constant divisors), CGIA32Flow.cpp (what the
 // function's lines read and write: dead stores, values kept in registers,
 // loop heads).
@@ -393,7 +394,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
     return (disp >= -128 && disp <= 127) ? kModDisp8 : kModDisp32;
   }
   static MemOperand At(int base, int disp) { return MemOperand{ModDisp(disp), base, disp}; }
-  static int StackDisplacement(TacAddr const* var);
+  // var's displacement from EBP: below EBP by its frame offset and size.
+  int StackDisplacement(TacAddr const* var) const;
   // The operand of var; an object field loads mObjectBase with the scheme.
   MemOperand VariableOperand(TacAddr const* var, int baseScheme, int extra = 0);
   // The operand of a float variable for the x87 loads and stores; a static
@@ -411,6 +413,16 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
 
   // --- frames (CGIA32Frames.cpp)
   unsigned int StoredESPOffset() const;
+  // Bytes of the locals: the laid-out frame's, else the table's.
+  unsigned int LocalBytes() const;
+
+  // --- frame slots (CGIA32FrameSlots.cpp)
+  // After the flow: the frame offset of each frame variable the function
+  // names, with the slots of tracked locals shared (nothing with the
+  // improvement off or without a flow: the table's offsets hold).
+  void LayOutFrame();
+  // var's offset in the frame as laid out.
+  unsigned int FrameOffset(TacAddr const* var) const;
 
   // --- pointer access (CGIA32Memory.cpp)
   // The offset of a Peek or Poke: none, a constant displacement, or a
@@ -449,6 +461,7 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   SimpleVector<TacAddr const*> mArguments;
   SimpleVector<TacAddr const*> mParameters;
   uint32_t mCallingConvention = 0;  // 0 cdecl, 1 stdcall
+  uint32_t mEnterLine = 0;          // the open function's Enter line
   // Survey: the functions the module defines, by link name: whether each
   // returns a Single or Double.
   StringMap<bool> mModuleFunctions;
@@ -478,4 +491,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   bool mInProlog = false;
   bool mResultMayWait = false;  // a call's result may stay in its register
   TacLine const* mFusedBranch = nullptr;  // the branch a comparison already made
+  // The frame as laid out for the function being generated.
+  bool mFrameLaidOut = false;
+  unsigned int mFrameBytes = 0;
+  std::unordered_map<TacAddr const*, unsigned int> mFrameOffsets;
 };

@@ -8,8 +8,8 @@
 #include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
-int CGIA32::StackDisplacement(TacAddr const* var) {
-  return -int(var->StorageOffset() + var->mType.StorageSize());
+int CGIA32::StackDisplacement(TacAddr const* var) const {
+  return -int(FrameOffset(var) + var->mType.StorageSize());
 }
 
 CGIA32::MemOperand CGIA32::VariableOperand(TacAddr const* var, int baseScheme, int extra) {
