@@ -66,6 +66,10 @@ class LocalSymbolTable {
 
   // Bytes of stack frame given out (method tables only; 0 elsewhere).
   virtual unsigned long GetTotalStorage() const { return 0; }
+  // Of those, the bytes of expression temporaries, which the code generator
+  // may lay out sharing slots; NoteTemporary counts one in the method's table.
+  virtual unsigned long GetTemporaryStorage() const { return 0; }
+  virtual void NoteTemporary(unsigned long bytes) { (void)bytes; }
   // Static makes new variables static data; Normal returns to the kind's own.
   virtual void StaticStorageMode();
   virtual void NormalStorageMode();
@@ -138,10 +142,13 @@ class MethodSymbolTable : public LocalSymbolTable {
   explicit MethodSymbolTable(MethodSymbol* method);
   void PrepareVariable(VariableSymbol* variable) override;
   unsigned long GetTotalStorage() const override { return mFrameSize; }
+  unsigned long GetTemporaryStorage() const override { return mTemporaryBytes; }
+  void NoteTemporary(unsigned long bytes) override { mTemporaryBytes += bytes; }
   void NormalStorageMode() override { mStorageMode = kStackDataStorage; }
   bool IsMethodTable() const override { return true; }
 
   uint32_t mFrameSize;
+  unsigned long mTemporaryBytes = 0;
 };
 
 class ObjectSymbolTable : public LocalSymbolTable {
