@@ -65,6 +65,10 @@ struct CGIA32Options {
   // An element of a one-dimensional Double or Integer array is read and
   // written inline behind a guard on the array's operation table.
   uint8_t mInlineElements = 1;
+  // Frame variables whose values never cross a label share frame slots
+  // with those never wanted at the same time, and the frame holds only the
+  // variables the function names (off: each at the offset its table gave).
+  uint8_t mReuseFrameSlots = 1;
 
   // Every improvement on or off at once.
   void SetImprovements(bool on) {
@@ -86,6 +90,7 @@ struct CGIA32Options {
     mStackCheckWaits = v;
     mInlineCounts = v;
     mInlineElements = v;
+    mReuseFrameSlots = v;
   }
 };
 

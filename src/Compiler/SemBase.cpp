@@ -281,6 +281,8 @@ SemBase* SemCode::NewTemp(IRDataType const& type, SourceLocation const* location
   QX_ASSERT(gContext);
   VariableSymbol* variable = gContext->mSymbols->AddVariable(name, type);
   variable->HideFromUser();
+  if (variable->GetStorageClass() == kStackDataStorage)
+    gContext->mSymbols->Root()->NoteTemporary(type.StorageSize());
   mTemporaries.push_back(variable);
   return SemValue::New(variable->GetAddr(), location);
 }

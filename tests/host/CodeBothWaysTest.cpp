@@ -4,12 +4,13 @@
 // run-time errors and end the same way. The corpus: the tests' and the
 // examples' .qxs scripts and the script snippets of the tests' sources (as
 // the fuzzers' seeds are made). Each run is a forked child, since a script
-// may loop forever (it is let go past a budget of run time, seen at the
+// may loop forever (it is let go past a budget of processor time, seen at the
 // host's yields) or a fault may end the process; how the child ends is part
 // of what is compared. The corpus is split into shards that run apart.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 
 #include "Compiler/compiler.h"
 #include "Plugin/QXScript.h"
-#include "Universal/YieldPacer.h"
 #include "host/HostObjects.h"
 #include "host/HostResolver.h"
 #include "host/HostStrings.h"
@@ -69,6 +69,14 @@ void StartHost() {
 }
 
 uint64_t sRunStart = 0;
+
+// The child's processor time: a loaded machine slows a run down but does not
+// make it use more of it, so a budget of it stays fair.
+uint64_t ChildNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
 int sFd = -1;
 
 void Emit(std::string const& text) {
@@ -87,7 +95,7 @@ void Line(std::string const& text) {
 void Report(std::string const& text) { Line("report " + text); }
 
 void CheckRunTime() {
-  if (MonotonicNanoseconds() - sRunStart <= kRunBudgetNs) return;
+  if (ChildNanoseconds() - sRunStart <= kRunBudgetNs) return;
   Emit("runaway\n");
   _exit(0);
 }
@@ -121,7 +129,7 @@ void CheckRunTime() {
   HostUnlockObject(context);
   if (!accepted) Line("refused " + why);
   HostSetYieldHook(&CheckRunTime);
-  sRunStart = MonotonicNanoseconds();
+  sRunStart = ChildNanoseconds();
   int state = session.Run();
   HostSetYieldHook(nullptr);
   Line("state " + std::to_string(state));

@@ -1,7 +1,7 @@
 // CodeGenerator: the processor-independent half of a back end. It walks the
 // TAC of one compile with progress and cancellation, dispatches each line to
 // one tac_ operation per opcode, makes and finishes function blocks, keeps
-// the pending fix-ups of the open function (at most 32768; error 135 beyond),
+// the pending fix-ups of the open function (error 135 beyond kMaxPendingImports),
 // reports compile errors to the delegate and answers the operand type
 // categories. A processor's generator derives from it and supplies the
 // operations. Also LabelPosition, shared by the generators' label lists.
@@ -40,7 +40,11 @@ struct LabelPosition {
 
 class CodeGenerator {
  public:
-  static constexpr unsigned int kMaxPendingImports = 32768;
+  // Nothing downstream bounds a function's fix-ups (their offsets are 32
+  // bits, the function block's list grows); the bound only keeps one
+  // function's list from growing without end. A main body takes a few per
+  // line: 50,000 lines need some 200,000.
+  static constexpr unsigned int kMaxPendingImports = 1u << 20;
   // Link name of the main program body (whose TAC has no Enter).
   static constexpr char const* kMainBodyFunctionName = "% main";
 
@@ -116,7 +120,7 @@ class CodeGenerator {
   bool MainBodyUntouched();
 
   // Records a pending fix-up at CodeBufferLength() + delta; error 135 when
-  // 32768 are already pending.
+  // kMaxPendingImports are already pending.
   void MarkImport(Import::Type type, string name, string library, int delta);
   void MarkImport(Import::Type type, string name, int delta);
   // The same at a code offset already written.

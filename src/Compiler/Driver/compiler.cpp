@@ -61,6 +61,8 @@ CodeGenerator* MakeCodeGenerator(Compiler const& compiler) {
   if (compiler.mCodeType != Compiler::kCodeTypeIA32) return nullptr;
   CGIA32* generator = new CGIA32();
   CGIA32Options options = compiler.mIA32Options;
+  // A debugger finds variables at the offsets their tables gave them.
+  if (compiler.mDebugData) options.mReuseFrameSlots = 0;
   if (compiler.mDebugData) options.mParametersInPlace = 0;
   generator->Configure(options, compiler.mIntrinsicNames);
   return generator;

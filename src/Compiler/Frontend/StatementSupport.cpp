@@ -4,6 +4,8 @@
 // sits below the translators.
 #include "Compiler/Frontend/Parser.h"
 
+#include <algorithm>
+
 #include "Compiler/BackEnds/codegenerator.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
@@ -48,7 +50,10 @@ LocalSymbolTable* MainFrameTable() {
 
 void CheckStackSteps(LocalSymbolTable* frame, SemBase* code, SourceLocation const& location) {
   QX_ASSERT(frame && code && code->Code());
-  if (frame->GetTotalStorage() > kMaxStackStepBytes) ReportStackStep(frame->GetTotalStorage(), location);
+  // Temporaries may share slots in the code; the generator checks the
+  // frame it lays out.
+  unsigned long named = frame->GetTotalStorage() - std::min(frame->GetTotalStorage(), frame->GetTemporaryStorage());
+  if (named > kMaxStackStepBytes) ReportStackStep(named, location);
   unsigned long pushed = 0;
   bool reported = false;
   TacBlockIterator it(code->Code());

@@ -16,6 +16,13 @@
 #include "Compiler/SymbolTable/SymbolTable.h"
 #include "Universal/SimpleVector.h"
 
+// The largest frame, and the most argument bytes one call may push: the
+// stack check at a method's entry keeps a margin far above it, so no single
+// step moves the stack past what was checked. The translators check the
+// frame's named variables and the calls' arguments, the code generator the
+// frame it lays out.
+constexpr unsigned long kMaxStackStepBytes = 64 * 1024;
+
 
 class VariableSymbol : public Symbol {
  public:
@@ -66,6 +73,10 @@ class LocalSymbolTable {
 
   // Bytes of stack frame given out (method tables only; 0 elsewhere).
   virtual unsigned long GetTotalStorage() const { return 0; }
+  // Of those, the bytes of expression temporaries, which the code generator
+  // may lay out sharing slots; NoteTemporary counts one in the method's table.
+  virtual unsigned long GetTemporaryStorage() const { return 0; }
+  virtual void NoteTemporary(unsigned long bytes) { (void)bytes; }
   // Static makes new variables static data; Normal returns to the kind's own.
   virtual void StaticStorageMode();
   virtual void NormalStorageMode();
@@ -138,10 +149,13 @@ class MethodSymbolTable : public LocalSymbolTable {
   explicit MethodSymbolTable(MethodSymbol* method);
   void PrepareVariable(VariableSymbol* variable) override;
   unsigned long GetTotalStorage() const override { return mFrameSize; }
+  unsigned long GetTemporaryStorage() const override { return mTemporaryBytes; }
+  void NoteTemporary(unsigned long bytes) override { mTemporaryBytes += bytes; }
   void NormalStorageMode() override { mStorageMode = kStackDataStorage; }
   bool IsMethodTable() const override { return true; }
 
   uint32_t mFrameSize;
+  unsigned long mTemporaryBytes = 0;
 };
 
 class ObjectSymbolTable : public LocalSymbolTable {

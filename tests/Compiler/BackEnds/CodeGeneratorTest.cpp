@@ -262,11 +262,11 @@ TEST_F(CodeGeneratorTest, CancelAfterTheFirstLineCompilesExactlyOneLine) {
   EXPECT_EQ(0u, gen.PendingImportCount());  // nothing held past the cancel
 }
 
-TEST_F(CodeGeneratorTest, The32769thPendingFixupIsError135AndStopsAfterItsLine) {
+TEST_F(CodeGeneratorTest, AFixupBeyondTheBoundIsError135AndStopsAfterItsLine) {
   gen.SetDelegate(&delegate);
   Add(TacOpcode::Enter, Text("M.F"));
-  Add(TacOpcode::Intrinsic, Int(32767));
-  Add(TacOpcode::Intrinsic, Int(1));  // the 32768th still fits
+  Add(TacOpcode::Intrinsic, Int(long(CodeGenerator::kMaxPendingImports) - 1));
+  Add(TacOpcode::Intrinsic, Int(1));  // the last one still fits
   Add(TacOpcode::Intrinsic, Int(2));  // two more: each is reported
   Add(TacOpcode::Noop);
   Add(TacOpcode::Leave);

@@ -59,7 +59,7 @@ void CGIA32::CompileLineBefore(TacLine const& line) {
 
 void CGIA32::BeginFunction(string name) {
   NewFunction(name);
-  mLabelPositions.deleteAll();
+  mLabelPositions.clear();
   mPendingLabelRefs.deleteAll();
   mParameters.deleteAll();
   mArguments.deleteAll();
@@ -83,6 +83,7 @@ void CGIA32::BeginFunction(string name) {
   AnalyseFunction(first, mainBody);
   FindBorrowedReceivers(first, mainBody);
   FindParameterHomes(first);
+  LayOutFrame();
 }
 
 // ---- register cache ----

@@ -13,7 +13,8 @@
 // (arithmetic, logic, shifts), CGIA32Conversions.cpp (Cvt),
 // CGIA32RunChecks.cpp (the yield and the stack check inline),
 // CGIA32Survey.cpp (what the whole TAC tells before the first line),
-// CGIA32KnownNil.cpp (variables known to be Nil), CGIA32Immediates.cpp
+// CGIA32KnownNil.cpp (variables known to be Nil), CGIA32FrameSlots.cpp
+// (where frame variables live, sharing slots), CGIA32Immediates.cpp
 // (conditions, immediates, constant divisors), CGIA32Flow.cpp (what the
 // function's lines read and write: dead stores, values kept in registers,
 // loop heads).
@@ -472,6 +473,16 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
 
   // --- frames (CGIA32Frames.cpp)
   unsigned int StoredESPOffset() const;
+  // Bytes of the locals: the laid-out frame's, else the table's.
+  unsigned int LocalBytes() const;
+
+  // --- frame slots (CGIA32FrameSlots.cpp)
+  // After the flow: the frame offset of each frame variable the function
+  // names, with the slots of tracked locals shared (nothing with the
+  // improvement off or without a flow: the table's offsets hold).
+  void LayOutFrame();
+  // var's offset in the frame as laid out.
+  unsigned int FrameOffset(TacAddr const* var) const;
 
   // --- pointer access (CGIA32Memory.cpp)
   // The offset of a Peek or Poke: none, a constant displacement, or a
@@ -502,7 +513,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
 
   CGIA32Options mOptions;
   LocalSymbolTable* mLocals = nullptr;
-  SimpleVector<LabelPosition> mLabelPositions;
+  // Placed labels by id: a long function has tens of thousands.
+  std::unordered_map<int32_t, uint32_t> mLabelPositions;
   SimpleVector<LabelPosition> mPendingLabelRefs;
   TacAddr const* mObjectBase;
   uint32_t mObjectBaseOffset = 0;
@@ -512,6 +524,7 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   SimpleVector<TacAddr const*> mArguments;
   SimpleVector<TacAddr const*> mParameters;
   uint32_t mCallingConvention = 0;  // 0 cdecl, 1 stdcall
+  uint32_t mEnterLine = 0;          // the open function's Enter line
   // Survey: the functions the module defines, by link name: whether each
   // returns a Single or Double.
   StringMap<bool> mModuleFunctions;
@@ -552,4 +565,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   std::vector<Receiver> mReceivers;
   std::unordered_set<TacLine const*> mLocksLeftOut;
   std::unordered_set<TacLine const*> mReleasesCleared;
+  // The frame as laid out for the function being generated.
+  bool mFrameLaidOut = false;
+  unsigned int mFrameBytes = 0;
+  std::unordered_map<TacAddr const*, unsigned int> mFrameOffsets;
 };

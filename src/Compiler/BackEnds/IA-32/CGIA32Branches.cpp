@@ -24,10 +24,8 @@ int32_t LabelId(TacAddr const* label) {
 int CGIA32::FindLabel(int32_t id, int delta) {
   QX_ASSERT(mFunc);
   uint32_t length = mFunc->Length();
-  for (unsigned long i = 0; i < mLabelPositions.size(); ++i) {
-    if (mLabelPositions[i].mLabel == id)
-      return int(mLabelPositions[i].mOffset - (length + delta + 4));
-  }
+  auto placed = mLabelPositions.find(id);
+  if (placed != mLabelPositions.end()) return int(placed->second - (length + delta + 4));
   LabelPosition pending;
   pending.mLabel = id;
   pending.mOffset = length + delta;
@@ -51,10 +49,7 @@ void CGIA32::tac_Label(TacLine const& line) {
     InvalidateRegisters();
   }
   uint32_t here = mFunc->Length();
-  LabelPosition placed;
-  placed.mLabel = id;
-  placed.mOffset = here;
-  mLabelPositions.push_back(placed);
+  mLabelPositions.emplace(id, here);  // a label placed again keeps its first place
   unsigned long i = 0;
   while (i < mPendingLabelRefs.size()) {
     LabelPosition ref = mPendingLabelRefs[i];

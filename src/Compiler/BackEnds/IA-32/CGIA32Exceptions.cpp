@@ -58,8 +58,9 @@ void CGIA32::tac_HandleException(TacLine const& line) {
     if (slot < INT16_MIN) {
       // The block's field is 16 bits; a truncated offset would make the
       // runtime store the exception over some other part of the frame.
-      unsigned long locals = mLocals ? mLocals->GetTotalStorage()
-                                     : line.opA->StorageOffset() + line.opA->mType.StorageSize();
+      unsigned long locals = mLocals || mFrameLaidOut
+                                 ? LocalBytes()
+                                 : line.opA->StorageOffset() + line.opA->mType.StorageSize();
       SimpleVector<string> parameters;
       parameters.push_back(Decimal(locals / 1024));
       parameters.push_back(string("32"));

@@ -53,7 +53,8 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   mLoopHeads.clear();
   for (auto& d : mDirty) d.clear();
   mFusedBranch = nullptr;
-  bool wanted = mOptions.mSkipDeadStores || mOptions.mFuseCompareBranch || mOptions.mLoopRegisters;
+  bool wanted = mOptions.mSkipDeadStores || mOptions.mFuseCompareBranch || mOptions.mLoopRegisters ||
+                mOptions.mReuseFrameSlots;
   if (!wanted || !first) return;
   if (first->opcode == TacOpcode::Enter) first = first->next;
 

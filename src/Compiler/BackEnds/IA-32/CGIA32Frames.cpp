@@ -11,15 +11,20 @@
 #include <vector>
 
 #include "Compiler/BackEnds/OperandTypes.h"
+#include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Universal/assertToDebugStr.h"
 
-unsigned int CGIA32::StoredESPOffset() const {
-  return unsigned(mLocals ? mLocals->GetTotalStorage() : 0) + 4;
+unsigned int CGIA32::LocalBytes() const {
+  if (mFrameLaidOut) return mFrameBytes;
+  return unsigned(mLocals ? mLocals->GetTotalStorage() : 0);
 }
+
+unsigned int CGIA32::StoredESPOffset() const { return LocalBytes() + 4; }
 
 void CGIA32::tac_Enter(TacLine const& line) {
   QX_ASSERT(!mLocals);
   mLocals = EnterFunction(line);
+  mEnterLine = line.lineNumber;
 }
 
 void CGIA32::tac_GetParam(TacLine const& line) {
@@ -37,6 +42,17 @@ void CGIA32::tac_Pragma(TacLine const& line) {
 void CGIA32::tac_Stop(TacLine const& line) { tac_Leave(line); }
 
 void CGIA32::tac_Leave(TacLine const& line) {
+  // The stack check at the entry keeps a margin for one frame this large.
+  // Reported where the translators report a frame's named variables: at
+  // the method's line (TAC counts lines from 0), for the main body at none.
+  if (LocalBytes() > kMaxStackStepBytes) {
+    SimpleVector<string> parameters;
+    parameters.push_back(ultoa(long(LocalBytes() / 1024)));
+    parameters.push_back(ultoa(long(kMaxStackStepBytes / 1024)));
+    bool mainBody = mFunc->mName.CompareWithCase(string(kMainBodyFunctionName)) == 0;
+    mLocation = mainBody ? SourceLocation() : SourceLocation(mEnterLine + 1, -1, mEnterLine + 1, -1);
+    Error(kStackOffsetOutOfRange, parameters);
+  }
   FunctionBlock* body = mFunc;
   QX_ASSERT(body);
   mStackReloadsOpen = false;

@@ -5,10 +5,17 @@
 // at any line that writes it, at a label or a handler entry (control comes
 // from elsewhere), and at a call for every variable a callee could write (a
 // static one, except the main body's own; one whose address was taken).
+// The facts are few at a time: a long run without labels (a main body of
+// thousands of initialised globals) keeps the newest, so each test stays
+// short.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
 
 namespace {
+
+// The facts are searched one by one: a long straight run of releases keeps
+// the newest (forgetting one only costs a test at run time).
+constexpr unsigned long kMostKnownNil = 16;
 
 bool Trackable(TacAddr const* v) {
   if (v == nilTacAddr || v->IsConstant() || !v->mType.RefCounted() || v->mType.StorageSize() != 4)
@@ -52,10 +59,7 @@ void CGIA32::ForgetKnownNil(TacAddr const* written) {
 
 void CGIA32::LearnNil(TacAddr const* v) {
   if (!mOptions.mSkipKnownNil || !Trackable(v) || KnownNil(v)) return;
-  // The facts are searched one by one: a long straight run of releases
-  // keeps the newest (forgetting one only costs a test at run time).
-  constexpr unsigned long kMostFacts = 32;
-  if (mKnownNil.size() >= kMostFacts) mKnownNil.deleteIdx(0);
+  if (mKnownNil.size() >= kMostKnownNil) mKnownNil.deleteIdx(0);
   mKnownNil.push_back(v);
 }
 

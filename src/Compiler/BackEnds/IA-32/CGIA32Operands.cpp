@@ -12,7 +12,7 @@ int CGIA32::StackDisplacement(TacAddr const* var) const {
     auto home = mParameterHomes.find(var->StorageOffset());
     if (home != mParameterHomes.end()) return home->second;
   }
-  return -int(var->StorageOffset() + var->mType.StorageSize());
+  return -int(FrameOffset(var) + var->mType.StorageSize());
 }
 
 CGIA32::MemOperand CGIA32::VariableOperand(TacAddr const* var, int baseScheme, int extra) {

@@ -29,7 +29,15 @@ int16_t Half(uint8_t const* p) {
   return h;
 }
 
-class CGIA32Marks : public TacTest {};
+class CGIA32Marks : public TacTest {
+ protected:
+  // The frame as the tables lay it out, whose offsets these tests name.
+  static CGIA32Options TableFrames() {
+    CGIA32Options options;
+    options.mReuseFrameSlots = 0;
+    return options;
+  }
+};
 
 // Two handlers in one region: a default one (no variable, no label) and one
 // with a variable at frame offset 8 of size 4 and a continuation label.
@@ -44,7 +52,7 @@ TEST_F(CGIA32Marks, MarkBytesMatchTheRecordedMarks) {
   b.Add(Op::Label, done, nullptr, nullptr);
   b.Add(Op::EndTry, nullptr, nullptr, nullptr);
   b.Leave(nullptr);
-  Ref<CodeModule> m = b.Generate();
+  Ref<CodeModule> m = b.Generate(TableFrames());
   ASSERT_TRUE(m);
   FunctionBlock* f = m->mFunctions[0];
   uint8_t const* code = f->Buffer();
@@ -104,7 +112,7 @@ TEST_P(CGIA32MarkFrames, ExceptionVariableOffsetMustFitSixteenBits) {
   b.Add(Op::HandleException, e, nullptr, nullptr);
   b.Add(Op::EndTry, nullptr, nullptr, nullptr);
   b.Leave(nullptr);
-  Ref<CodeModule> m = b.Generate();
+  Ref<CodeModule> m = b.Generate(TableFrames());
   if (c.fits) {
     ASSERT_TRUE(m);
     EXPECT_TRUE(b.mDelegate.mErrors.empty());
@@ -115,6 +123,22 @@ TEST_P(CGIA32MarkFrames, ExceptionVariableOffsetMustFitSixteenBits) {
     EXPECT_FALSE(m);
     EXPECT_EQ(b.mDelegate.mErrors, std::vector<int>{kStackOffsetOutOfRange});
   }
+}
+
+// Laid out, the frame holds what the function names: an exception
+// variable far down the table's frame lies next to EBP.
+TEST_F(CGIA32Marks, ALaidOutFrameBringsAFarExceptionVariableNearEBP) {
+  TacAddr const* e = b.StackOf(IRDataType(kObjectType), 39996);
+  b.Enter("f", 40000);
+  b.Add(Op::BeginTry, nullptr, nullptr, nullptr);
+  b.Add(Op::HandleException, e, nullptr, nullptr);
+  b.Add(Op::EndTry, nullptr, nullptr, nullptr);
+  b.Leave(nullptr);
+  Ref<CodeModule> m = b.Generate();
+  ASSERT_TRUE(m);
+  EXPECT_TRUE(b.mDelegate.mErrors.empty());
+  // At offset 4: its offset's place within 8 bytes is kept.
+  EXPECT_EQ(m->mFunctions[0]->mExceptionMarks[1].exceptionVariable, -8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, CGIA32MarkFrames,

@@ -199,8 +199,21 @@ TEST_P(CGIA32Improvements, ALoopKeepsItsCounterAndItsSumInRegisters) {
     loads += line.find(",DWORD PTR [ebp-0x4]") != std::string::npos ||
              line.find(",DWORD PTR [ebp-0x8]") != std::string::npos;
   EXPECT_EQ(loads, GetParam() ? 0 : 2);
-  // Nor are the temporaries cleared or stored.
-  EXPECT_EQ(Count("sum", "PTR [ebp-0x10],"), GetParam() ? 0 : 2);
+  // Nor are the temporaries cleared or stored: the plain code clears and
+  // stores u at [ebp-0x10]; the improved frame holds s and i, and the
+  // temporaries' shared slot below them is never written.
+  if (!GetParam()) {
+    EXPECT_EQ(Count("sum", "PTR [ebp-0x10],"), 2);
+  } else {
+    int stores = 0;
+    for (std::string const& line : Listing("sum")) {
+      bool frame = line.find("PTR [ebp-0x") != std::string::npos && line.find("],") != std::string::npos;
+      bool kept = line.find("[ebp-0x4],") != std::string::npos || line.find("[ebp-0x8],") != std::string::npos;
+      bool savedESP = line.find("],esp") != std::string::npos;
+      stores += frame && !kept && !savedESP;
+    }
+    EXPECT_EQ(stores, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ImprovementsOnAndOff, CGIA32Improvements, ::testing::Values(true, false),

@@ -386,6 +386,7 @@ TEST_F(CGIA32Run, BodyUsingEveryRegisterKeepsCalleeSavedRegisters) {
 TEST_F(CGIA32Run, AlignedStackOptionKeepsFramesSound) {
   CGIA32Options options;
   options.mAlignStack16 = 1;
+  options.mReuseFrameSlots = 0;  // frames of the tables' sizes
   long frames[] = {-1, 8, 13, 40};
   for (int i = 0; i < 4; ++i) {
     TacAddr const* a = b.Stack(kSInt32Type, 0);
