@@ -12,7 +12,9 @@
 #include "Universal/assertToDebugStr.h"
 
 unsigned int CGIA32::StoredESPOffset() const {
-  return unsigned(mLocals ? mLocals->GetTotalStorage() : 0) + 4;
+  // Locals may end in a byte (a delegate's invoker keeps its Int8 parameter
+  // last); the slot and the stack below it stay word-aligned.
+  return AlignBytes(unsigned(mLocals ? mLocals->GetTotalStorage() : 0), 4) + 4;
 }
 
 void CGIA32::tac_Enter(TacLine const& line) {
