@@ -100,7 +100,9 @@ for i in "${!targets[@]}"; do
     failed=1
     echo "FAILED (fuzz_$target, status $status, $kept input(s) kept in $findings):"
     grep -B2 -A30 -m1 -E '^==[0-9]+==ERROR|runtime error|assertion reached|the run ended|^check [0-9]+:|ERROR: libFuzzer' \
-      "$dir/fuzz_$target.log" || tail -40 "$dir/fuzz_$target.log"
+      "$dir/fuzz_$target.log" || tail -5 "$dir/fuzz_$target.log"
+    # The fork mode keeps its workers' reports to itself: replay each input.
+    find "$findings" -name "$target-*" | sed "s|^|  replay: $dir/tests/fuzz/fuzz_$target |"
   else
     echo "fuzz_$target: ${runs:-?} inputs, no finding"
   fi

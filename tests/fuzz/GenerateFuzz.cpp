@@ -4,8 +4,6 @@
 // assertion, objects left alive, a leak), a differential check whose folded
 // and computed results differ is one: the child says which and ends with
 // status 6.
-#include <sanitizer/allocator_interface.h>
-#include <sanitizer/lsan_interface.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,6 +13,7 @@
 
 #include "FoldReporters.h"
 #include "FuzzHost.h"
+#include "FuzzRunChild.h"
 #include "FuzzSupport.h"
 #include "ProgramGenerator.h"
 
@@ -35,11 +34,7 @@ void ExitOnMismatch() {
 
 [[noreturn]] void RunChild(FuzzScript* script) {
   ClearFoldChecks();
-  size_t heap = __sanitizer_get_current_allocated_bytes();
-  if (!FuzzRunInChild(*script, kFuzzRunBudgetNs, kFuzzRunSeconds, &ExitOnMismatch)) _exit(3);
-  ExitOnMismatch();
-  bool leaked = __sanitizer_get_current_allocated_bytes() != heap && __lsan_do_recoverable_leak_check();
-  _exit(leaked ? 4 : 0);
+  FuzzRunAndExit(*script, &ExitOnMismatch);
 }
 
 }  // namespace

@@ -1432,34 +1432,24 @@ Ex Generator::ObjectExpr(Type const& want, Ctx& ctx, int depth) {
     default:
       break;
   }
+  // A new object of a class that fits, when there is one.
+  auto construct = [&](std::function<bool(Decl const*)> const& fits, unsigned percent) {
+    std::vector<Decl const*> kinds;
+    for (Decl const* c : mWorld.classes)
+      if (fits(c)) kinds.push_back(c);
+    if (kinds.empty() || !mChoose.Percent(percent)) return false;
+    Decl const* c = kinds[mChoose.Below(unsigned(kinds.size()))];
+    e.text = Constructed(c, ctx, depth);
+    e.type = ObjectOf(c);
+    return true;
+  };
   if (!d) {
-    if (!mWorld.classes.empty() && mChoose.Percent(70)) {
-      Decl const* c = mWorld.classes[mChoose.Below(unsigned(mWorld.classes.size()))];
-      e.text = Constructed(c, ctx, depth);
-      e.type = ObjectOf(c);
-      return e;
-    }
+    if (construct([](Decl const*) { return true; }, 70)) return e;
   } else if (d->kind == Decl::kClass) {
     // The class or one of its subclasses.
-    std::vector<Decl const*> kinds;
-    for (Decl const* c : mWorld.classes)
-      if (c->DescendsFrom(d)) kinds.push_back(c);
-    if (!kinds.empty() && mChoose.Percent(80)) {
-      Decl const* c = kinds[mChoose.Below(unsigned(kinds.size()))];
-      e.text = Constructed(c, ctx, depth);
-      e.type = ObjectOf(c);
-      return e;
-    }
+    if (construct([&](Decl const* c) { return c->DescendsFrom(d); }, 80)) return e;
   } else if (d->kind == Decl::kInterface) {
-    std::vector<Decl const*> kinds;
-    for (Decl const* c : mWorld.classes)
-      if (c->Implements(d)) kinds.push_back(c);
-    if (!kinds.empty() && mChoose.Percent(80)) {
-      Decl const* c = kinds[mChoose.Below(unsigned(kinds.size()))];
-      e.text = Constructed(c, ctx, depth);
-      e.type = ObjectOf(c);
-      return e;
-    }
+    if (construct([&](Decl const* c) { return c->Implements(d); }, 80)) return e;
   } else if (d->kind == Decl::kDelegate) {
     std::vector<Method const*> targets;
     for (Method const* m : ctx.Callable(mWorld))

@@ -4,28 +4,12 @@
 // normal one (a signal, a sanitizer's exit, an assertion, objects left alive
 // or memory leaked by the run) is a finding, and the parent aborts on it so
 // the fuzzer keeps the input.
-#include <sanitizer/allocator_interface.h>
-#include <sanitizer/lsan_interface.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "FuzzHost.h"
+#include "FuzzRunChild.h"
 #include "FuzzSupport.h"
-
-namespace {
-
-[[noreturn]] void RunChild(FuzzScript* script) {
-  size_t heap = __sanitizer_get_current_allocated_bytes();
-  if (!FuzzRunInChild(*script, kFuzzRunBudgetNs, kFuzzRunSeconds)) _exit(3);
-  // The leak search is slow; a run that gave back every byte needs none.
-  bool leaked = __sanitizer_get_current_allocated_bytes() != heap && __lsan_do_recoverable_leak_check();
-  _exit(leaked ? 4 : 0);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzAbortOnAssertion();
@@ -36,6 +20,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   FuzzScript script(FuzzSourceText(data, size));
   if (!script.Compiled()) return 0;
-  FuzzForkAndWait([&] { RunChild(&script); });
+  FuzzForkAndWait([&] { FuzzRunAndExit(script); });
   return 0;
 }
