@@ -92,17 +92,20 @@ for i in "${!targets[@]}"; do
   target=${targets[$i]}
   status=0
   wait "${pids[$i]}" || status=$?
-  kept=$(find "$findings" -name "$target-*" | wc -l)
+  # A slow input (over 10 seconds) is kept too, but only a hang past the
+  # timeout counts.
+  kept=$(find "$findings" -name "$target-*" -not -name "$target-slow-unit-*" | wc -l)
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/fuzz_$target.log" | grep -o '[0-9]*$' || true)
-  # The fork mode's parent counts its workers' inputs in its status lines.
-  [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*: cov' "$dir/fuzz_$target.log" | tail -1 | tr -dc 0-9 || true)
+  # The fork mode's parent counts its workers' inputs in its status lines
+  # (its own final count is 0).
+  [ "$workers" -gt 1 ] && runs=$(grep -o '^#[0-9]*: cov' "$dir/fuzz_$target.log" | tail -1 | tr -dc 0-9 || true)
   if [ $status -ne 0 ] || [ "$kept" -ne 0 ]; then
     failed=1
     echo "FAILED (fuzz_$target, status $status, $kept input(s) kept in $findings):"
     grep -B2 -A30 -m1 -E '^==[0-9]+==ERROR|runtime error|assertion reached|the run ended|^check [0-9]+:|ERROR: libFuzzer' \
       "$dir/fuzz_$target.log" || tail -5 "$dir/fuzz_$target.log"
     # The fork mode keeps its workers' reports to itself: replay each input.
-    find "$findings" -name "$target-*" | sed "s|^|  replay: $dir/tests/fuzz/fuzz_$target |"
+    find "$findings" -name "$target-*" -not -name "$target-slow-unit-*" | sed "s|^|  replay: $dir/tests/fuzz/fuzz_$target |"
   else
     echo "fuzz_$target: ${runs:-?} inputs, no finding"
   fi
