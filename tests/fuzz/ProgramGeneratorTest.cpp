@@ -27,7 +27,13 @@
 
 namespace {
 
+// The sanitizer build, some ten times slower, keeps to the fuzzer's seed
+// programs (tools/fuzz.sh writes the first 64).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kPrograms = 64;
+#else
 constexpr unsigned kPrograms = 160;
+#endif
 constexpr uint64_t kRunBudgetNs = 500000000;
 constexpr unsigned kWallSeconds = 30;
 
