@@ -116,6 +116,12 @@ class Generator {
   std::string Conditional(std::string const& declaration, std::string const& twin);
   void AddFoldChecks(FoldScript& folds, int count);
 
+  // One of a non-empty vector's elements.
+  template <class T>
+  T const& Pick(std::vector<T> const& v) {
+    return v[mChoose.Below(unsigned(v.size()))];
+  }
+
   Choices mChoose;
   GeneratorOptions mOptions;
   World mWorld;
@@ -191,22 +197,19 @@ Type Generator::ScalarType() {
 Type Generator::AnyType(int depth, bool valueOnly) {
   switch (mChoose.Below(12)) {
     case 0:
-      if (!mWorld.classes.empty()) return ObjectOf(mWorld.classes[mChoose.Below(unsigned(mWorld.classes.size()))]);
+      if (!mWorld.classes.empty()) return ObjectOf(Pick(mWorld.classes));
       break;
     case 1:
-      if (!mWorld.interfaces.empty())
-        return ObjectOf(mWorld.interfaces[mChoose.Below(unsigned(mWorld.interfaces.size()))]);
+      if (!mWorld.interfaces.empty()) return ObjectOf(Pick(mWorld.interfaces));
       break;
     case 2:
-      if (!mWorld.structures.empty())
-        return StructureOf(mWorld.structures[mChoose.Below(unsigned(mWorld.structures.size()))]);
+      if (!mWorld.structures.empty()) return StructureOf(Pick(mWorld.structures));
       break;
     case 3:
-      if (!mWorld.enums.empty()) return EnumOf(mWorld.enums[mChoose.Below(unsigned(mWorld.enums.size()))]);
+      if (!mWorld.enums.empty()) return EnumOf(Pick(mWorld.enums));
       break;
     case 4:
-      if (!mWorld.delegates.empty())
-        return ObjectOf(mWorld.delegates[mChoose.Below(unsigned(mWorld.delegates.size()))]);
+      if (!mWorld.delegates.empty()) return ObjectOf(Pick(mWorld.delegates));
       break;
     case 5:
       if (!valueOnly && depth == 0) return ArrayOf(AnyType(depth + 1, true), mChoose.Percent(15) ? 2 : 1);
@@ -316,7 +319,7 @@ Decl* Generator::NewStructure(Module* m) {
         break;
       case 2:
         if (!mWorld.structures.empty()) {
-          f.type = StructureOf(mWorld.structures[mChoose.Below(unsigned(mWorld.structures.size()))]);
+          f.type = StructureOf(Pick(mWorld.structures));
           if (mChoose.Percent(30)) f.bound = int(mChoose.Below(3));
           break;
         }
@@ -329,7 +332,7 @@ Decl* Generator::NewStructure(Module* m) {
         break;
       case 5:
         if (!mWorld.enums.empty()) {
-          f.type = EnumOf(mWorld.enums[mChoose.Below(unsigned(mWorld.enums.size()))]);
+          f.type = EnumOf(Pick(mWorld.enums));
           break;
         }
         [[fallthrough]];
@@ -452,7 +455,7 @@ Decl* Generator::NewClass(Module* module) {
   // A parent among the classes so far (never a module's class, which a
   // subclass elsewhere would need to qualify), and interfaces.
   if (!mWorld.classes.empty() && mChoose.Percent(45)) {
-    Decl* parent = mWorld.classes[mChoose.Below(unsigned(mWorld.classes.size()))];
+    Decl* parent = Pick(mWorld.classes);
     if (!parent->exception) c->parent = parent;
   }
   if (!c->parent && mChoose.Percent(10)) c->exception = true;
@@ -830,7 +833,7 @@ std::string Generator::CallStatement(Ctx& ctx, std::string const& pad) {
       }
   std::vector<Method const*> callable = ctx.Callable(mWorld);
   for (int attempt = 0; attempt < 3 && !callable.empty(); ++attempt) {
-    Method const* m = callable[mChoose.Below(unsigned(callable.size()))];
+    Method const* m = Pick(callable);
     std::string prefix, receiver;
     auto scopes = ctx.scopes;
     if (ctx.Reach(m, mWorld, &receiver, [&](Type const& t) { return Held(ctx, t, &prefix, pad); })) {
@@ -980,7 +983,7 @@ std::string Generator::StructureStatement(Ctx& ctx) {
     if (mChoose.Percent(50)) return s.access + ".StringValue(" + (mChoose.Percent(50) ? "True" : "False") + ") = " + Text(ctx, 1).text;
     return "Print " + s.access + ".StringValue(" + (mChoose.Percent(50) ? "True" : "False") + ") + Str(" + s.access + ".Size)";
   }
-  StructField const& f = d->structFields[mChoose.Below(unsigned(d->structFields.size()))];
+  StructField const& f = Pick(d->structFields);
   std::string target = s.access + "." + f.name;
   if (f.bound >= 0) target += "(" + std::to_string(mChoose.Below(unsigned(f.bound + 2))) + ")";
   if (f.type.base == B::kStructure && !f.type.decl->structFields.empty() && mChoose.Percent(50)) {
@@ -998,7 +1001,7 @@ bool Generator::PickVariable(Ctx& ctx, std::function<bool(Type const&)> const& f
   for (Var const& v : vars)
     if (fits(v.type) && (!assignable || v.assignable)) fitting.push_back(v);
   if (fitting.empty()) return false;
-  *out = fitting[mChoose.Below(unsigned(fitting.size()))];
+  *out = Pick(fitting);
   return true;
 }
 
@@ -1007,7 +1010,7 @@ bool Generator::PickVar(Ctx& ctx, std::function<bool(Var const&)> const& fits, V
   for (Var const& v : ctx.Visible(mWorld))
     if (fits(v)) fitting.push_back(v);
   if (fitting.empty()) return false;
-  *out = fitting[mChoose.Below(unsigned(fitting.size()))];
+  *out = Pick(fitting);
   return true;
 }
 
@@ -1042,7 +1045,7 @@ bool Generator::Arguments(Method const* m, Ctx& ctx, int depth, std::string* out
 std::string Generator::Constructed(Decl const* c, Ctx& ctx, int depth) {
   Method const* constructor = nullptr;
   std::vector<Method const*> all = c->Constructors();
-  if (!all.empty()) constructor = all[mChoose.Below(unsigned(all.size()))];
+  if (!all.empty()) constructor = Pick(all);
   if (!constructor) return "New " + c->Qual();
   std::string args;
   if (!Arguments(constructor, ctx, depth, &args)) return "Nil";
@@ -1057,7 +1060,7 @@ bool Generator::PickCall(Ctx& ctx, std::function<bool(Type const&)> const& fits,
     if (m->result.base != B::kNone && !m->event && m->special.empty() && !m->Assigning() && fits(m->result))
       fitting.push_back(m);
   if (fitting.empty()) return false;
-  Method const* m = fitting[mChoose.Below(unsigned(fitting.size()))];
+  Method const* m = Pick(fitting);
   std::string receiver;
   if (!ctx.Reach(m, mWorld, &receiver, [&](Type const& t) { return Held(ctx, t, nullptr, ""); })) return false;
   std::string args;
@@ -1247,7 +1250,7 @@ Ex Generator::Truth(Ctx& ctx, int depth) {
           case 1:
             if (!mWorld.classes.empty()) {
               e.text = "(" + o.access + " IsA " +
-                       mWorld.classes[mChoose.Below(unsigned(mWorld.classes.size()))]->Qual() + ")";
+                       Pick(mWorld.classes)->Qual() + ")";
               break;
             }
             [[fallthrough]];
@@ -1438,7 +1441,7 @@ Ex Generator::ObjectExpr(Type const& want, Ctx& ctx, int depth) {
     for (Decl const* c : mWorld.classes)
       if (fits(c)) kinds.push_back(c);
     if (kinds.empty() || !mChoose.Percent(percent)) return false;
-    Decl const* c = kinds[mChoose.Below(unsigned(kinds.size()))];
+    Decl const* c = Pick(kinds);
     e.text = Constructed(c, ctx, depth);
     e.type = ObjectOf(c);
     return true;
@@ -1457,7 +1460,7 @@ Ex Generator::ObjectExpr(Type const& want, Ctx& ctx, int depth) {
           !(m->owner && m->owner->kind != Decl::kClass) && !mWorld.Overloaded(m))
         targets.push_back(m);
     if (!targets.empty() && mChoose.Percent(80)) {
-      Method const* m = targets[mChoose.Below(unsigned(targets.size()))];
+      Method const* m = Pick(targets);
       std::string receiver;
       if (ctx.Reach(m, mWorld, &receiver, [&](Type const& t) { return Held(ctx, t, nullptr, ""); }) &&
           receiver.find('(') == std::string::npos) {
@@ -1531,7 +1534,7 @@ Ex Generator::EnumExpr(Type const& want, Ctx& ctx) {
     return e;
   }
   Decl const* d = want.decl;
-  e.text = d->Qual() + "." + d->members[mChoose.Below(unsigned(d->members.size()))].name;
+  e.text = d->Qual() + "." + Pick(d->members).name;
   e.constant = true;
   return e;
 }
@@ -1617,11 +1620,11 @@ void Generator::AddFoldChecks(FoldScript& folds, int count) {
     c.right = FoldValueFrom(right, mChoose.Wide());
     if (mChoose.Percent(40)) {
       std::vector<FoldValue> edges = FoldEdgeValues(c.left.kind);
-      c.left = edges[mChoose.Below(unsigned(edges.size()))];
+      c.left = Pick(edges);
     }
     if (mChoose.Percent(40)) {
       std::vector<FoldValue> edges = FoldEdgeValues(c.right.kind);
-      c.right = edges[mChoose.Below(unsigned(edges.size()))];
+      c.right = Pick(edges);
     }
     folds.Add(c);
   }
@@ -1657,7 +1660,7 @@ std::string Generator::LimitProbe() {
   std::string text;
   auto sized = [&](std::initializer_list<int> sizes) {
     std::vector<int> v(sizes);
-    return v[mChoose.Below(unsigned(v.size()))];
+    return Pick(v);
   };
   std::string id = std::to_string(++mCounter);
   switch (mChoose.Below(12)) {

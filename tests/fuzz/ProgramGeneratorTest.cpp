@@ -9,7 +9,6 @@
 // script is compiled and run with the generated programs' context, and its
 // errors and mismatches said.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include "FoldingChecks.h"
 #include "FuzzHost.h"
 #include "ProgramGenerator.h"
+#include "support/ForkedRun.h"
 
 namespace {
 
@@ -64,36 +64,25 @@ Outcome CompileAndRun(std::string const& source) {
     started = true;
   }
   Outcome outcome;
-  int fds[2];
-  if (pipe(fds) != 0) {
+  std::string text;
+  bool forked = ForkedRun(
+      [&](int fd) {
+        sReportFd = fd;
+        FuzzScript script(source, NewFoldContext("generated.qxs"));
+        for (std::string const& e : script.Errors()) Emit("error " + e);
+        if (script.Compiled()) {
+          Emit("ran");
+          ClearFoldChecks();
+          if (!FuzzRunInChild(script, kRunBudgetNs, kWallSeconds, &EmitChecks)) Emit("objects left");
+          EmitChecks();
+        }
+        _exit(0);
+      },
+      &text, &outcome.end);
+  if (!forked) {
     outcome.end = "no pipe";
     return outcome;
   }
-  std::fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    sReportFd = fds[1];
-    FuzzScript script(source, NewFoldContext("generated.qxs"));
-    for (std::string const& e : script.Errors()) Emit("error " + e);
-    if (script.Compiled()) {
-      Emit("ran");
-      ClearFoldChecks();
-      if (!FuzzRunInChild(script, kRunBudgetNs, kWallSeconds, &EmitChecks)) Emit("objects left");
-      EmitChecks();
-    }
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-  }
-  outcome.end = WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
-                                  : "signal " + std::to_string(WTERMSIG(status));
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
