@@ -104,6 +104,8 @@ class Generator {
   std::string Show(Ex const& e);
   bool PickVariable(Ctx& ctx, std::function<bool(Type const&)> const& fits, Var* out, bool assignable = false);
   bool PickVar(Ctx& ctx, std::function<bool(Var const&)> const& fits, Var* out);
+  // A variable whose type has the base: its access becomes e's text.
+  bool VariableOf(Ctx& ctx, B base, Ex* e);
   bool PickCall(Ctx& ctx, std::function<bool(Type const&)> const& fits, int depth, Ex* out);
   bool Arguments(Method const* m, Ctx& ctx, int depth, std::string* out);
   std::string Held(Ctx& ctx, Type const& t, std::string* prefix, std::string const& pad);
@@ -1005,6 +1007,13 @@ bool Generator::PickVariable(Ctx& ctx, std::function<bool(Type const&)> const& f
   return true;
 }
 
+bool Generator::VariableOf(Ctx& ctx, B base, Ex* e) {
+  Var v;
+  if (!PickVariable(ctx, [base](Type const& t) { return t.base == base; }, &v)) return false;
+  e->text = v.access;
+  return true;
+}
+
 bool Generator::PickVar(Ctx& ctx, std::function<bool(Var const&)> const& fits, Var* out) {
   std::vector<Var> fitting;
   for (Var const& v : ctx.Visible(mWorld))
@@ -1232,14 +1241,9 @@ Ex Generator::Truth(Ctx& ctx, int depth) {
       e.constant = a.constant;
       return e;
     }
-    case 5: {
-      Var v;
-      if (PickVariable(ctx, [](Type const& t) { return t.base == B::kBoolean; }, &v)) {
-        e.text = v.access;
-        return e;
-      }
+    case 5:
+      if (VariableOf(ctx, B::kBoolean, &e)) return e;
       break;
-    }
     case 6: {
       Var o;
       if (PickVariable(ctx, [](Type const& t) { return t.base == B::kObject; }, &o)) {
@@ -1315,14 +1319,9 @@ Ex Generator::Text(Ctx& ctx, int depth) {
       e.text = std::string(kCut[mChoose.Below(3)]) + "(" + Text(ctx, depth + 1).text + ", " + Int32Expr(ctx, depth + 1).text + ")";
       return e;
     }
-    case 5: {
-      Var v;
-      if (PickVariable(ctx, [](Type const& t) { return t.base == B::kString; }, &v)) {
-        e.text = v.access;
-        return e;
-      }
+    case 5:
+      if (VariableOf(ctx, B::kString, &e)) return e;
       break;
-    }
     case 6:
       if (PickCall(ctx, [](Type const& t) { return t.base == B::kString; }, depth + 1, &e)) return e;
       break;
@@ -1367,14 +1366,9 @@ Ex Generator::ColorExpr(Ctx& ctx, int depth) {
       e.text = "RGB(" + Int32Expr(ctx, depth + 1).text + ", " + Int32Expr(ctx, depth + 1).text + ", " +
                Int32Expr(ctx, depth + 1).text + ")";
       return e;
-    case 2: {
-      Var v;
-      if (PickVariable(ctx, [](Type const& t) { return t.base == B::kColor; }, &v)) {
-        e.text = v.access;
-        return e;
-      }
+    case 2:
+      if (VariableOf(ctx, B::kColor, &e)) return e;
       break;
-    }
     case 3:
       e.text = "HSV(" + Number(ctx, depth + 1).text + ", 0.5, 0.5)";
       return e;
