@@ -141,7 +141,9 @@ TEST_F(CGIA32Code, FrameOfOddSizedLocalsStaysWordAligned) {
     TacBuilder builder;
     builder.Enter("f", bytes);
     builder.Leave(nullptr);
-    Ref<CodeModule> m = builder.Generate();
+    CGIA32Options options;
+    options.mReuseFrameSlots = 0;  // the frame the table gives, odd size and all
+    Ref<CodeModule> m = builder.Generate(options);
     ASSERT_TRUE(m);
     unsigned char const* code = m->mFunctions[0]->Buffer();
     // sub esp, imm32 (81 EC), then mov [ebp - disp32], esp (89 A5).
