@@ -250,6 +250,8 @@ void ArrayOfStructure::Set(RuntimeStructureArray* array, void const* source, ...
     RaiseOutOfBoundsException();
     return;
   }
+  // An empty structure's array has no buffer: there is nothing to copy.
+  if (array->elementSize <= 0) return;
   char* element = static_cast<char*>(array->buffer) + (size_t)position * (size_t)array->elementSize;
   std::memmove(element, source, (size_t)array->elementSize);
 }

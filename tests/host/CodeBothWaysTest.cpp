@@ -28,6 +28,7 @@
 #include "host/RunnerContext.h"
 #include "host/qxrun/ScriptContext.h"
 #include "host/StaticEngineRuntime.h"
+#include "support/ForkedRun.h"
 #include "support/ReadFile.h"
 #include "TestContext.h"
 
@@ -138,24 +139,9 @@ void CheckRunTime() {
 
 // What one way of compiling gives: the child's transcript and its end.
 std::string Outcome(std::string const& source, std::string const& name, bool improved) {
-  int out[2];
-  if (pipe(out) != 0) return "no pipe";
-  std::fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    close(out[0]);
-    RunChild(source, name, improved, out[1]);
-  }
-  close(out[1]);
-  std::string transcript;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) transcript.append(buffer, size_t(n));
-  close(out[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-  }
-  if (WIFEXITED(status)) transcript += "exit " + std::to_string(WEXITSTATUS(status)) + "\n";
-  else transcript += "signal " + std::to_string(WTERMSIG(status)) + "\n";
+  std::string transcript, end;
+  if (!ForkedRun([&](int fd) { RunChild(source, name, improved, fd); }, &transcript, &end)) return "no pipe";
+  transcript += end + "\n";
   // A runaway run is cut wherever its budget ended; only that it ran away counts.
   if (transcript.find("runaway\n") != std::string::npos) return "runaway\n";
   return transcript;

@@ -479,10 +479,15 @@ int CGIA32::EmptyRegister(int scheme) const {
 
 void CGIA32::Keep(int reg, int avoid) {
   if (!mOptions.mLoopRegisters || !mFlowValid || !HoldsValuable(reg, nullptr)) return;
-  int to = EmptyRegister(kSelectAnyGPR & ~avoid & ~SchemeOf(reg));
+  RegisterState& from = mRegisters[reg];
+  // A byte value is written back with a byte store, which only the first
+  // four registers have.
+  int scheme = kSelectAnyGPR;
+  for (int i = 0; i < from.Count(); ++i)
+    if (IsByteType(from.Item(i)->mType.GetMainType())) scheme = kSelect8BitGPR;
+  int to = EmptyRegister(scheme & ~avoid & ~SchemeOf(reg));
   if (to == kNoRegister) return;
   ia32_mov(kModRegister, to, reg);
-  RegisterState& from = mRegisters[reg];
   for (int i = 0; i < from.Count(); ++i) mRegisters[to].Record(from.Item(i));
   mDirty[to] = mDirty[reg];
   mDirty[reg].clear();

@@ -16,7 +16,9 @@
 
 unsigned int CGIA32::LocalBytes() const {
   if (mFrameLaidOut) return mFrameBytes;
-  return unsigned(mLocals ? mLocals->GetTotalStorage() : 0);
+  // Locals may end in a byte (a delegate's invoker keeps its Int8 parameter
+  // last); the saved-ESP slot and the stack below it stay word-aligned.
+  return AlignBytes(unsigned(mLocals ? mLocals->GetTotalStorage() : 0), 4);
 }
 
 unsigned int CGIA32::StoredESPOffset() const { return LocalBytes() + 4; }

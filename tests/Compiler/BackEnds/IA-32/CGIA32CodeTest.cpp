@@ -170,4 +170,28 @@ TEST_F(CGIA32Code, FunctionWithoutLocalsStillHasTheSavedESPSlot) {
   for (unsigned i = 0; i < sizeof expected; ++i) EXPECT_EQ(f->Buffer()[i], expected[i]) << i;
 }
 
+// Locals that end in a byte or a half-word: the saved-ESP slot and the
+// stack pointer stay on a word, or every call the body makes runs on a
+// misaligned stack.
+TEST_F(CGIA32Code, FrameOfOddSizedLocalsStaysWordAligned) {
+  for (long bytes : {1L, 2L, 3L, 5L, 9L, 10L}) {
+    TacBuilder builder;
+    builder.Enter("f", bytes);
+    builder.Leave(nullptr);
+    CGIA32Options options;
+    options.mReuseFrameSlots = 0;  // the frame the table gives, odd size and all
+    Ref<CodeModule> m = builder.Generate(options);
+    ASSERT_TRUE(m);
+    unsigned char const* code = m->mFunctions[0]->Buffer();
+    // sub esp, imm32 (81 EC), then mov [ebp - disp32], esp (89 A5).
+    ASSERT_EQ(code[3], 0x81);
+    ASSERT_EQ(code[9], 0x89);
+    int32_t frame = int32_t(m->mFunctions[0]->Get32(5));
+    int32_t slot = -int32_t(m->mFunctions[0]->Get32(11));
+    uint32_t expected = uint32_t((bytes + 3) / 4 * 4 + 4);
+    EXPECT_EQ(uint32_t(frame), expected) << bytes << " bytes of locals";
+    EXPECT_EQ(uint32_t(slot), expected) << bytes << " bytes of locals";
+  }
+}
+
 }  // namespace
