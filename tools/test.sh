@@ -13,11 +13,13 @@ qx_install_missing
 jobs=$(nproc)
 
 # Runs each test binary of a build with its tests repeated and shuffled, in
-# parallel; prints the log of every binary that fails.
+# parallel; prints the log of every binary that fails. The binaries get the
+# decimal-comma locale ctest made, as under ctest, so the locale tests run
+# here too, where state one test leaks into the next would show.
 repeat_and_shuffle() {
   local dir=$1
   find "$PWD/$dir/tests" -type f -name '*_tests' -perm -u+x | sort |
-    xargs -P "$jobs" -I{} sh -c '
+    QX_DECIMAL_COMMA_LOCALE="$PWD/$dir/locale/de_DE.UTF-8" xargs -P "$jobs" -I{} sh -c '
       cd "$(dirname "$1")" &&
       "$1" --gtest_repeat=2 --gtest_shuffle --gtest_brief=1 >"$1.repeat.log" 2>&1 ||
       { echo "FAILED (repeat and shuffle): $1"; cat "$1.repeat.log"; exit 1; }' _ {}

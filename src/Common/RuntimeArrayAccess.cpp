@@ -10,6 +10,13 @@
 #include "Common/RuntimeArrayClasses.h"
 #include "Universal/assertToDebugStr.h"
 
+// A Single's Set slots take the value as generated code pushes it, one
+// unpromoted word before the indices; va_start finds the indices after it
+// all the same, but clang warns about the unpromoted type.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 #define ARRAY_FOUNDATION_SOURCE "RuntimeArrayFoundation"
 
 namespace {

@@ -59,7 +59,8 @@ stringStorage* BodyOf(char const* p, int32_t n, unsigned long tag) {
 }
 
 // Generated code never passes these; a failure here is a compiler fault.
-// The reported lines are the ones these checks have always been known by.
+// Each check reports a fixed line of its own, so a report names the same
+// check whatever this file's layout.
 void CheckField(char const* address, int32_t offset, int line) {
   QX_ASSERT_AT(offset >= 0, STRING_FOUNDATION_SOURCE, line, "offset >= 0");
   QX_ASSERT_AT(address != nullptr, STRING_FOUNDATION_SOURCE, line + 1, "buf");

@@ -54,6 +54,31 @@ ConstAddr::ConstAddr(IRValue const& value, IRDataType const& type) : TacAddr(typ
 ConstAddr::ConstAddr(string const& text)
     : TacAddr(IRDataType(kStringType)), mValue(IRValue::String(text)) {}
 
+namespace {
+
+IRValue BooleanOne() {
+  IRValue one;
+  one.uSInt32 = 1;
+  return one;
+}
+
+// Static, so they need no allocation and go with the library that holds them.
+ConstAddr const sOne(1L);
+ConstAddr const sZero(0L);
+ConstAddr const sTrue(BooleanOne(), IRDataType(kBooleanType));
+ConstAddr const sFalse{IRValue(), IRDataType(kBooleanType)};
+ConstAddr const sFloatZero(IRValue::Real64(0.0), IRDataType(kDoubleType));
+ConstAddr const sNil{IRValue(), IRDataType()};
+
+}  // namespace
+
+TacAddr const* const gTacOne = &sOne;
+TacAddr const* const gTacZero = &sZero;
+TacAddr const* const gTacTrue = &sTrue;
+TacAddr const* const gTacFalse = &sFalse;
+TacAddr const* const gTacFloatZero = &sFloatZero;
+TacAddr const* const nilTacAddr = &sNil;
+
 SymbolAddr::SymbolAddr() : mStorage(kStaticDataStorage), mOffset(0) {}
 
 void SymbolAddr::DeferLinkID(string const& scope, string const& leaf) {

@@ -68,6 +68,15 @@ class ConstAddr final : public TacAddr {
   IRValue mValue;
 };
 
+// The shared constant operands, static, so they stand before any compile:
+// every compile, generator and test may use them.
+extern TacAddr const* const gTacOne;        // Int32 1
+extern TacAddr const* const gTacZero;       // Int32 0
+extern TacAddr const* const gTacTrue;       // Boolean 1
+extern TacAddr const* const gTacFalse;      // Boolean 0
+extern TacAddr const* const gTacFloatZero;  // Double 0.0
+extern TacAddr const* const nilTacAddr;     // no type, value 0: the absent operand
+
 class SymbolAddr final : public TacAddr {
  public:
   SymbolAddr();

@@ -41,7 +41,8 @@ std::string PrintTac(TacBlock const& block) {
   Printer printer;
   std::string text;
   for (TacLine const* line = block.mFirst; line; line = line->next) {
-    text += std::to_string(line->lineNumber) + ": " + TacOpcodeName(line->opcode) + " " +
+    // Lines are counted from 1 here, as in compile errors.
+    text += std::to_string(line->lineNumber + 1) + ": " + TacOpcodeName(line->opcode) + " " +
             printer.Operand(line->opA) + ", " + printer.Operand(line->opB) + " -> " +
             printer.Operand(line->result) + "\n";
   }

@@ -161,7 +161,8 @@ void string::ConstructFromWString(wchar_t const* p, unsigned int n) {
   unsigned int units = 0;
   for (unsigned int i = 0; i < n; ++i)
     units += ((uint32_t)p[i] >= 0x10000 && (uint32_t)p[i] <= 0x10FFFF) ? 2 : 1;
-  // Room for UTF-32 text, as the body has always been made.
+  // The capacity holds the text as UTF-32 (four bytes a character), though
+  // the body is filled with UTF-16 units.
   stringStorage* s = NewBody(2ull * units, 4ull * n + 5, kEncodingUTF16);
   if (!s) {
     AllocateBuffer(0);

@@ -57,9 +57,6 @@ TEST(IntrinsicTable, HoldsTheNamesByNumber) {
     SCOPED_TRACE(i);
     EXPECT_EQ(std::string(names[i].CString()), kExpectedNames[i - 1]);
   }
-  EXPECT_EQ(std::string(names[1ul].CString()), "RuntimeInit");
-  EXPECT_EQ(std::string(names[119ul].CString()), "ZORVYieldToQX");
-  EXPECT_EQ(std::string(names[136ul].CString()), "SwapCFStringLocks");
   EXPECT_EQ(&IntrinsicFunctionNames(), &names);  // one process-wide table
   EXPECT_EQ(kIntrinsicCreateArray, 101);
   EXPECT_EQ(kIntrinsicRuntimeRaiseException, 107);

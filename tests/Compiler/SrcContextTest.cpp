@@ -36,13 +36,17 @@ TEST(SrcContextLifecycleTest, OneAtATimeAndMadeAgainAfterACompile) {
   EXPECT_EQ(nullptr, gContext);
 }
 
-TEST(SrcContextLifecycleTest, SharedConstantsOutliveEveryContext) {
-  delete new SrcContext();
+TEST(SrcContextLifecycleTest, SharedConstantsStandOutsideEveryContext) {
+  ASSERT_EQ(nullptr, gContext);
   TacAddr const* one = gTacOne;
   TacAddr const* nil = nilTacAddr;
+  ASSERT_NE(nullptr, one);
+  ASSERT_NE(nullptr, nil);
+  delete new SrcContext();
   SrcContext* context = new SrcContext();
   EXPECT_EQ(one, gTacOne);
   EXPECT_EQ(nil, nilTacAddr);
+  EXPECT_EQ(gTacTrue, context->GetLiteral(IRValue::SInt32(1), IRDataType(kBooleanType)));
   EXPECT_EQ(1, gTacOne->GetValue().uSInt32);
   EXPECT_EQ(0, gTacZero->GetValue().uSInt32);
   EXPECT_EQ(kBooleanType, gTacTrue->GetType().GetMainType());

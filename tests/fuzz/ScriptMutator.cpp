@@ -11,21 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "support/ScriptMutation.h"
+
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
 namespace {
 
+// The input's lines, each ending in a newline (the last one given one).
 std::vector<std::string> Lines(uint8_t const* data, size_t size) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < size; ++i) {
-    line += char(data[i]);
-    if (data[i] == '\n') {
-      lines.push_back(line);
-      line.clear();
-    }
-  }
-  if (!line.empty()) lines.push_back(line + "\n");
+  std::vector<std::string> lines = ScriptLines(std::string(reinterpret_cast<char const*>(data), size));
+  if (!lines.empty() && lines.back().back() != '\n') lines.back() += "\n";
   return lines;
 }
 

@@ -30,6 +30,7 @@
 #include "host/StaticEngineRuntime.h"
 #include "support/ForkedRun.h"
 #include "support/ReadFile.h"
+#include "TestContext.h"
 
 // A script may ask for more memory than there is; the engine must see the
 // failure, as an optimised host's allocator would report it.
@@ -92,36 +93,7 @@ void Line(std::string const& text) {
   if (sWritten < kLongestTranscript) Emit(text + "\n");
 }
 
-// The context's methods beyond the runner's: the reporters the tests' script
-// snippets call.
-void Report(HostObject*, int32_t n) { Line("report " + std::to_string(n)); }
-void ReportInt64(HostObject*, int64_t n) { Line("report " + std::to_string(n)); }
-void ReportReal(HostObject*, double x) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", x);
-  Line(std::string("report ") + text);
-}
-void ReportText(HostObject*, HostString* s) {
-  Line("report " + (s ? std::string(HostString::CString(s), size_t(HostString::Length(s))) : std::string()));
-}
-void ReportTruth(HostObject*, int32_t b) { Line((b & 0xFF) ? "report True" : "report False"); }
-
-HostMethodRecord sReporters[] = {
-    {reinterpret_cast<void*>(&Report), 0, "Sub Report(n As Integer)", 0},
-    {reinterpret_cast<void*>(&ReportInt64), 0, "Sub ReportInt64(n As Int64)", 0},
-    {reinterpret_cast<void*>(&ReportReal), 0, "Sub ReportReal(x As Double)", 0},
-    {reinterpret_cast<void*>(&ReportText), 0, "Sub ReportText(s As String)", 0},
-    {reinterpret_cast<void*>(&ReportTruth), 0, "Sub ReportTruth(b As Boolean)", 0},
-};
-HostClassDefinition sCorpusContext = {9, "QxCorpus", "QxTestContext", 0, 0, nullptr, nullptr, nullptr, 0,
-                                      sReporters, 5, nullptr, 0, {}, 0, {}};
-
-// The tests' context (arguments, script name, counter) and the reporters.
-HostObject* NewCorpusContext(std::string const& name) {
-  HostUnlockObject(NewScriptContext(name, {"one", "two"}));
-  if (!HostFindClass("QxCorpus")) HostRegisterClass(&sCorpusContext);
-  return HostNewInstance("QxCorpus");
-}
+void Report(std::string const& text) { Line("report " + text); }
 
 void CheckRunTime() {
   if (ChildNanoseconds() - sRunStart <= kRunBudgetNs) return;
@@ -151,7 +123,8 @@ void CheckRunTime() {
     Line("runtime error " + exceptionClass + " (" + raised + ") at " + std::to_string(line));
   };
   ScriptSession session(events);
-  HostObject* context = NewCorpusContext(name);
+  SetTestReportSink(&Report);
+  HostObject* context = NewScriptContext(name, {"one", "two"});
   std::string why;
   bool accepted = session.SetSource(source, &why) && session.SetContext(context, &why);
   HostUnlockObject(context);

@@ -4,7 +4,6 @@
 
 #include <initializer_list>
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
@@ -120,11 +119,15 @@ void CodeGenerator::FinishFunction() {
 // --- pending fix-ups
 
 void CodeGenerator::MarkImport(Import::Type type, string name, string library, int delta) {
+  MarkImportAt(type, name, library, CodeBufferLength() + (unsigned int)delta);
+}
+
+void CodeGenerator::MarkImportAt(Import::Type type, string name, string library, unsigned int offset) {
   if (mPendingImports.size() >= kMaxPendingImports) {
     Error(kTooManyFixups);
     return;
   }
-  mPendingImports.emplace_back(type, name, library, CodeBufferLength() + (unsigned int)delta);
+  mPendingImports.emplace_back(type, name, library, offset);
 }
 
 void CodeGenerator::MarkImport(Import::Type type, string name, int delta) {

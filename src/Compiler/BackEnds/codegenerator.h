@@ -123,6 +123,8 @@ class CodeGenerator {
   // kMaxPendingImports are already pending.
   void MarkImport(Import::Type type, string name, string library, int delta);
   void MarkImport(Import::Type type, string name, int delta);
+  // The same at a code offset already written.
+  void MarkImportAt(Import::Type type, string name, string library, unsigned int offset);
   // Enters a static variable the code refers to in the module's globals
   // (and, holding references, in its counted globals); a name met again with
   // another type goes to the module's globals defined twice.

@@ -1,8 +1,9 @@
 // The compile driver: the steps of one compile, from context creation to the
 // module handed to the linker. Each step is one call, named after the file
 // that implements it: SrcContext, BlockContext, Lexer, Parser (Grammar.y),
-// CGIA32, DebuggerSymbolFactory; the old one-call road also runs the
-// pre-pass (DeclarationParser) and the resolver (Miner).
+// the code generator of the code type (CGIA32, CGPPC), DebuggerSymbolFactory.
+// OldMonolithCompile runs the pre-pass (DeclarationParser) and the resolver
+// (Miner) in front of them, for a single source in one call.
 #include "Compiler/compiler.h"
 
 #include "Compiler/BackEnds/CodeModule.h"
@@ -25,7 +26,7 @@
 
 Compiler::Compiler()
     : mIntrinsicNames(),
-      // The only generator of this build.
+      // The processor the engine itself runs on.
       mCodeType(kCodeTypeIA32),
       mNoTopLevelWrapper(false),
       mDebugData(false),
@@ -50,7 +51,7 @@ void AddBooleanConstant(GlobalSymbolTable* decls, string const& name, bool truth
   decls->AddConstant(constant);
 }
 
-// Null when the code type has no generator in this build (PowerPC).
+// Null for a code type without a generator.
 CodeGenerator* MakeCodeGenerator(Compiler const& compiler) {
   if (compiler.mCodeType == Compiler::kCodeTypePowerPC) {
     CGPPC* generator = new CGPPC();

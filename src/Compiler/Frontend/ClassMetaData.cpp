@@ -25,11 +25,11 @@
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Frontend/SymbolUtilities.h"
 #include "Compiler/Intrinsics.h"
-#include "Compiler/Miner/Miner.h"
 #include "Compiler/SemBase.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Compiler/SymbolTable/InheritedMethodViews.h"
 #include "Compiler/SymbolTable/MemberSymbols.h"
+#include "Compiler/SymbolTable/MethodSignatures.h"
 #include "Compiler/SymbolTable/TypeSymbols.h"
 #include "Universal/assertToDebugStr.h"
 

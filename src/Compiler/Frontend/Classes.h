@@ -1,11 +1,14 @@
 // Classes and interfaces: their declarations' generated support functions
-// (instance initialiser and finaliser, retriever, registrar), the accessors
-// and storage of properties, the retriever calls through which every use of
-// a run-time record goes, object creation and constructors, member access
-// checks, nil checks, and the refusal of script names that would collide
-// with generated ones. The grammar's entries are declared in
-// DeclarationTranslators.h and ExpressionTranslators.h (New, Self, Me,
-// Super, Is, IsA, Class, Class Of).
+// (instance initialiser and finaliser, retriever, registrar) and the
+// retriever calls through which every use of a run-time record goes, and
+// the refusal of script names that would collide with generated ones
+// (ClassRecords.cpp); object creation and constructors (ObjectLifetime.cpp);
+// member access checks and nil checks (MemberAccess.cpp); the accessors and
+// storage of properties (Properties.cpp); the members of a Class value
+// (ObjectExpressions.cpp). The grammar's entries are declared in
+// DeclarationTranslators.h (the blocks: Classes.cpp, Properties.cpp) and
+// ExpressionTranslators.h (New, Self, Me, Super, Is, IsA, Class, Class Of:
+// ObjectExpressions.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 // ConstructNodes (see ConstructNodes.h).
 #include "Compiler/Frontend/ConstructNodes.h"
 
-#include "Compiler/Frontend/Parser.h"
+#include "Compiler/Frontend/ParseProgress.h"
 #include "Compiler/Frontend/SrcContext.h"
 
 namespace {
 
-bool CleanSoFar() { return !gContext->mErrorFlag && yynerrs == 0; }
+bool CleanSoFar() { return !gContext->mErrorFlag && ParseSyntaxErrors() == 0; }
 
 // Class and module bodies keep what their members made.
 bool AtTopLevel() {
@@ -31,8 +31,8 @@ void ConstructNodes::Own(Symbol* owner) {
 SemCode* ConstructNodes::KeepOnlyTheCode(Symbol* owner, SemCode* code) {
   ConstructNodes const watched = *this;
   *this = ConstructNodes();
-  // yychar -2: the parser holds no token read after the construct's end.
-  if (!watched.mWatching || !owner || watched.mOwner != owner || !CleanSoFar() || yychar != -2 ||
+  // -2: the parser holds no token read after the construct's end.
+  if (!watched.mWatching || !owner || watched.mOwner != owner || !CleanSoFar() || ParseLookahead() != -2 ||
       gContext->mInvokerStubs != watched.mInvokerStubs)
     return code;
   TacBlock lines;

@@ -1,10 +1,11 @@
-// Releases of reference-counted values: scope variables, instance, shared and
-// module properties, all through one clear-then-unlock sequence with a
-// per-frame release slot. Relies on the compilation context's current table
+// Releases of reference-counted values: scope variables, a statement's
+// temporaries, instance, shared and module properties, all through one
+// clear-then-unlock sequence with a per-frame release slot. Relies on the compilation context's current table
 // (whose frame holds the slots) and its storage operands.
 #include "Compiler/Frontend/Finalization.h"
 
 #include "Compiler/Frontend/ExpressionTranslators.h"
+#include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/SemBase.h"
@@ -127,4 +128,18 @@ void FinalizeStaticProperty(PropertySymbol* property, SemBase* code) {
     return;
   }
   ReleaseVariable(storage, code);
+}
+
+SemBase* FilterTemporaryVariables(SemBase* code) {
+  QX_ASSERT(gContext);
+  if (!code || !code->Code()) return code;
+  TemporaryList* temps = code->Temporaries();
+  if (temps->size() == 0) return code;
+  SemCode* wrapper = SemCode::NewValueWrapper(code, &code->Location());
+  wrapper->Append(code);
+  TemporaryList* moved = wrapper->Temporaries();
+  for (unsigned long i = 0; i < moved->size(); ++i) FinalizeVariable((*moved)[i], wrapper);
+  // Released here, so no enclosing statement releases them again.
+  moved->deleteAll();
+  return wrapper;
 }

@@ -11,7 +11,6 @@
 #include "Compiler/Frontend/ConstructNodes.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/FunctionCalls.h"
-#include "Compiler/Miner/Miner.h"
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
@@ -23,6 +22,7 @@
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Compiler/SymbolTable/MemberSymbols.h"
+#include "Compiler/SymbolTable/MethodSignatures.h"
 #include "Compiler/SymbolTable/TypeSymbols.h"
 #include "Universal/assertToDebugStr.h"
 

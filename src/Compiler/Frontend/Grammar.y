@@ -37,10 +37,12 @@ static int yylex() {
   return token;
 }
 
-// Fixed stacks of 400 entries: the engine never allocates, and the push that
-// fills the last entry reports the overflow.
-#define YYINITDEPTH 400
-#define YYMAXDEPTH 400
+// Fixed stacks of kParserStackDepth entries: the engine never allocates, and
+// the push that fills the last entry reports the overflow.
+#define YYINITDEPTH kParserStackDepth
+#define YYMAXDEPTH kParserStackDepth
+static_assert(YYINITDEPTH == kParserStackDepth && YYMAXDEPTH == kParserStackDepth,
+              "the statement-list marks are bounded by the engine's stack depth");
 
 // The engine's own messages, in the words yyerror expects.
 #define YY_(message) GrammarMessage(message)

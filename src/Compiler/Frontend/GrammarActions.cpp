@@ -27,8 +27,8 @@ struct StatementListMark {
   unsigned long mBlocks;
 };
 
-// At most one list per stack entry, so the stack's size bounds the marks.
-constexpr unsigned int kMaxMarks = 400;
+// At most one list per stack entry, so the stack's depth bounds the marks.
+constexpr unsigned int kMaxMarks = kParserStackDepth;
 StatementListMark gMarks[kMaxMarks];
 unsigned int gMarkCount = 0;
 

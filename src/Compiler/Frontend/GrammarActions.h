@@ -16,6 +16,10 @@ constexpr unsigned long kOpLE = ('<' << 8) | '=';
 constexpr unsigned long kOpNE = ('!' << 8) | '=';
 constexpr unsigned long kOpMod = '%';
 
+// The depth of the parser's stacks (fixed: the engine never allocates) and
+// so the most statement-list marks, one per stack entry.
+constexpr int kParserStackDepth = 400;
+
 // The Int32 literal 1, the Int32 literal -1, the Boolean true and the Nil
 // constant, as value nodes without location.
 SemBase* OneNode();

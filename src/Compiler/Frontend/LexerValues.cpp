@@ -44,8 +44,5 @@ void MakeTokenValue(LexerTokenInfo const& info) {
       addr = pool->GetLiteral(info.mValue, info.mType);
       break;
   }
-  // The shared Boolean constants exist only once a compile has started; a
-  // pre-pass before the first compile gets constants of its own.
-  if (!addr) addr = pool->Own(new ConstAddr(info.mValue, info.mType));
   yylval = SemValue::New(addr, &location);
 }

@@ -4,9 +4,6 @@
 // and shared properties, which take no object.
 #include "Compiler/Frontend/Modules.h"
 
-#include <memory>
-#include <vector>
-
 #include "Compiler/Frontend/DeclarationTranslators.h"
 #include "Compiler/Frontend/FunctionCalls.h"
 #include "Compiler/Frontend/ParserError.h"
@@ -23,17 +20,11 @@
 namespace {
 
 // Modules the pre-pass did not record still open a block, so the parse
-// stays balanced; kept until the next compile.
-std::vector<std::unique_ptr<ModuleSymbol>> gUnrecorded;
-SrcContext const* gUnrecordedFor = nullptr;
-
+// stays balanced; the compile's context keeps them.
 ModuleSymbol* Unrecorded(string const& name) {
-  if (gUnrecordedFor != gContext) {
-    gUnrecorded.clear();
-    gUnrecordedFor = gContext;
-  }
-  gUnrecorded.emplace_back(new ModuleSymbol(name));
-  return gUnrecorded.back().get();
+  ModuleSymbol* module = new ModuleSymbol(name);
+  gContext->mUnrecordedModules.emplace_back(module);
+  return module;
 }
 
 SourceLocation CurrentLocation() { return SourceLocation(static_cast<unsigned int>(current_line())); }

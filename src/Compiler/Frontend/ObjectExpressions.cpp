@@ -1,17 +1,21 @@
-// Operators on objects and delegates, conversion methods and explicit casts.
-// An operator on objects calls the left operand's operator method, else the
-// right operand's mirrored one; comparisons without a method compare the
-// references. A conversion method turns an object into another type, or
-// initialises a new instance from a value. T(x) checks object casts at run
-// time and copies the bits of same-size scalars.
+// Object expressions. Operators on objects and delegates, conversion methods
+// and explicit casts: an operator on objects calls the left operand's
+// operator method, else the right operand's mirrored one; comparisons
+// without a method compare the references. A conversion method turns an
+// object into another type, or initialises a new instance from a value.
+// T(x) checks object casts at run time and copies the bits of same-size
+// scalars. Then Self, Me, Super, Class, Is, IsA, Class Of and New, and the
+// members of a Class value.
 #include "Compiler/Frontend/ObjectExpressions.h"
 
+#include "Compiler/Frontend/ClassSupport.h"
 #include "Compiler/Frontend/Classes.h"
 #include "Compiler/Frontend/ExpressionTranslators.h"
 #include "Compiler/Frontend/Expressions.h"
 #include "Compiler/Frontend/FunctionCalls.h"
 #include "Compiler/Frontend/LabelUtilities.h"
 #include "Compiler/Frontend/MethodDelegates.h"
+#include "Compiler/Frontend/Namespaces.h"
 #include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Frontend/SymbolUtilities.h"
@@ -20,6 +24,8 @@
 #include "Compiler/SemBase.h"
 #include "Compiler/SymbolTable/TypeSymbols.h"
 #include "Universal/assertToDebugStr.h"
+
+using namespace class_support;
 
 namespace {
 
@@ -397,4 +403,159 @@ SemBase* CompileToConversionOperator(IRDataType const& newType, MethodSymbol* co
   SemBase* call = CompileCall(converter, instance, op);
   if (call->Code()) code->Append(call);
   return instance;
+}
+
+// Object and class expressions: Self, Me, Super, Class, Is, IsA, Class Of,
+// New, and the members of a Class value.
+
+namespace {
+
+// code's result = the word at base + offset (locked when asked); a Nil base
+// raises the nil-object exception and gives 0 without reading, even if the
+// raise comes back.
+void ReadWordUnlessNil(SemBase* base, long long offset, bool lock, SemCode* code) {
+  TacAddr const* present = Int32(static_cast<long long>(gContext->NewLabel()));
+  TacAddr const* done = Int32(static_cast<long long>(gContext->NewLabel()));
+  code->AddLine(TacOpcode::IfNEI, base->GetAddr(), gTacZero, present);
+  code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(104), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::Zero, nilTacAddr, nilTacAddr, code->GetAddr());
+  code->AddLine(TacOpcode::Jump, nilTacAddr, nilTacAddr, done);
+  code->AddLine(TacOpcode::Label, present, nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::Peek, base->GetAddr(), Int32(offset), code->GetAddr());
+  if (lock) code->AddLine(TacOpcode::Lock, code->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::Label, done, nilTacAddr, nilTacAddr);
+}
+
+}  // namespace
+
+// "Self"
+SemBase* CompileSelf() {
+  QX_ASSERT(gContext);
+  if (SemBase* self = FindLocalSymbol(SemIdentifier::New(string("self")))) return self;
+  Error(kSelfOutsideInstanceMethod);
+  return SemIdentifier::New(string("self"));
+}
+
+// "Me"
+SemBase* CompileMe() {
+  QX_ASSERT(gContext);
+  if (SemBase* me = FindLocalSymbol(SemIdentifier::New(string("me")))) return me;
+  if (SemBase* self = FindLocalSymbol(SemIdentifier::New(string("self")))) return self;
+  Error(kMeOutsideInstanceMethod);
+  return SemIdentifier::New(string("self"));
+}
+
+// "Super": the parent's name, which the member look-up resolves.
+SemBase* CompileSuper() {
+  QX_ASSERT(gContext);
+  Symbol* open = gContext->blocks.CurrentClass();
+  ClassSymbol* theClass = OpenClass();
+  if (theClass && theClass->GetParent()) return SemIdentifier::New(theClass->GetParent()->Name());
+  Error(open ? kSuperWithoutParent : kSuperOutsideClass);
+  return SemIdentifier::New(string("Object"));
+}
+
+// "Class" type_name
+SemBase* CompileClassReference(SemBase* type) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(type);
+  TypeSymbol* declared = type->GetType().Declaration();
+  if (declared && declared->IsA(Symbol::kClass)) return LookupClassRecord(static_cast<ClassSymbol*>(declared));
+  if (declared && declared->IsA(Symbol::kInterface))
+    return LookupInterfaceRecord(static_cast<InterfaceSymbol*>(declared));
+  Error(kUnknownType, type->Location());
+  return NewCode();
+}
+
+// expression "Is" expression: the same reference (or both Nil).
+SemBase* CompileIs(SemBase* a, SemBase* b) {
+  QX_ASSERT_AT(a, __FILE__, __LINE__, "opA");
+  QX_ASSERT_AT(b, __FILE__, __LINE__, "opB");
+  SemCode* code = SemCode::New(IRDataType(kBooleanType), nullptr);
+  SemBase* left = CompileRefAs(a, IRDataType(kObjectType), code);
+  SemBase* right = CompileRefAs(b, IRDataType(kObjectType), code);
+  code->AddLine(TacOpcode::EQ, left->GetAddr(), right->GetAddr(), code->GetAddr());
+  return code;
+}
+
+// expression "IsA" type_name
+SemBase* CompileIsA(SemBase* value, SemBase* type) {
+  QX_ASSERT(value && type);
+  // A name (a Catch clause's variable) stands for its variable.
+  if (value->IsIdentifier())
+    value = CompileLookup(value, nullptr, nullptr, kRequireFunctionResult, kNameNotFound, false);
+  SemCode* code = SemCode::New(IRDataType(kBooleanType), nullptr);
+  SemBase* object = CompileRefAs(value, IRDataType(kObjectType), code);
+  if (type->GetType().GetMainType() != kObjectType) {
+    Error(kUnknownType, type->Location());
+    return NewCode();
+  }
+  TypeSymbol* declared = type->GetType().Declaration();
+  if (!declared) {
+    code->AddLine(TacOpcode::NE, object->GetAddr(), gTacZero, code->GetAddr());
+    return code;
+  }
+  SemBase* record = nullptr;
+  long entry = 57;  // RuntimeObjectIsa
+  if (declared->IsA(Symbol::kDelegate)) {
+    record = LookupDelegateSignature(static_cast<DelegateSymbol*>(declared));
+    entry = 116;  // RuntimeDelegateIsA
+  } else {
+    record = CompileClassReference(type);
+  }
+  if (record->Code()) code->Append(record);
+  code->AddLine(TacOpcode::PutParam, object->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::PutParam, record->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(entry), nilTacAddr, code->GetAddr());
+  return code;
+}
+
+// "Class" "Of" expression: the record word of the object. A Nil object
+// raises, whatever the options say, and the read is skipped even if the
+// raise comes back: the word would be read from address 4.
+SemBase* CompileLookupClassOfExpression(SemBase* value) {
+  QX_ASSERT(value);
+  SemCode* code = SemCode::New(IRDataType(kClassType), nullptr);
+  SemBase* object = CompileRefAs(value, IRDataType(kObjectType), code);
+  ReadWordUnlessNil(object, 4, false, code);
+  return code;
+}
+
+// "New" type_name [ "(" arguments ")" ]
+SemBase* CompileNew(SemBase* type, SemBase* arguments, bool callConstructor) {
+  QX_ASSERT(gContext);
+  QX_ASSERT_AT(type, __FILE__, __LINE__, "classtype");
+  SourceLocation location = arguments ? type->Location() + arguments->Location() : type->Location();
+  SemCode* code = SemCode::New(type->GetType(), &location);
+  ResetReturnTemp(code->GetAddr(), code);
+  TypeSymbol* declared = type->GetType().Declaration();
+  SimpleVector<string> texts;
+  texts.push_back(type->toString());
+  if (declared && declared->IsA(Symbol::kClass)) {
+    CreateNewClassInstance(static_cast<ClassSymbol*>(declared), arguments, code, callConstructor);
+  } else if (declared && declared->IsA(Symbol::kDelegate)) {
+    QX_ASSERT_AT(callConstructor, __FILE__, __LINE__, "callConstructor");
+    CreateNewDelegateInstance(static_cast<DelegateSymbol*>(declared), arguments, code);
+  } else if (declared && declared->IsA(Symbol::kInterface)) {
+    Error(kNewOfInterface, type->Location(), texts);
+  } else if (declared && declared->IsA(Symbol::kStructure)) {
+    Error(kNewOfStructure, type->Location(), texts);
+  } else if (declared && declared->IsA(Symbol::kEnum)) {
+    Error(kNewOfEnumeration, type->Location(), texts);
+  } else {
+    Error(kUnknownType, type->Location());
+  }
+  return code;
+}
+
+SemBase* ClassScopeLookup(SemBase* value, SemBase* ident, SemBase* arguments, SemBase* assigned,
+                          FunctionResultMode mode) {
+  QX_ASSERT(value && ident);
+  if (ident->toString() == "Name") {
+    SemCode* code = SemCode::New(IRDataType(kStringType), &ident->Location());
+    SemBase* record = CompileRefAs(value, IRDataType(kClassType), code);
+    ReadWordUnlessNil(record, 4, true, code);
+    return code;
+  }
+  return ExtensionLookup(value, ident, arguments, assigned, mode, kNameNotFound);
 }

@@ -2,6 +2,8 @@
 // ("Operator_Add", "Operator_Compare", ...), reference comparison when no
 // class offers one, the comparison of delegates, the conversion methods
 // ("Operator_Convert"), and the explicit cast T(x) (declared in Expressions.h).
+// ObjectExpressions.cpp also holds Self, Me, Super, Class, Is, IsA, Class Of
+// and New (declared in ExpressionTranslators.h).
 #pragma once
 
 #include "Compiler/InterRep.h"

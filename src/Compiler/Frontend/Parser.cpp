@@ -6,6 +6,7 @@
 
 #include "Compiler/CompilerDelegate.h"
 #include "Compiler/Frontend/GrammarActions.h"
+#include "Compiler/Frontend/ParseProgress.h"
 #include "Compiler/Frontend/ParserError.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/SourceLinePosition.h"
@@ -13,6 +14,8 @@
 
 int yyparse() {
   QX_ASSERT(gContext);
+  // The translators below see the engine's state through this.
+  gParseProgress = {&yychar, &yynerrs};
   // The count is per parse; the engine itself never clears it.
   yynerrs = 0;
   BeginGrammarParse();

@@ -101,11 +101,8 @@ SemBase* CompileProgram(SemBase* items);
 // The stack frame of the main body, made on first use: top-level handler
 // variables live there, since a landing point stores into a stack slot.
 LocalSymbolTable* MainFrameTable();
-// The largest frame, and the most argument bytes one call may push: the
-// stack check at a method's entry keeps a margin far above it, so no single
-// step moves the stack past what was checked.
-constexpr unsigned long kMaxStackStepBytes = 64 * 1024;
 // Compile error 137 when the frame's named variables (its temporaries left
 // out: the code generator checks the frame it lays out) take more, or a
 // call in code pushes more (at the call's line, else at location).
+// The bound is kMaxStackStepBytes (LocalSymbolTable.h).
 void CheckStackSteps(LocalSymbolTable* frame, SemBase* code, SourceLocation const& location);

@@ -10,13 +10,6 @@
 
 SrcContext* gContext = nullptr;
 
-TacAddr const* gTacOne = nullptr;
-TacAddr const* gTacZero = nullptr;
-TacAddr const* gTacTrue = nullptr;
-TacAddr const* gTacFalse = nullptr;
-TacAddr const* gTacFloatZero = nullptr;
-TacAddr const* nilTacAddr = nullptr;
-
 // --- TacLiteralPool
 
 TacLiteralPool::~TacLiteralPool() {
@@ -82,19 +75,6 @@ TacAddr const* TacLiteralPool::GetLiteral(IRValue const& value, IRDataType const
 
 // --- SrcContext
 
-namespace {
-void MakeSharedConstants() {
-  if (!gTacOne) gTacOne = new ConstAddr(1L);
-  if (!gTacZero) gTacZero = new ConstAddr(0L);
-  IRValue one;
-  one.uSInt32 = 1;
-  if (!gTacTrue) gTacTrue = new ConstAddr(one, IRDataType(kBooleanType));
-  if (!gTacFalse) gTacFalse = new ConstAddr(IRValue(), IRDataType(kBooleanType));
-  if (!gTacFloatZero) gTacFloatZero = new ConstAddr(IRValue::Real64(0.0), IRDataType(kDoubleType));
-  if (!nilTacAddr) nilTacAddr = new ConstAddr(IRValue(), IRDataType());
-}
-}  // namespace
-
 SrcContext::SrcContext()
     : mDelegate(nullptr),
       mSymbols(nullptr),
@@ -108,8 +88,6 @@ SrcContext::SrcContext()
       mErrorFlag(false),
       mLabelCounter(1) {
   QX_ASSERT(NULL == gContext);
-  // The shared constants first: the nodes made below may already need nilTacAddr.
-  MakeSharedConstants();
   // Nodes made outside any compile (the declaration pre-pass) are not
   // reachable from this one; sweep them so a long-running host does not
   // collect them.

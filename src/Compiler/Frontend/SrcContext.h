@@ -3,14 +3,14 @@
 // (TacLiteralPool), the current local table and the list of all local tables,
 // the top-level code, the block stack, the language options, labels, shared
 // storage operands, the static data blocks made during translation and the
-// error flag. The first context also makes the process-wide shared constant
-// operands (gTacOne ... nilTacAddr), which outlive every context.
+// error flag.
 // Relies on the TAC model, semantic nodes, local tables and the block stack.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "Compiler/InterRep.h"
 #include "Compiler/LanguageOptions.h"
@@ -30,14 +30,6 @@ struct StructureComponents;
 struct TryRecords;
 class SemCode;
 class StaticDataBlock;
-
-// Shared constants, made by the first context and kept for the process.
-extern TacAddr const* gTacOne;        // Int32 1
-extern TacAddr const* gTacZero;       // Int32 0
-extern TacAddr const* gTacTrue;       // Boolean 1
-extern TacAddr const* gTacFalse;      // Boolean 0
-extern TacAddr const* gTacFloatZero;  // Double 0.0
-extern TacAddr const* nilTacAddr;     // no type, value 0: the absent operand
 
 // One shared operand per constant; owns every operand it or the context makes.
 class TacLiteralPool {
@@ -99,6 +91,11 @@ class SrcContext : public TacLiteralPool {
   // unit is null and recording is a no-op.
   bool RecordsDependencies();
 
+  // Stand-in symbols of blocks whose declaration the pre-pass did not make
+  // (classes, properties: Classes; modules: Modules), so the block stack
+  // stays balanced. First, so that they go last.
+  std::vector<std::unique_ptr<Symbol>> mPlaceholders;
+  std::vector<std::unique_ptr<Symbol>> mUnrecordedModules;
   CompilerDelegate* mDelegate;
   LocalSymbolTable* mSymbols;
   Ref<LocalSymbolTableList> mLocalTables;

@@ -88,7 +88,3 @@ void ComputePropertyStorage(ClassSymbol* c, PropertySymbol* property);
 // A structure nested in itself counts with 0 bytes there (nothing reported).
 void ComputeStructureStorage(StructureSymbol* s);
 
-// Same return presence, parameter count, parameter types and roles (the
-// implicit self only skipped when both have one); conversion operators also
-// need equal return types. Neither may be null.
-bool SignaturesMatchExactly(MethodSymbol* a, MethodSymbol* b);

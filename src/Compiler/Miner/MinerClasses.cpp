@@ -11,6 +11,7 @@
 
 #include "Compiler/Miner/Miner.h"
 #include "Compiler/Miner/MinerInternal.h"
+#include "Compiler/SymbolTable/MethodSignatures.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// Pass 5 of the resolver: its driver, signature matching, interface method
+// Pass 5 of the resolver: its driver, interface method
 // numbers, stored-property offsets and packed structure layout; the classes'
 // parents and dispatch numbers are in MinerClasses.cpp. Structure nesting is
 // walked with an explicit list, and a structure that holds itself gets 0
@@ -9,11 +9,10 @@
 
 #include "Compiler/Miner/Miner.h"
 #include "Compiler/Miner/MinerInternal.h"
+#include "Compiler/SymbolTable/MethodSignatures.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {
-
-char const kOperatorConvertName[] = "Operator_Convert";
 
 // The size of one field's own bytes; nested structures must be laid out.
 uint32_t BytesOfType(IRDataType const& t) {
@@ -57,25 +56,6 @@ StructureSymbol* NestedStructure(StructureFieldSymbol* f) {
 }
 
 }  // namespace
-
-bool SignaturesMatchExactly(MethodSymbol* a, MethodSymbol* b) {
-  QX_ASSERT(a);
-  QX_ASSERT(b);
-  if (a->GetReturnType().Null() != b->GetReturnType().Null()) return false;
-  if (a->CountParameters() != b->CountParameters()) return false;
-  // Only two implicit selves are left out; a shared method's first parameter
-  // is its own, so overloads that differ there stay apart.
-  unsigned int first = (a->IsInstanceMethod() && b->IsInstanceMethod()) ? 1 : 0;
-  for (unsigned int i = first; i < a->CountParameters(); ++i) {
-    ParameterSymbol* pa = a->GetParameter(i);
-    ParameterSymbol* pb = b->GetParameter(i);
-    if (pa->GetType() != pb->GetType() || pa->mRole != pb->mRole) return false;
-  }
-  if (a->Name() != kOperatorConvertName) return true;
-  // Conversion operators differ by their result only.
-  if (b->Name() != kOperatorConvertName) return false;
-  return a->GetReturnType() == b->GetReturnType();
-}
 
 MethodSymbol* LocateOverriddenMethod(MethodSymbol* method,
                                      Ref<SimpleVector<MethodSymbol*> > candidates) {

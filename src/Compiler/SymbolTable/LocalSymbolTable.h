@@ -16,6 +16,13 @@
 #include "Compiler/SymbolTable/SymbolTable.h"
 #include "Universal/SimpleVector.h"
 
+// The largest frame, and the most argument bytes one call may push: the
+// stack check at a method's entry keeps a margin far above it, so no single
+// step moves the stack past what was checked. The translators check the
+// frame's named variables and the calls' arguments, the code generator the
+// frame it lays out.
+constexpr unsigned long kMaxStackStepBytes = 64 * 1024;
+
 
 class VariableSymbol : public Symbol {
  public:

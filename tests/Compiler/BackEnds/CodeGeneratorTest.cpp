@@ -364,7 +364,6 @@ class OperandTests : public ::testing::Test {
   TacLine Line(TacAddr const* a, TacAddr const* b, TacAddr const* r = nullptr) {
     return TacLine(TacOpcode::Add, a, b, r ? r : nilTacAddr, 1);
   }
-  SrcContext context;  // makes nilTacAddr
   std::vector<std::unique_ptr<TacAddr>> owned;
 };
 

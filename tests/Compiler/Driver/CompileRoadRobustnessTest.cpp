@@ -7,22 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CompileRoad.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/SemBase.h"
 #include "support/AssertCapture.h"
-#include "support/BoundedThread.h"
+#include "support/HangGuard.h"
+#include "support/ScriptMutation.h"
 
 namespace {
 
@@ -243,8 +240,8 @@ char const* const kCorpus[] = {
 
 // Found faults, kept as rows so they stay fixed.
 char const* const kRegressions[] = {
-    // The initialiser store of the stand-in named a constant as its result,
-    // which the generator's Store asserts against.
+    // A declaration's initial value was stored with a constant as its
+    // result, which the generator's Store asserts against.
     "Dim a As Integer = 1\n",
     "Sub S()\n  Static s As String = \"x\"\nEnd Sub\n",
     // Structures of 0 bytes looked not laid out, and the layout never ended.
@@ -260,49 +257,6 @@ char const* const kRegressions[] = {
     // A top-level Catch variable whose type failed to resolve is not counted.
     "Try\nCatch e\nEnd Try\n",
 };
-
-// Words, literals and single characters, with the whitespace before each.
-std::vector<std::string> Pieces(std::string const& text) {
-  std::vector<std::string> pieces;
-  static std::regex const piece(R"([ \t]*("[^"\n]*"?|[A-Za-z_#&][A-Za-z0-9_]*|[0-9.]+|\n|.))");
-  for (std::sregex_iterator it(text.begin(), text.end(), piece), end; it != end; ++it)
-    pieces.push_back(it->str());
-  return pieces;
-}
-
-std::vector<std::string> Lines(std::string const& text) {
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size() - 1;
-    lines.push_back(text.substr(at, end - at + 1));
-    at = end + 1;
-  }
-  return lines;
-}
-
-std::string Join(std::vector<std::string> const& parts) {
-  std::string text;
-  for (std::string const& p : parts) text += p;
-  return text;
-}
-
-// Each part deleted, doubled and swapped with the next.
-void EditEach(std::vector<std::string> const& parts, std::vector<std::string>* out) {
-  for (size_t i = 0; i < parts.size(); ++i) {
-    std::vector<std::string> m = parts;
-    m.erase(m.begin() + i);
-    out->push_back(Join(m));
-    m = parts;
-    m.insert(m.begin() + i, parts[i]);
-    out->push_back(Join(m));
-    if (i + 1 < parts.size()) {
-      m = parts;
-      std::swap(m[i], m[i + 1]);
-      out->push_back(Join(m));
-    }
-  }
-}
 
 char const* const kStrays[] = {"End",   "Next",    "#endif", "Property", "End If", "Wend",
                                "Loop",  "#else",   "Catch",  "Case 1",   "Get",    "End Class",
@@ -324,19 +278,19 @@ char const* const kWords[] = {
 std::vector<std::string> Mutants(std::string const& script, std::mt19937& random,
                                  size_t tokenSample) {
   std::vector<std::string> out, tokenEdits;
-  std::vector<std::string> lines = Lines(script), pieces = Pieces(script);
-  EditEach(lines, &out);
+  std::vector<std::string> lines = ScriptLines(script), pieces = ScriptPieces(script);
+  AddPartEdits(lines, &out);
   for (size_t n = 0; n < lines.size(); ++n) {
     std::vector<std::string> head(lines.begin(), lines.begin() + n);
-    out.push_back(Join(head));
-    if (!lines[n].empty()) out.push_back(Join(head) + lines[n].substr(0, lines[n].size() / 2));
+    out.push_back(JoinParts(head));
+    if (!lines[n].empty()) out.push_back(JoinParts(head) + lines[n].substr(0, lines[n].size() / 2));
   }
   for (size_t n = 0; n <= lines.size(); ++n) {
     std::vector<std::string> m = lines;
     m.insert(m.begin() + n, std::string(kStrays[random() % std::size(kStrays)]) + "\n");
-    out.push_back(Join(m));
+    out.push_back(JoinParts(m));
   }
-  EditEach(pieces, &tokenEdits);
+  AddPartEdits(pieces, &tokenEdits);
   // Words of the language dropped in or put in place of a piece.
   for (int k = 0; k < 100; ++k) {
     std::vector<std::string> m = pieces;
@@ -344,7 +298,7 @@ std::vector<std::string> Mutants(std::string const& script, std::mt19937& random
     std::string word = std::string(" ") + kWords[random() % std::size(kWords)];
     if (k % 2) m[at] = word;
     else m.insert(m.begin() + at, word);
-    tokenEdits.push_back(Join(m));
+    tokenEdits.push_back(JoinParts(m));
   }
   std::shuffle(tokenEdits.begin(), tokenEdits.end(), random);
   if (tokenEdits.size() > tokenSample) tokenEdits.resize(tokenSample);
@@ -379,7 +333,7 @@ std::vector<std::string> Mutants(std::string const& script, std::mt19937& random
     } else {
       continue;
     }
-    out.push_back(Join(m));
+    out.push_back(JoinParts(m));
   }
   return out;
 }
@@ -433,53 +387,6 @@ std::vector<std::string> HostileTexts() {
   };
 }
 
-// Ends the process when one compile outlives its bound: a hang has no other
-// way out, and the script is printed first.
-class Watchdog {
- public:
-  explicit Watchdog(std::chrono::seconds bound) : mBound(bound), mThread([this] { Watch(); }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mMutex);
-      mQuit = true;
-    }
-    mWake.notify_all();
-    mThread.join();
-  }
-  void Arm(std::string const* text) {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mText = text;
-    mDeadline = std::chrono::steady_clock::now() + mBound;
-    mWake.notify_all();
-  }
-  void Disarm() {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mText = nullptr;
-  }
-
- private:
-  void Watch() {
-    std::unique_lock<std::mutex> lock(mMutex);
-    while (!mQuit) {
-      if (!mText) {
-        mWake.wait(lock);
-      } else if (mWake.wait_until(lock, mDeadline) == std::cv_status::timeout && mText &&
-                 std::chrono::steady_clock::now() >= mDeadline) {
-        std::fprintf(stderr, "compile exceeded its time bound on:\n%.2000s\n", mText->c_str());
-        std::_Exit(3);
-      }
-    }
-  }
-
-  std::chrono::seconds mBound;
-  std::mutex mMutex;
-  std::condition_variable mWake;
-  std::string const* mText = nullptr;
-  std::chrono::steady_clock::time_point mDeadline;
-  bool mQuit = false;
-  std::thread mThread;
-};
-
 std::string Shown(std::string const& text) {
   std::string out;
   for (unsigned char c : text.substr(0, 600)) {
@@ -501,7 +408,7 @@ struct Outcome {
 };
 
 // Restricted mode as the engine sets it, or off so Declare lines go deeper.
-Outcome CompileOnce(std::string const& text, Watchdog& watchdog, bool restricted) {
+Outcome CompileOnce(std::string const& text, HangGuard& watchdog, bool restricted) {
   Outcome outcome;
   watchdog.Arm(&text);
   try {
@@ -546,7 +453,7 @@ bool SameResult(RoadResult const& a, RoadResult const& b) {
 
 // Runs every text twice; one report per kind of failure.
 void Survive(std::vector<std::string> const& texts) {
-  Watchdog watchdog(std::chrono::seconds(20));
+  HangGuard watchdog(std::chrono::seconds(20));
   std::set<std::string> kinds;
   for (size_t i = 0; i < texts.size(); ++i) {
     std::string const& text = texts[i];
@@ -564,7 +471,7 @@ void Survive(std::vector<std::string> const& texts) {
 }
 
 TEST(CompileRoadRobustness, CorpusCompilesCleanlyAndAlike) {
-  Watchdog watchdog(std::chrono::seconds(20));
+  HangGuard watchdog(std::chrono::seconds(20));
   for (char const* script : kCorpus) {
     for (bool restricted : {false, true}) {
       Outcome outcome = CompileOnce(script, watchdog, restricted);

@@ -51,9 +51,16 @@ TEST(CompilerTest, ErrorsReachTheDelegateAndGiveNoModule) {
 }
 
 TEST(CompilerTest, TargetConstantsAndByteOrder) {
-  // A constant added twice keeps its place and its last value.
-  RoadResult little = RunRoad("#if TargetLittleEndian\n#endif\n#if TargetLinux\n#endif\n");
-  EXPECT_TRUE(little.compiled) << QxcOutput(little, false);
+  // A constant added twice keeps its last value: the engine adds TargetX86
+  // and TargetLinux false with the others, then true. A branch taken wrongly
+  // reaches the unknown pragma.
+  RoadResult engine = RunRoad(
+      "#if TargetLittleEndian\n#else\n#pragma Bogus\n#endif\n"
+      "#if TargetX86\n#else\n#pragma Bogus\n#endif\n"
+      "#if TargetLinux\n#else\n#pragma Bogus\n#endif\n"
+      "#if TargetWin32\n#pragma Bogus\n#endif\n");
+  EXPECT_TRUE(engine.compiled) << QxcOutput(engine, false);
+  EXPECT_TRUE(engine.errors.empty()) << QxcOutput(engine, false);
   RoadResult noX86 = RunRoad("#if TargetX86\n#pragma Bogus\n#endif\n", [](Compiler& c) {
     c.mTargetConstants.AddEntry(string("TargetX86"), false);
   });

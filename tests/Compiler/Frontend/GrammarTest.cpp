@@ -45,13 +45,11 @@ TEST(GrammarReport, OneConflictAndTheStateCount) {
   EXPECT_TRUE(std::regex_search(state, std::regex(R"(\n    Delegate +shift, and go to state \d+)")));
   EXPECT_NE(state.find("Delegate  [reduce using rule 150 (opt_shared)]"), std::string::npos);
 
-  // States are numbered from 0. bison folds the accepting step into the state
-  // after program $end; counted as a state of its own (the older numbering,
-  // in which the last state accepts) the automaton has 785.
+  // States are numbered from 0; bison folds the accepting step into the
+  // state after program $end.
   int states = 0;
   while (report.find("\nState " + std::to_string(states) + "\n\n") != std::string::npos) ++states;
   EXPECT_EQ(states, 784);
-  EXPECT_EQ(states + 1, 785);
   EXPECT_NE(report.find("$accept: program $end \xE2\x80\xA2\n\n    $default  accept"),
             std::string::npos);
 

@@ -1,12 +1,12 @@
 // Broken scripts: every token and line of a small corpus deleted, doubled or
 // swapped with its neighbour. No parse may reach an assertion, and every
 // parse must leave the scopes, blocks and pragma stack where they started.
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "ParserTestSupport.h"
 #include "support/AssertCapture.h"
+#include "support/ScriptMutation.h"
 #include "Compiler/Frontend/Lexer.h"
 #include "Compiler/Frontend/Parser.h"
 #include "Compiler/Frontend/SrcContext.h"
@@ -101,57 +101,13 @@ char const* const kCorpus[] = {
     "If a Then Exit Else Return\n",
 };
 
-// Words, literals and single characters, with the whitespace before each.
-std::vector<std::string> Pieces(std::string const& text) {
-  std::vector<std::string> pieces;
-  std::regex piece(R"([ \t]*("[^"\n]*"?|[A-Za-z_#][A-Za-z0-9_]*|[0-9.]+|\n|.))");
-  for (std::sregex_iterator it(text.begin(), text.end(), piece), end; it != end; ++it)
-    pieces.push_back(it->str());
-  return pieces;
-}
-
-std::string Join(std::vector<std::string> const& pieces) {
-  std::string text;
-  for (std::string const& p : pieces) text += p;
-  return text;
-}
-
-std::vector<std::string> Lines(std::string const& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at + 1));
-    at = end + 1;
-  }
-  return lines;
-}
-
-// Every mutant of the list of pieces: each deleted, doubled and swapped.
-void AddMutants(std::vector<std::string> const& pieces, std::vector<std::string>* mutants) {
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    std::vector<std::string> m = pieces;
-    m.erase(m.begin() + i);
-    mutants->push_back(Join(m));
-    m = pieces;
-    m.insert(m.begin() + i, pieces[i]);
-    mutants->push_back(Join(m));
-    if (i + 1 < pieces.size()) {
-      m = pieces;
-      std::swap(m[i], m[i + 1]);
-      mutants->push_back(Join(m));
-    }
-  }
-}
-
 class MutationDelegate : public CompilerDelegate {};
 
 TEST(ParserMutation, BrokenScriptsNeverAssertAndStayBalanced) {
   std::vector<std::string> mutants;
   for (char const* script : kCorpus) {
-    AddMutants(Pieces(script), &mutants);
-    AddMutants(Lines(script), &mutants);
+    AddPartEdits(ScriptPieces(script), &mutants);
+    AddPartEdits(ScriptLines(script), &mutants);
   }
   ASSERT_GT(mutants.size(), 1000u);
   MutationDelegate delegate;

@@ -1,12 +1,13 @@
 // The pre-pass over broken and hostile text: every prefix of a script, token
 // and line mutations, deep nesting; and a host reading many texts must not grow.
-#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Compiler/Frontend/Lexer.h"
 #include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Miner/DeclarationParserTestSupport.h"
 #include "Compiler/SemBase.h"
+#include "support/ScriptMutation.h"
 
 namespace {
 
@@ -37,35 +38,6 @@ void Survive(std::string const& text) {
   for (auto const& e : delegate.errors) EXPECT_EQ(1, e.code);
 }
 
-std::vector<std::string> Lines(std::string const& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
-  return lines;
-}
-
-std::string Join(std::vector<std::string> const& parts, char const* sep) {
-  std::string out;
-  for (auto const& p : parts) out += p + sep;
-  return out;
-}
-
-std::vector<std::string> Words(std::string const& text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : text) {
-    if (c == ' ' || c == '\n') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-      if (c == '\n') words.push_back("\n");
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
 TEST(DeclarationParserRobustness, SampleParsesCleanly) {
   RecordingDelegate delegate;
   std::unique_ptr<UnitSymbolTable> unit = ParseUnit(kSample, &delegate);
@@ -79,26 +51,11 @@ TEST(DeclarationParserRobustness, EveryPrefixOfTheSample) {
 }
 
 TEST(DeclarationParserRobustness, LineAndTokenMutations) {
-  std::vector<std::string> lines = Lines(kSample);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::vector<std::string> deleted = lines, duplicated = lines, swapped = lines;
-    deleted.erase(deleted.begin() + i);
-    duplicated.insert(duplicated.begin() + i, lines[i]);
-    if (i + 1 < lines.size()) std::swap(swapped[i], swapped[i + 1]);
-    Survive(Join(deleted, ""));
-    Survive(Join(duplicated, ""));
-    Survive(Join(swapped, ""));
-  }
-  std::vector<std::string> words = Words(kSample);
-  for (size_t i = 0; i < words.size(); ++i) {
-    std::vector<std::string> deleted = words, duplicated = words, swapped = words;
-    deleted.erase(deleted.begin() + i);
-    duplicated.insert(duplicated.begin() + i, words[i]);
-    if (i + 1 < words.size()) std::swap(swapped[i], swapped[i + 1]);
-    Survive(Join(deleted, " "));
-    Survive(Join(duplicated, " "));
-    Survive(Join(swapped, " "));
-  }
+  // Each line and each piece deleted, doubled and swapped with the next.
+  std::vector<std::string> mutants;
+  AddPartEdits(ScriptLines(kSample), &mutants);
+  AddPartEdits(ScriptPieces(kSample), &mutants);
+  for (std::string const& text : mutants) Survive(text);
 }
 
 TEST(DeclarationParserRobustness, HostileFragments) {

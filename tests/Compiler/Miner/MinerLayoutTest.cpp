@@ -8,6 +8,7 @@
 
 #include "../CompileTestSupport.h"
 #include "Compiler/Miner/Miner.h"
+#include "Compiler/SymbolTable/MethodSignatures.h"
 #include "MinerFixtures.h"
 
 namespace {

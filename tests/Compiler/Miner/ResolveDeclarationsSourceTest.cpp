@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../CompileTestSupport.h"
-#include "support/BoundedThread.h"
+#include "support/HangGuard.h"
 #include "Compiler/Miner/DeclarationParser.h"
 #include "Compiler/Miner/Miner.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/AssertCapture.h"
-#include "support/BoundedThread.h"
+#include "support/HangGuard.h"
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 
 namespace {

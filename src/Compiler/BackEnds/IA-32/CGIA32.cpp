@@ -4,12 +4,11 @@
 
 #include <algorithm>
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 int SchemeExclude(int reg, int scheme) {
   QX_ASSERT(reg >= 0 && reg < 8);
-  return scheme & ~(1 << reg);
+  return scheme & ~SchemeOf(reg);
 }
 
 CGIA32::CGIA32() : mObjectBase(nilTacAddr) {}

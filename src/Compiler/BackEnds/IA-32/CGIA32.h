@@ -69,9 +69,14 @@ int SwapCondition(int condition);
 constexpr int kSelectAnyGPR = 0xCF;          // EAX ECX EDX EBX ESI EDI
 constexpr int kSelect8BitGPR = 0x0F;         // the registers with byte forms
 constexpr int kSelectFunctionResult = 0x01;  // EAX
+constexpr int kSelectCallerSaved = 0x07;     // EAX ECX EDX: what a call may change
 constexpr int kSelectAnyXMM = -1;
 
+// The scheme that allows one register.
+constexpr int SchemeOf(int reg) { return 1 << reg; }
 inline bool IsXMMScheme(int scheme) { return (scheme & 0xFF000000) != 0; }
+// The registers of a general scheme that have byte forms; an XMM scheme as it is.
+inline int ByteRegisters(int scheme) { return IsXMMScheme(scheme) ? scheme : scheme & kSelect8BitGPR; }
 inline bool RegMatchesScheme(int reg, int scheme) {
   return reg >= 0 && reg < 8 && ((scheme >> reg) & 1) != 0;
 }
@@ -417,8 +422,14 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void PopFloatTacAddr(TacAddr const* var);
   // A register holding var's address; it caches nothing.
   int LoadSymbolAddress(TacAddr const* var, int scheme);
-  // Records the kind-3 fix-up of a static variable delta bytes ahead and its size.
-  void LoadGlobal(TacAddr const* var, int delta);
+  // The fix-up of the 32-bit field of the instruction just written, which
+  // the encoder locates: its displacement (an absolute address) or its
+  // immediate (an address, a call's distance).
+  void MarkDisplacement(Import::Type type, string const& name);
+  void MarkImmediate(Import::Type type, string const& name, string const& library = string());
+  // The same for a static variable's address (its size noted for the module).
+  void GlobalInDisplacement(TacAddr const* var);
+  void GlobalInImmediate(TacAddr const* var);
   void SignExtend(int reg, int size);
   void CopyStructure(int rDest, int rSrc, unsigned int bytes, int scheme);
   // Writes zeros over every byte of the structure variable var.
@@ -426,12 +437,18 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
 
   // The memory operand of a variable: mod, rm and displacement for the
   // encoder's D forms. A static variable gets the absolute form (kModIndirect,
-  // rm 5); its fix-up is the caller's (LoadGlobal before the instruction).
+  // rm 5); its fix-up is the caller's, after the instruction (FixUp, or
+  // GlobalInDisplacement).
   struct MemOperand {
     IA32Mod mod;
     int rm;
     int disp;
+    TacAddr const* global = nullptr;  // the static whose address disp is, if any
   };
+  // The fix-up an operand's absolute address needs, after its instruction.
+  void FixUp(MemOperand const& m) {
+    if (m.global) GlobalInDisplacement(m.global);
+  }
   static IA32Mod ModDisp(int disp) {
     return (disp >= -128 && disp <= 127) ? kModDisp8 : kModDisp32;
   }

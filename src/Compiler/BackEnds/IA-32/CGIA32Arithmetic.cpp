@@ -7,7 +7,6 @@
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 #include "Compiler/BackEnds/OperandTypes.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
@@ -145,7 +144,7 @@ void CGIA32::Binop32(TacLine const& line, int op) {
   int a = LoadTacAddr(opA, kSelectAnyGPR);
   int b = LoadTacAddr(opB, SchemeExclude(a, kSelectAnyGPR));
   mOperandsRead = true;
-  a = WorkRegister(a, line.result, 1 << b);
+  a = WorkRegister(a, line.result, SchemeOf(b));
   TouchRegister(a);
   RegisterForm form = FormsOf(op).int32;
   QX_ASSERT(form);
@@ -169,7 +168,7 @@ void CGIA32::BinopFloat(TacLine const& line, int op) {
   if (mOptions.mUseSSE2FloatingPointMath && line.opA->mType.GetMainType() == type &&
       line.opB->mType.GetMainType() == type) {
     int a = LoadTacAddr(line.opA, kSelectAnyXMM);
-    int b = LoadTacAddr(line.opB, kSelectAnyXMM & ~(1 << a));
+    int b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyXMM));
     Touch(mXMMRegisters[a]);
     // Scalar values in the low lane; the other lanes carry no meaning.
     RegisterForm form = type == kSingleType ? FormsOf(op).sseSingle : FormsOf(op).sseDouble;
@@ -253,8 +252,8 @@ void CGIA32::DivMod32(TacLine const& line, bool remainder, bool isSigned) {
   int b = LoadTacAddr(line.opB, SchemeExclude2(kEAX, kEDX, kSelectAnyGPR));
   QX_ASSERT(a == kEAX);
   mOperandsRead = true;
-  Keep(kEAX, (1 << b) | (1 << kEDX));
-  Keep(kEDX, (1 << b) | (1 << kEAX));
+  Keep(kEAX, SchemeOf(b) | SchemeOf(kEDX));
+  Keep(kEDX, SchemeOf(b) | SchemeOf(kEAX));
   TouchRegister(kEAX);
   TouchRegister(b);
   TouchRegister(kEDX);
@@ -426,7 +425,7 @@ void CGIA32::Shift32(TacLine const& line, bool left) {
     ia32_WriteModRM(3, digit, v);
     ia32_Write8(line.opB->GetValue().uSInt32 & 0xFF);
   } else {
-    int rB = LoadTacAddr(line.opB, 1 << kECX);
+    int rB = LoadTacAddr(line.opB, SchemeOf(kECX));
     QX_ASSERT(rB == kECX);
     TouchRegister(v);
     ia32_WriteOpcode(0xD3);

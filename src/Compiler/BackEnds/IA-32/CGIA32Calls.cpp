@@ -7,7 +7,6 @@
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 #include "Compiler/BackEnds/OperandTypes.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
@@ -45,9 +44,9 @@ void CGIA32::PushTacAddr(TacAddr const* value) {
   }
   if (value->IsConstant()) {
     if (type == kStringType) {
-      if (value->GetValue().uString.Length() > 0)
-        MarkImport(Import::kImportStringAddress, value->GetValue().uString, 1);
       ia32_push_imm32(0);
+      if (value->GetValue().uString.Length() > 0)
+        MarkImmediate(Import::kImportStringAddress, value->GetValue().uString);
     } else {
       ia32_push_imm32(value->GetValue().uSInt32);
     }
@@ -62,8 +61,8 @@ void CGIA32::PushTacAddr(TacAddr const* value) {
     return;
   }
   if (value->GetStorageClass() == kStaticDataStorage) {
-    LoadGlobal(value, 2);
     ia32_push(kModIndirect, kEBP, 0);
+    GlobalInDisplacement(value);
     return;
   }
   MemOperand m = VariableOperand(value, kSelectAnyGPR);
@@ -206,8 +205,8 @@ void CGIA32::CallExternal(string const& linkName, TacAddr const* result, CalleeF
 
 void CGIA32::CallPushed(string const& linkName, TacAddr const* result, CalleeFloat leftover) {
   QX_ASSERT(mFunc);
-  MarkImport(Import::kImportIA32Call, linkName, 1);
   ia32_call_disp32(0);
+  MarkImmediate(Import::kImportIA32Call, linkName);
   BackFromFunctionCall(result, leftover);
 }
 
@@ -242,8 +241,8 @@ void CGIA32::tac_Call(TacLine const& line) {
   QX_ASSERT(line.opA->IsConstant());
   PushCallParameters(line.result);
   QX_ASSERT(mFunc);
-  MarkImport(Import::kImportIA32Call, ConstantText(line.opA), ConstantText(line.opB), 1);
   ia32_call_disp32(0);
+  MarkImmediate(Import::kImportIA32Call, ConstantText(line.opA), ConstantText(line.opB));
   BackFromFunctionCall(line.result, FloatOfFunction(line));
 }
 
@@ -282,8 +281,8 @@ void CGIA32::tac_CallVirtual(TacLine const& line) {
 void CGIA32::tac_FuncPtr(TacLine const& line) {
   int r = AllocateRegister(kSelectAnyGPR, kNoRegister);
   QX_ASSERT(mFunc);
-  MarkImport(Import::kImportCodeAddress, ConstantText(line.opA), ConstantText(line.opB), 1);
   ia32_mov_imm32(r, 0);
+  MarkImmediate(Import::kImportCodeAddress, ConstantText(line.opA), ConstantText(line.opB));
   StoreTacAddr(r, line.result);
 }
 

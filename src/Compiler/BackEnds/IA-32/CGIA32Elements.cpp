@@ -8,7 +8,6 @@
 // raises as it always did.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 
 namespace {
@@ -65,9 +64,9 @@ bool CGIA32::InlineElement(TacLine const& call) {
     toCall.push_back(CodeBufferLength());
   };
   ia32_mov(ModDisp(kTableOffset), t, a, kTableOffset);
-  MarkImport(Import::kImportCodeAddress,
-             string(type == kDoubleType ? kDoubleArrayTableName : kIntegerArrayTableName), 2);
   ia32_cmp_imm32(kModRegister, t, 0);
+  MarkImmediate(Import::kImportCodeAddress,
+                string(type == kDoubleType ? kDoubleArrayTableName : kIntegerArrayTableName));
   branchToCall(&IA32OpWriter::ia32_jne);
   ia32_mov(ModDisp(kUpperBoundOffset), t, a, kUpperBoundOffset);
   ia32_cmp(kModRegister, t, i);

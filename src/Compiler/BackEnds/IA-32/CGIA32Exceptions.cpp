@@ -12,7 +12,6 @@
 #include <cstdio>
 
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {

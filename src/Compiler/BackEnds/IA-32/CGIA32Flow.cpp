@@ -17,7 +17,6 @@
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 #include "Compiler/BackEnds/OperandTypes.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
@@ -281,14 +280,8 @@ bool CGIA32::PlainLine(TacLine const& line) const {
 
 void CGIA32::WriteBack(int reg, TacAddr const* v) {
   SimpleDataType type = v->mType.GetMainType();
-  MemOperand m;
-  int delta = type == kSInt16Type || type == kUInt16Type ? 3 : 2;
-  if (v->GetStorageClass() == kStaticDataStorage) {
-    LoadGlobal(v, delta);
-    m = MemOperand{kModIndirect, kEBP, 0};
-  } else {
-    m = At(kEBP, StackDisplacement(v));
-  }
+  MemOperand m = v->GetStorageClass() == kStaticDataStorage ? MemOperand{kModIndirect, kEBP, 0, v}
+                                                             : At(kEBP, StackDisplacement(v));
   if (IsByteType(type)) {
     QX_ASSERT(RegMatchesScheme(reg, kSelect8BitGPR));
     ia32_mov8_store(m.mod, reg, m.rm, m.disp);
@@ -297,6 +290,7 @@ void CGIA32::WriteBack(int reg, TacAddr const* v) {
   } else {
     ia32_mov_store(m.mod, reg, m.rm, m.disp);
   }
+  FixUp(m);
 }
 
 void CGIA32::SpillRegister(int reg, bool now) {
@@ -424,8 +418,8 @@ void CGIA32::Reconcile(LoopHead const& head, int registerMask) {
         continue;
       }
       if (v->GetStorageClass() == kStaticDataStorage) {
-        LoadGlobal(v, 2);
         ia32_mov(kModIndirect, r, kEBP, 0);
+        GlobalInDisplacement(v);
       } else {
         int disp = StackDisplacement(v);
         ia32_mov(ModDisp(disp), r, kEBP, disp);
@@ -491,7 +485,7 @@ void CGIA32::Keep(int reg, int avoid) {
   int scheme = kSelectAnyGPR;
   for (int i = 0; i < from.Count(); ++i)
     if (IsByteType(from.Item(i)->mType.GetMainType())) scheme = kSelect8BitGPR;
-  int to = EmptyRegister(scheme & ~avoid & ~(1 << reg));
+  int to = EmptyRegister(scheme & ~avoid & ~SchemeOf(reg));
   if (to == kNoRegister) return;
   ia32_mov(kModRegister, to, reg);
   for (int i = 0; i < from.Count(); ++i) mRegisters[to].Record(from.Item(i));
@@ -535,7 +529,7 @@ int CGIA32::WorkRegister(int reg, TacAddr const* result, int avoid) {
   TacAddr const* overwritten = nullptr;
   if (next && next->opcode == TacOpcode::Store && next->opA == result) overwritten = next->result;
   if (!HoldsValuable(reg, overwritten)) return reg;
-  int to = EmptyRegister(kSelectAnyGPR & ~avoid & ~(1 << reg));
+  int to = EmptyRegister(kSelectAnyGPR & ~avoid & ~SchemeOf(reg));
   if (to == kNoRegister) return reg;
   ia32_mov(kModRegister, to, reg);
   TouchRegister(to);
@@ -545,6 +539,6 @@ int CGIA32::WorkRegister(int reg, TacAddr const* result, int avoid) {
 int CGIA32::LoopScheme() const {
   int scheme = 0;
   for (int r : {kEBX, kESI, kEDI})
-    if (!mRegisters[r].Valid()) scheme |= 1 << r;
+    if (!mRegisters[r].Valid()) scheme |= SchemeOf(r);
   return scheme ? scheme : kSelectAnyGPR;
 }

@@ -18,7 +18,6 @@
 #include <queue>
 
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {

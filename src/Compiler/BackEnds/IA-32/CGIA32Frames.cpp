@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "Compiler/BackEnds/OperandTypes.h"
-#include "Compiler/Frontend/Parser.h"
-#include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/SymbolTable/LocalSymbolTable.h"
 #include "Universal/assertToDebugStr.h"
 
 unsigned int CGIA32::LocalBytes() const {

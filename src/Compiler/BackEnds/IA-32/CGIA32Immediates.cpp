@@ -7,7 +7,6 @@
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 #include "Compiler/BackEnds/OperandTypes.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 int SwapCondition(int condition) {
@@ -126,8 +125,8 @@ bool CGIA32::DivModByConstant(TacLine const& line, bool remainder, bool isSigned
   // n stays in its register (and its cache); EAX and EDX are scratch.
   int n = LoadTacAddr(line.opA, SchemeExclude2(kEAX, kEDX, kSelectAnyGPR));
   mOperandsRead = true;
-  Keep(kEAX, (1 << n) | (1 << kEDX));
-  Keep(kEDX, (1 << n) | (1 << kEAX));
+  Keep(kEAX, SchemeOf(n) | SchemeOf(kEDX));
+  Keep(kEDX, SchemeOf(n) | SchemeOf(kEAX));
   TouchRegister(kEAX);
   TouchRegister(kEDX);
   int result = kEAX;

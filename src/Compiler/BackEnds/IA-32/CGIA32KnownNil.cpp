@@ -10,7 +10,6 @@
 // short.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 #include "Compiler/BackEnds/OperandTypes.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {

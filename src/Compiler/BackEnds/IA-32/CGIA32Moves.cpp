@@ -3,7 +3,6 @@
 // fields the following lines address.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 void CGIA32::tac_Noop(TacLine const& line) {

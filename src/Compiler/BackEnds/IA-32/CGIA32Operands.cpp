@@ -5,7 +5,6 @@
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 #include "Compiler/BackEnds/OperandTypes.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 int CGIA32::StackDisplacement(TacAddr const* var) const {
@@ -32,10 +31,23 @@ CGIA32::MemOperand CGIA32::VariableOperand(TacAddr const* var, int baseScheme, i
   return MemOperand{kModIndirect, kEBP, 0};
 }
 
-void CGIA32::LoadGlobal(TacAddr const* var, int delta) {
+void CGIA32::MarkDisplacement(Import::Type type, string const& name) {
+  MarkImportAt(type, name, string(), CodeBufferLength() - ia32_DisplacementFromEnd());
+}
+
+void CGIA32::MarkImmediate(Import::Type type, string const& name, string const& library) {
+  MarkImportAt(type, name, library, CodeBufferLength() - ia32_Immediate32FromEnd());
+}
+
+void CGIA32::GlobalInDisplacement(TacAddr const* var) {
   QX_ASSERT(!var->IsConstant());
-  string name = var->LinkID();
-  MarkImport(Import::kImportDataAddress, name, delta);
+  MarkDisplacement(Import::kImportDataAddress, var->LinkID());
+  NoteGlobal(var);
+}
+
+void CGIA32::GlobalInImmediate(TacAddr const* var) {
+  QX_ASSERT(!var->IsConstant());
+  MarkImmediate(Import::kImportDataAddress, var->LinkID());
   NoteGlobal(var);
 }
 
@@ -58,9 +70,9 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
   SimpleDataType type = addr->mType.GetMainType();
   int preferred = kNoRegister;
   if (type == kBooleanType || type == kUInt8Type) {
-    scheme %= 16;
+    scheme = ByteRegisters(scheme);
   } else if (type == kSInt8Type) {
-    scheme %= 16;
+    scheme = ByteRegisters(scheme);
     preferred = kEAX;
   } else if (type == kSInt16Type) {
     preferred = kEAX;
@@ -72,7 +84,7 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
   int reg = kNoRegister;
   if (LocateLoadedAddr(addr, scheme, &reg)) {
     bool moved = false;
-    if (!(IsXMMScheme(scheme) ? (scheme >> reg) & 1 : RegMatchesScheme(reg, scheme))) {
+    if (!RegMatchesScheme(reg, scheme)) {
       int to = AllocateRegister(scheme, preferred);
       if (isFloat) ia32_movsd(kModRegister, to, reg);
       else ia32_mov(kModRegister, to, reg);
@@ -125,41 +137,41 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
     bool isStatic = addr->GetStorageClass() == kStaticDataStorage;
     switch (type) {
       case kBooleanType: case kSInt8Type: case kUInt8Type:
-        if (isStatic) LoadGlobal(addr, 2);
         ia32_mov8(m.mod, reg, m.rm, m.disp);
+        if (isStatic) GlobalInDisplacement(addr);
         if (type == kBooleanType) ia32_and_imm8_se(kModRegister, reg, 1);
         else if (type == kSInt8Type) SignExtend(reg, 1);
         else ia32_and_imm32(kModRegister, reg, 0xFF);
         break;
       case kSInt16Type:
-        if (isStatic) LoadGlobal(addr, 3);
         ia32_mov16(m.mod, reg, m.rm, m.disp);
+        if (isStatic) GlobalInDisplacement(addr);
         SignExtend(reg, 2);
         break;
       case kUInt16Type:
         // movzx: clearing the register first would destroy a base it shares.
-        if (isStatic) LoadGlobal(addr, 3);
         ia32_movzx16(m.mod, reg, m.rm, m.disp);
+        if (isStatic) GlobalInDisplacement(addr);
         break;
       case kSingleType:
-        if (isStatic) LoadGlobal(addr, 4);
         ia32_movss(m.mod, reg, m.rm, m.disp);
+        if (isStatic) GlobalInDisplacement(addr);
         break;
       case kDoubleType:
-        if (isStatic) LoadGlobal(addr, 4);
         ia32_movsd(m.mod, reg, m.rm, m.disp);
+        if (isStatic) GlobalInDisplacement(addr);
         break;
       default:
         if (!IsWordType(type)) FailOperandType("No load support for datatype ", addr, __FILE__, __LINE__);
-        if (isStatic) LoadGlobal(addr, 2);
         ia32_mov(m.mod, reg, m.rm, m.disp);
+        if (isStatic) GlobalInDisplacement(addr);
         break;
     }
   } else {
     IRValue const& value = addr->GetValue();
     if (type == kStringType) {
-      if (value.uString.Length() > 0) MarkImport(Import::kImportStringAddress, value.uString, 1);
       ia32_mov_imm32(reg, 0);
+      if (value.uString.Length() > 0) MarkImmediate(Import::kImportStringAddress, value.uString);
     } else if (isFloat) {
       QX_ASSERT(mOptions.mUseSSE2FloatingPointMath);
       uint32_t words[2];
@@ -229,15 +241,12 @@ void CGIA32::StoreTacAddr(int reg, TacAddr const* dest) {
 
   MemOperand m;
   if (dest->GetStorageClass() == kStaticDataStorage && mOptions.mImmediateOperands) {
-    // The absolute address after the opcode (and the 16-bit prefix).
-    int delta = isFloat ? 4 : (type == kSInt16Type || type == kUInt16Type) ? 3 : 2;
-    LoadGlobal(dest, delta);
-    m = MemOperand{kModIndirect, kEBP, 0};
+    m = MemOperand{kModIndirect, kEBP, 0, dest};
   } else if (dest->GetStorageClass() == kStaticDataStorage) {
     int address = AllocateRegister(isFloat ? kSelectAnyGPR : SchemeExclude(reg, kSelectAnyGPR),
                                    kNoRegister);
-    LoadGlobal(dest, 1);
     ia32_mov_imm32(address, 0);
+    GlobalInImmediate(dest);
     m = At(address, 0);
   } else {
     QX_ASSERT(dest->GetStorageClass() != kObjectDataStorage || nilTacAddr != mObjectBase);
@@ -261,6 +270,7 @@ void CGIA32::StoreTacAddr(int reg, TacAddr const* dest) {
       ia32_mov_store(m.mod, reg, m.rm, m.disp);
       break;
   }
+  FixUp(m);
   // Recorded last: loading an object base or address register may have
   // reused nothing of reg, but the store itself is what makes reg current.
   if (isFloat) mXMMRegisters[reg].Record(dest);
@@ -277,10 +287,10 @@ void CGIA32::LoadInt64TacAddr(TacAddr const* addr, int* hi, int* lo, int scheme)
       ia32_mov_imm32(*lo, int(uint32_t(v)));
       ia32_mov_imm32(*hi, int(uint32_t(uint64_t(v) >> 32)));
     } else if (addr->GetStorageClass() == kStaticDataStorage) {
-      LoadGlobal(addr, 2);
       ia32_mov(kModIndirect, *lo, kEBP, 0);
-      LoadGlobal(addr, 2);
+      GlobalInDisplacement(addr);
       ia32_mov(kModIndirect, *hi, kEBP, 4);
+      GlobalInDisplacement(addr);
     } else {
       // The base stays within the caller's scheme, which may keep a register
       // of its own out of reach.
@@ -313,10 +323,10 @@ void CGIA32::StoreInt64TacAddr(int hi, int lo, TacAddr const* dest) {
   }
   ForgetStorage(dest);
   if (dest->GetStorageClass() == kStaticDataStorage) {
-    LoadGlobal(dest, 2);
     ia32_mov_store(kModIndirect, lo, kEBP, 0);
-    LoadGlobal(dest, 2);
+    GlobalInDisplacement(dest);
     ia32_mov_store(kModIndirect, hi, kEBP, 4);
+    GlobalInDisplacement(dest);
   } else {
     MemOperand m = VariableOperand(dest, SchemeExclude2(hi, lo, kSelectAnyGPR));
     ia32_mov_store(m.mod, lo, m.rm, m.disp);
@@ -355,17 +365,15 @@ void CGIA32::PushFloatTacAddr(TacAddr const* value) {
   MemOperand m = FloatOperand(value);
   if (isDouble) ia32_fld64(m.mod, m.rm, m.disp);
   else ia32_fld32(m.mod, m.rm, m.disp);
+  FixUp(m);
 }
 
 CGIA32::MemOperand CGIA32::FloatOperand(TacAddr const* var) {
   if (var->GetStorageClass() != kStaticDataStorage) return VariableOperand(var, kSelectAnyGPR);
-  if (mOptions.mImmediateOperands) {
-    LoadGlobal(var, 2);
-    return MemOperand{kModIndirect, kEBP, 0};
-  }
-  LoadGlobal(var, 1);
+  if (mOptions.mImmediateOperands) return MemOperand{kModIndirect, kEBP, 0, var};
   int r = AllocateRegister(kSelectAnyGPR, kNoRegister);
   ia32_mov_imm32(r, 0);
+  GlobalInImmediate(var);
   return At(r, 0);
 }
 
@@ -377,6 +385,7 @@ void CGIA32::PopFloatTacAddr(TacAddr const* var) {
   MemOperand m = FloatOperand(var);
   if (isDouble) ia32_fstp64(m.mod, m.rm, m.disp);
   else ia32_fstp32(m.mod, m.rm, m.disp);
+  FixUp(m);
 }
 
 int CGIA32::LoadSymbolAddress(TacAddr const* var, int scheme) {
@@ -394,9 +403,9 @@ int CGIA32::LoadSymbolAddress(TacAddr const* var, int scheme) {
       ia32_add_imm32(kModRegister, r, int(var->StorageOffset() + mObjectBaseOffset));
       return r;
     case kStaticDataStorage:
-      LoadGlobal(var, 1);
       r = AllocateRegister(scheme, kNoRegister);
       ia32_mov_imm32(r, 0);
+      GlobalInImmediate(var);
       return r;
   }
   QX_ASSERT(!"unknown storage class");

@@ -7,7 +7,6 @@
 // short forward branches these checks use to skip their calls.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 
@@ -24,9 +23,9 @@ void CGIA32::LandShortBranch(int from) {
 }
 
 void CGIA32::CountDownRunWord() {
-  // dec dword [countdown]: the absolute address goes after FF and ModRM.
-  MarkImport(Import::kImportCodeAddress, string(kRunYieldCountdownName), 2);
+  // dec dword [countdown], the countdown's address in the displacement.
   ia32_dec(kModIndirect, kEBP, 0);
+  MarkDisplacement(Import::kImportCodeAddress, string(kRunYieldCountdownName));
 }
 
 void CGIA32::InlineYield() {
@@ -38,7 +37,7 @@ void CGIA32::InlineYield() {
     // which holds every value they keep (written back before the line).
     LoopHead kept = KeepReloadable(true);
     CallIntrinsic(kIntrinsicZORVYieldToQX, nilTacAddr);
-    Reconcile(kept, (1 << kEAX) | (1 << kECX) | (1 << kEDX));
+    Reconcile(kept, kSelectCallerSaved);
     LandShortBranch(over);
     for (int r = 0; r < kRegisterCount; ++r)
       if (kept.expected[r]) mRegisters[r].Record(kept.expected[r]);
@@ -51,9 +50,9 @@ void CGIA32::InlineYield() {
 }
 
 void CGIA32::InlineStackCheck() {
-  // cmp esp, [bound]: the absolute address goes after 3B and ModRM.
-  MarkImport(Import::kImportCodeAddress, string(kRunStackBoundName), 2);
+  // cmp esp, [bound], the bound's address in the displacement.
   ia32_cmp(kModIndirect, kESP, kEBP, 0);
+  MarkDisplacement(Import::kImportCodeAddress, string(kRunStackBoundName));
   int below = ShortBranchForward(&IA32OpWriter::ia32_jb8);
   CountDownRunWord();
   int over = ShortBranchForward(&IA32OpWriter::ia32_jg8);

@@ -6,7 +6,6 @@
 // the statics other functions name), which no Nil fact survives.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 
 void CGIA32::Survey(TacBlock const& source) {

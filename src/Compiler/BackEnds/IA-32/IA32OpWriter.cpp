@@ -48,53 +48,70 @@ static_assert(kIA32FormCount == 5, "operand forms");
 
 void IA32OpWriter::ia32_WriteOpcode(int val) {
   QX_ASSERT(IsByte(val));
-  ia32_Write8(val);
+  BeginInstruction();
+  Put8(val);
 }
 
 void IA32OpWriter::ia32_WriteOpcode(int val1, int val2) {
   QX_ASSERT(IsByte(val1));
   QX_ASSERT(IsByte(val2));
-  ia32_Write8(val1);
-  ia32_Write8(val2);
+  BeginInstruction();
+  Put8(val1);
+  Put8(val2);
 }
 
 void IA32OpWriter::ia32_WriteOpcode(int val1, int val2, int val3) {
   QX_ASSERT(IsByte(val1));
   QX_ASSERT(IsByte(val2));
   QX_ASSERT(IsByte(val3));
-  ia32_Write8(val1);
-  ia32_Write8(val2);
-  ia32_Write8(val3);
+  BeginInstruction();
+  Put8(val1);
+  Put8(val2);
+  Put8(val3);
 }
 
 void IA32OpWriter::ia32_WriteRegisterOpcode(int opcode, int reg) {
   QX_ASSERT(IsByte(opcode) && (opcode & 7) == 0);
   QX_ASSERT(IsField3(reg));
-  ia32_Write8(opcode | reg);
+  BeginInstruction();
+  Put8(opcode | reg);
 }
 
 void IA32OpWriter::ia32_WriteModRM(int mod, int reg, int rm) {
   QX_ASSERT(mod >= 0 && mod <= 3);
   QX_ASSERT(IsField3(reg));
   QX_ASSERT(IsField3(rm));
-  ia32_Write8(mod * 64 + reg * 8 + rm);
+  Put8(mod * 64 + reg * 8 + rm);
 }
 
 void IA32OpWriter::ia32_WriteSIB(int scale, int index, int base) {
   QX_ASSERT(scale >= 0 && scale <= 3);
   QX_ASSERT(IsField3(index));
   QX_ASSERT(IsField3(base));
-  ia32_Write8(scale * 64 + index * 8 + base);
+  Put8(scale * 64 + index * 8 + base);
 }
 
 void IA32OpWriter::ia32_WriteDisplacement(int mod, int disp) {
   QX_ASSERT(mod >= 0 && mod <= 2);  // mod 3 names a register: no displacement
   if (mod == 1) {
     QX_ASSERT(disp >= -128 && disp <= 127);
-    ia32_Write8(disp);
+    Put8(disp);
   } else {
-    ia32_Write32(disp);
+    mDisplacementAt = mInstructionBytes;
+    Put32(disp);
   }
+}
+
+// ---- the 32-bit fields of the last instruction ----
+
+unsigned IA32OpWriter::ia32_DisplacementFromEnd() const {
+  QX_ASSERT_AT(mDisplacementAt != kNoField, __FILE__, __LINE__, "the last instruction has a disp32");
+  return mInstructionBytes - mDisplacementAt;
+}
+
+unsigned IA32OpWriter::ia32_Immediate32FromEnd() const {
+  QX_ASSERT_AT(mImmediateAt != kNoField, __FILE__, __LINE__, "the last instruction has an imm32");
+  return mInstructionBytes - mImmediateAt;
 }
 
 // ---- the operand of every ModRM form ----
@@ -174,10 +191,10 @@ inline void WriteOpcodeBytes(IA32OpWriter* w, int count, int b1, int b2, int b3)
   ia32_WriteOperand(kIA32FormX87Memory, mod, digit, rm, 0, kNoIndex, 0, 0)
 #define IA32_OPERAND_XI32(digit) \
   IA32_OPERAND_X(digit);         \
-  ia32_Write32(value)
+  PutImmediate32(value)
 #define IA32_OPERAND_XI8(digit) \
   IA32_OPERAND_X(digit);        \
-  ia32_Write8(value)
+  Put8(value)
 
 #define IA32_MODRM(name, form, digit, count, b1, b2, b3) \
   void IA32OpWriter::name(IA32_PARAMS_##form) {           \
@@ -189,13 +206,13 @@ inline void WriteOpcodeBytes(IA32OpWriter* w, int count, int b1, int b2, int b3)
 #define IA32_REL32(name, count, b1, b2)         \
   void IA32OpWriter::name(int distance) {       \
     WriteOpcodeBytes(this, count, b1, b2, 0);   \
-    ia32_Write32(distance);                     \
+    PutImmediate32(distance);                   \
   }
 #define IA32_REL8(name, b1)                    \
   void IA32OpWriter::name(int distance) {      \
     QX_ASSERT(distance >= -128 && distance <= 127); \
     ia32_WriteOpcode(b1);                      \
-    ia32_Write8(distance);                     \
+    Put8(distance);                            \
   }
 #define IA32_FIXED(name, count, b1, b2) \
   void IA32OpWriter::name() { WriteOpcodeBytes(this, count, b1, b2, 0); }
@@ -205,12 +222,12 @@ inline void WriteOpcodeBytes(IA32OpWriter* w, int count, int b1, int b2, int b3)
 
 void IA32OpWriter::ia32_mov_imm32(int reg, int value) {
   ia32_WriteRegisterOpcode(0xB8, reg);
-  ia32_Write32(value);
+  PutImmediate32(value);
 }
 
 void IA32OpWriter::ia32_push_imm32(int value) {
   ia32_WriteOpcode(0x68);
-  ia32_Write32(value);
+  PutImmediate32(value);
 }
 
 // 0F C8+reg, written as a ModRM byte with mod 3 and reg field 1.
@@ -230,13 +247,13 @@ void IA32OpWriter::ia32_xchg_swap8(int rm) {
 void IA32OpWriter::ia32_loop(int distance) {
   QX_ASSERT(distance >= -128 && distance <= 127);
   ia32_WriteOpcode(0xE2);
-  ia32_Write8(distance);
+  Put8(distance);
 }
 
 void IA32OpWriter::ia32_or_imm16(IA32Mod mod, int rm, int scale, int index, int base, int value) {
   ia32_WriteOpcode(0x66, 0x81);
   ia32_WriteOperand(kIA32FormIndexed, mod, 1, rm, scale, index, base, 0);
-  ia32_Write16(value);
+  Put16(value);
 }
 
 // ---- IA32OpBufWriter ----

@@ -86,6 +86,14 @@ class IA32OpWriter {
   // 66 81 /1 SIB imm16: OR r/m16, imm16 with an indexed operand (no displacement).
   void ia32_or_imm16(IA32Mod mod, int rm, int scale, int index, int base, int value);
 
+  // Where the 32-bit displacement (an absolute address, say) or the 32-bit
+  // immediate (a value, an address, a branch distance) of the instruction
+  // just written begins, counted back from the instruction's end: the place
+  // of the fix-up that fills it. Asking of an instruction without one is a
+  // broken invariant.
+  unsigned ia32_DisplacementFromEnd() const;
+  unsigned ia32_Immediate32FromEnd() const;
+
  protected:
   IA32OpWriter() = default;
   // Not virtual: nothing deletes an encoder through this base.
@@ -95,6 +103,35 @@ class IA32OpWriter {
   // shape has been checked.
   void ia32_WriteOperand(IA32Form form, int mod, int reg, int rm, int scale, int index, int base,
                          int disp);
+
+ private:
+  static constexpr unsigned kNoField = ~0u;
+  // An opcode (or prefix) byte starts the count of the instruction's bytes.
+  void BeginInstruction() {
+    mInstructionBytes = 0;
+    mDisplacementAt = kNoField;
+    mImmediateAt = kNoField;
+  }
+  void Put8(int value) {
+    ia32_Write8(value);
+    mInstructionBytes += 1;
+  }
+  void Put16(int value) {
+    ia32_Write16(value);
+    mInstructionBytes += 2;
+  }
+  void Put32(int value) {
+    ia32_Write32(value);
+    mInstructionBytes += 4;
+  }
+  void PutImmediate32(int value) {
+    mImmediateAt = mInstructionBytes;
+    Put32(value);
+  }
+
+  unsigned mInstructionBytes = 0;
+  unsigned mDisplacementAt = kNoField;
+  unsigned mImmediateAt = kNoField;
 };
 
 // An encoder writing into a buffer of a size fixed at construction.

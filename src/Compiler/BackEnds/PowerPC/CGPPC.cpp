@@ -2,7 +2,6 @@
 // register cache (allocation, look-up, invalidation).
 #include "Compiler/BackEnds/PowerPC/CGPPC.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 void PrologBufWriter::ppc_BufferFullError() { mOwner->ppc_BufferFullError(); }

@@ -9,7 +9,6 @@
 #include "Compiler/BackEnds/PowerPC/CGPPC.h"
 
 #include "Compiler/BackEnds/OperandTypes.h"
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 

@@ -8,7 +8,6 @@
 // through a pointer or a method table go through r12.
 #include "Compiler/BackEnds/PowerPC/CGPPC.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 

@@ -6,7 +6,6 @@
 //   +8   the exception variable's offset from r1 (rebased with the frame), 0 = none
 //   +12  lwz r2, 20(r1)  the handler's entry: the runtime arrives with any r2
 #include "Compiler/BackEnds/PowerPC/CGPPC.h"
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {

@@ -10,7 +10,6 @@
 // then padding and, below the caller's stack pointer, the saved FPRs and GPRs.
 #include "Compiler/BackEnds/PowerPC/CGPPC.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 void CGPPC::BeginFunction(string name) {

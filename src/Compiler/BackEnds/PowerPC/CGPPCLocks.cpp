@@ -3,7 +3,6 @@
 // A released variable is cleared so that it no longer names what it gave up.
 #include "Compiler/BackEnds/PowerPC/CGPPC.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Compiler/Intrinsics.h"
 #include "Universal/assertToDebugStr.h"
 

@@ -7,7 +7,6 @@
 #include "Compiler/BackEnds/PowerPC/CGPPC.h"
 #include "Compiler/BackEnds/OperandTypes.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 CGPPC::PointerOffset CGPPC::LoadPointerOffset(TacAddr const* offset, int scheme) {

@@ -4,7 +4,6 @@
 // signedness, a 64-bit value stored into a narrower one gives its low word.
 #include "Compiler/BackEnds/PowerPC/CGPPC.h"
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 void CGPPC::tac_Store(TacLine const& line) {

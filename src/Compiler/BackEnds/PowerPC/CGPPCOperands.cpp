@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "Compiler/Frontend/SrcContext.h"
 #include "Universal/assertToDebugStr.h"
 
 bool ConstImmed(TacAddr const* addr) {

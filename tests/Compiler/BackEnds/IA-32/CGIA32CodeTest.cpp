@@ -1,8 +1,14 @@
-// CGIA32 output inspected without running it: the line table after the
-// prolog is put in front, fix-up offsets, branch patching, and the errors
-// and invariants of the frame operations.
+// CGIA32 output inspected without running it, decoded by objdump where
+// instructions matter: the line table after the prolog is put in front,
+// fix-up offsets, branch patching, and the errors and invariants of the
+// frame operations.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DisasmOracle.h"
 #include "support/AssertCapture.h"
 #include "harness/GeneratedCodeTest.h"
 
@@ -11,6 +17,29 @@ namespace {
 using Op = TacOpcode;
 
 class CGIA32Code : public TacTest {};
+
+// The function's instructions as objdump decodes them.
+std::vector<DisasmLine> Decoded(FunctionBlock const* f) {
+  std::vector<DisasmLine> lines;
+  std::string error;
+  bool decoded = RunDisassembler(FindOnPath("objdump"), "-D -b binary -mi386 -M intel -w",
+                                 std::vector<uint8_t>(f->Buffer(), f->Buffer() + f->Length()), &lines, &error);
+  EXPECT_TRUE(decoded) << error;
+  return lines;
+}
+
+// The decoded instruction that holds the byte at offset, or null.
+DisasmLine const* Holding(std::vector<DisasmLine> const& lines, unsigned offset) {
+  for (DisasmLine const& l : lines)
+    if (offset >= l.offset && offset < l.offset + l.length) return &l;
+  return nullptr;
+}
+
+// The target of a decoded jump ("jmp 0x1c"), or -1.
+long Target(DisasmLine const& l) {
+  size_t at = l.text.rfind(" 0x");
+  return at == std::string::npos ? -1 : std::stol(l.text.substr(at + 1), nullptr, 16);
+}
 
 TEST_F(CGIA32Code, LineTableMapsTheBodyBehindTheProlog) {
   TacAddr const* p = b.Stack(kSInt32Type, 0);
@@ -25,37 +54,42 @@ TEST_F(CGIA32Code, LineTableMapsTheBodyBehindTheProlog) {
   ASSERT_TRUE(m);
   ASSERT_EQ(m->mFunctions.size(), 1u);
   FunctionBlock* f = m->mFunctions[0];
-  unsigned char const* code = f->Buffer();
-  // push ebp; mov ebp, esp; sub esp, 4; mov [ebp-4], esp (disp32); then the
-  // parameter copy: mov eax, ebp; mov eax, [eax+8]; mov [ebp-4], eax.
-  ASSERT_EQ(code[0], 0x55);
-  ASSERT_EQ(code[15], 0x8B);  // mov eax, ebp
-  unsigned prolog = 15 + 2 + 3 + 3;
+  std::vector<DisasmLine> lines = Decoded(f);
+  ASSERT_FALSE(lines.empty());
+  // The prolog (frame, saved stack pointer, the parameter's copy from
+  // [ebp+8]) is in front of the body, which starts at line 12.
+  unsigned body = 0;
+  ASSERT_TRUE(f->mLineIndex.LookupOffset(12, &body));
+  DisasmLine const* first = Holding(lines, body);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->offset, body) << "the body starts inside an instruction";
+  EXPECT_EQ(lines[0].text, "push ebp");
+  bool parameterRead = false;
+  for (DisasmLine const& l : lines)
+    if (l.offset < body && l.text.find("+0x8]") != std::string::npos) parameterRead = true;
+  EXPECT_TRUE(parameterRead);
   int line = 0;
-  EXPECT_FALSE(f->mLineIndex.LookupLine(prolog - 1, &line));
-  ASSERT_TRUE(f->mLineIndex.LookupLine(prolog, &line));
+  EXPECT_FALSE(f->mLineIndex.LookupLine(body - 1, &line));
+  ASSERT_TRUE(f->mLineIndex.LookupLine(body, &line));
   EXPECT_EQ(line, 12);
-  // The body's first instruction is the reload of p (the cache was reset).
-  EXPECT_EQ(code[prolog], 0x8B);
-  unsigned offset = 0;
-  ASSERT_TRUE(f->mLineIndex.LookupOffset(14, &offset));
-  EXPECT_GT(offset, prolog);
-  // The store to g and the load after the label address it absolutely.
+  unsigned later = 0;
+  ASSERT_TRUE(f->mLineIndex.LookupOffset(14, &later));
+  EXPECT_GT(later, body);
+  // The store to g and the load after the label each carry a fix-up: the
+  // last four bytes of their instruction, zeros until linked, in the body.
   ASSERT_EQ(f->mImports.size(), 2u);
   for (unsigned long i = 0; i < f->mImports.size(); ++i) {
     Import const& imp = f->mImports[i];
     EXPECT_EQ(imp.mType, Import::kImportDataAddress);
     EXPECT_EQ(string("g"), imp.mName);
-    EXPECT_GE(imp.mOffset, prolog);
+    EXPECT_GE(imp.mOffset, body);
     EXPECT_EQ(f->Get32(imp.mOffset), 0u);
+    DisasmLine const* holder = Holding(lines, imp.mOffset);
+    ASSERT_TRUE(holder) << imp.mOffset;
+    EXPECT_EQ(imp.mOffset + 4, holder->offset + holder->length) << holder->text;
+    EXPECT_NE(holder->text.find("0x0"), std::string::npos) << holder->text;
   }
-  // mov [disp32], r (89 /r, mod 0 rm 5) before the first; mov r, [disp32]
-  // (8B /r, mod 0 rm 5) before the second.
-  EXPECT_EQ(code[f->mImports[0].mOffset - 2], 0x89);
-  EXPECT_EQ(code[f->mImports[0].mOffset - 1] & 0xC7, 0x05);
-  EXPECT_EQ(code[f->mImports[1].mOffset - 2], 0x8B);
-  EXPECT_EQ(code[f->mImports[1].mOffset - 1] & 0xC7, 0x05);
-  EXPECT_EQ(code[f->Length() - 1], 0xC3);
+  EXPECT_EQ(lines.back().text, "ret");
 }
 
 TEST_F(CGIA32Code, BranchesArePatchedWhenTheirLabelIsPlaced) {
@@ -71,20 +105,23 @@ TEST_F(CGIA32Code, BranchesArePatchedWhenTheirLabelIsPlaced) {
   b.Leave(nullptr);
   Ref<CodeModule> m = b.Generate();
   ASSERT_TRUE(m);
-  FunctionBlock* f = m->mFunctions[0];
-  unsigned char const* code = f->Buffer();
-  // Find the jumps in the body: E9 (Jump), 0F 84 (je), E9 (back).
-  unsigned body = 0;
-  while (code[body] != 0xE9) ++body;
-  unsigned firstJump = body;
-  unsigned je = firstJump + 5;
-  while (!(code[je] == 0x0F && code[je + 1] == 0x84)) ++je;
-  unsigned back = je + 6;
-  ASSERT_EQ(code[back], 0xE9);
-  unsigned labelAt = back + 5;
-  EXPECT_EQ(int32_t(f->Get32(firstJump + 1)), int32_t(labelAt - (firstJump + 5)));
-  EXPECT_EQ(int32_t(f->Get32(je + 2)), int32_t(labelAt - (je + 6)));
-  EXPECT_EQ(int32_t(f->Get32(back + 1)), int32_t(firstJump - (back + 5)));
+  std::vector<DisasmLine> lines = Decoded(m->mFunctions[0]);
+  // The body's three branches: the jump forward, the conditional one to the
+  // same label, and the jump back to the first.
+  std::vector<size_t> branches;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].text.rfind("jmp ", 0) == 0 || lines[i].text.rfind("je ", 0) == 0) branches.push_back(i);
+  ASSERT_EQ(branches.size(), 3u);
+  DisasmLine const& forward = lines[branches[0]];
+  DisasmLine const& conditional = lines[branches[1]];
+  DisasmLine const& back = lines[branches[2]];
+  ASSERT_LT(branches[2] + 1, lines.size());
+  long placed = long(lines[branches[2] + 1].offset);
+  EXPECT_EQ(forward.text.rfind("jmp ", 0), 0u) << forward.text;
+  EXPECT_EQ(conditional.text.rfind("je ", 0), 0u) << conditional.text;
+  EXPECT_EQ(Target(forward), placed) << forward.text;
+  EXPECT_EQ(Target(conditional), placed) << conditional.text;
+  EXPECT_EQ(Target(back), long(forward.offset)) << back.text;
 }
 
 TEST_F(CGIA32Code, BranchToAnUnplacedLabelIsError136) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "harness/GeneratedCodeTest.h"
 
@@ -412,6 +413,16 @@ TEST_F(CGIA32Run, AlignedStackOptionKeepsFramesSound) {
     EXPECT_EQ(r.eax, 77u);
     EXPECT_TRUE(r.calleeSavedIntact);
   }
+}
+
+// A call the linker cannot resolve fails the build by an exception, which
+// ends one test instead of the whole binary.
+TEST_F(CGIA32Run, AFailedBuildEndsItsTestOnly) {
+  TacAddr const* r = b.Stack(kSInt32Type, 0);
+  b.Enter("unresolved", 4);
+  b.Add(Op::Call, b.Str("Nowhere"), b.Str(""), r);
+  b.Leave(r);
+  EXPECT_THROW(Build(), std::runtime_error);
 }
 
 }  // namespace

@@ -217,4 +217,54 @@ TEST(IA32OpBufWriter, OverriddenHandlerMayReturn) {
   EXPECT_EQ(empty.ia32_Length(), 0u);
 }
 
+// The encoder says where each instruction's 32-bit field lies; the field is
+// found here by its value among the bytes written.
+TEST(IA32FieldPlaces, DisplacementAndImmediateAreCountedFromTheEnd) {
+  constexpr int kMark = 0x11223344;
+  struct Case {
+    char const* what;
+    std::function<void(ByteSink&)> encode;
+    bool displacement;  // else the immediate
+  } const cases[] = {
+      {"mov eax, [abs]", [](ByteSink& w) { w.ia32_mov(kModIndirect, 0, 5, kMark); }, true},
+      {"mov [abs], ecx", [](ByteSink& w) { w.ia32_mov_store(kModIndirect, 1, 5, kMark); }, true},
+      {"mov dx, [abs]", [](ByteSink& w) { w.ia32_mov16(kModIndirect, 2, 5, kMark); }, true},
+      {"mov [abs], bx", [](ByteSink& w) { w.ia32_mov16_store(kModIndirect, 3, 5, kMark); }, true},
+      {"mov al, [abs]", [](ByteSink& w) { w.ia32_mov8(kModIndirect, 0, 5, kMark); }, true},
+      {"movss xmm1, [abs]", [](ByteSink& w) { w.ia32_movss(kModIndirect, 1, 5, kMark); }, true},
+      {"mov eax, [ebx+disp32]", [](ByteSink& w) { w.ia32_mov(kModDisp32, 0, 3, kMark); }, true},
+      {"mov eax, [esi*4+disp32]", [](ByteSink& w) { w.ia32_mov(kModIndirect, 0, 4, 2, 6, 5, kMark); }, true},
+      {"mov edi, imm32", [](ByteSink& w) { w.ia32_mov_imm32(7, kMark); }, false},
+      {"push imm32", [](ByteSink& w) { w.ia32_push_imm32(kMark); }, false},
+      {"add ecx, imm32", [](ByteSink& w) { w.ia32_add_imm32(kModRegister, 1, kMark); }, false},
+      {"call rel32", [](ByteSink& w) { w.ia32_call_disp32(kMark); }, false},
+      {"je rel32", [](ByteSink& w) { w.ia32_je(kMark); }, false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteSink w;
+    w.ia32_nop();  // an instruction before counts for nothing
+    size_t start = w.bytes.size();
+    c.encode(w);
+    Bytes const& b = w.bytes;
+    size_t at = start;
+    while (at + 4 <= b.size() && !(b[at] == 0x44 && b[at + 1] == 0x33 && b[at + 2] == 0x22 && b[at + 3] == 0x11))
+      ++at;
+    ASSERT_LE(at + 4, b.size());
+    unsigned expected = unsigned(b.size() - at);
+    EXPECT_EQ(c.displacement ? w.ia32_DisplacementFromEnd() : w.ia32_Immediate32FromEnd(), expected);
+  }
+}
+
+TEST(IA32FieldPlaces, AskingForAFieldTheInstructionLacksIsABrokenInvariant) {
+  AssertCapture capture;
+  ByteSink w;
+  w.ia32_mov(kModDisp8, 0, 5, 8);  // mov eax, [ebp+8]: a disp8
+  EXPECT_THROW(w.ia32_DisplacementFromEnd(), AssertionFired);
+  EXPECT_THROW(w.ia32_Immediate32FromEnd(), AssertionFired);
+  w.ia32_mov_imm32(0, 1);
+  EXPECT_THROW(w.ia32_DisplacementFromEnd(), AssertionFired);
+  EXPECT_EQ(w.ia32_Immediate32FromEnd(), 4u);
+}
+
 }  // namespace

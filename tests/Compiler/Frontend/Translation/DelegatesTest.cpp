@@ -13,99 +13,16 @@ namespace {
 using Reports = std::vector<std::string>;
 
 TEST(DelegatesRun, ModuleSharedAndInstanceMethodsCalledThroughDelegates) {
-  std::string const script =
-      "Module M\n"
-      "  Delegate Function Combine(a As Integer, b As Integer) As Integer\n"
-      "  Delegate Sub Note(s As String)\n"
-      "  Function Add(a As Integer, b As Integer) As Integer\n"
-      "    Return a + b\n"
-      "  End Function\n"
-      "  Sub Say(s As String)\n"
-      "    ReportText(s)\n"
-      "  End Sub\n"
-      "End Module\n"
-      "Class Scaler\n"
-      "  Dim k As Integer\n"
-      "  Sub Constructor(n As Integer)\n"
-      "    k = n\n"
-      "  End Sub\n"
-      "  Function Apply(a As Integer, b As Integer) As Integer\n"
-      "    Return (a + b) * k\n"
-      "  End Function\n"
-      "  Shared Function Sub2(a As Integer, b As Integer) As Integer\n"
-      "    Return a - b\n"
-      "  End Function\n"
-      "End Class\n"
-      "Class Doubler\n"
-      "  Inherits Scaler\n"
-      "  Function Apply(a As Integer, b As Integer) As Integer\n"
-      "    Return 1000\n"
-      "  End Function\n"
-      "End Class\n"
-      "Dim c As M.Combine = AddressOf M.Add\n"
-      "Report(c.Invoke(2, 3))\n"
-      "Dim s As Scaler = New Scaler(10)\n"
-      "c = AddressOf s.Apply\n"
-      "Report(c.Invoke(2, 3))\n"
-      "c = AddressOf Scaler.Sub2\n"
-      "Report(c.Invoke(2, 3))\n"
-      "Dim d As Scaler = New Doubler(1)\n"
-      "c = AddressOf d.Apply\n"
-      "Report(c.Invoke(2, 3))\n"
-      "Dim n As M.Note = AddressOf M.Say\n"
-      "n.Invoke(\"hi\")\n";
-  EXPECT_EQ((Reports{"5", "50", "-1", "1000", "hi"}), RunReports(script));
+  std::string const script = ScriptFile("delegates/method_kinds");
+  EXPECT_EQ(ExpectedReports("delegates/method_kinds"), RunReports(script));
   EXPECT_EQ(0, ObjectsLeftByLastRun());
 }
 
 // Two delegates are equal when they bind the same function to the same
 // target; a cast through Object checks the signature, ByRef included.
 TEST(DelegatesRun, ComparedAndCastThroughObject) {
-  std::string const script =
-      "Module M\n"
-      "  Delegate Sub ByValue(n As Integer)\n"
-      "  Delegate Sub ByReference(ByRef n As Integer)\n"
-      "  Delegate Sub Other(n As Integer)\n"
-      "  Sub Show(n As Integer)\n"
-      "    Report(n)\n"
-      "  End Sub\n"
-      "  Sub Bump(ByRef n As Integer)\n"
-      "    n = n + 1\n"
-      "  End Sub\n"
-      "End Module\n"
-      "Class Box\n"
-      "  Sub Show(n As Integer)\n"
-      "    Report(n * 100)\n"
-      "  End Sub\n"
-      "End Class\n"
-      "Dim a As M.ByValue = AddressOf M.Show\n"
-      "Dim b As M.ByValue = AddressOf M.Show\n"
-      "ReportTruth(a = b)\n"
-      "Dim x As Box = New Box\n"
-      "Dim y As Box = New Box\n"
-      "Dim c As M.ByValue = AddressOf x.Show\n"
-      "Dim d As M.ByValue = AddressOf y.Show\n"
-      "ReportTruth(c = d)\n"
-      "ReportTruth(c <> AddressOf x.Show)\n"
-      "Dim o As Object = a\n"
-      "Dim e As M.Other = M.Other(o)\n"
-      "e.Invoke(7)\n"
-      "Dim r As M.ByReference = AddressOf M.Bump\n"
-      "Dim k As Integer = 1\n"
-      "r.Invoke(k)\n"
-      "Report(k)\n"
-      "o = r\n"
-      "Try\n"
-      "  Dim wrong As M.ByValue = M.ByValue(o)\n"
-      "  wrong.Invoke(5)\n"
-      "  Report(-1)\n"
-      "Catch\n"
-      "  ReportText(\"cast refused\")\n"
-      "End Try\n"
-      "Dim nothing As M.ByValue\n"
-      "ReportTruth(nothing = Nil)\n"
-      "c.Invoke(3)\n";
-  EXPECT_EQ((Reports{"True", "False", "False", "7", "2", "cast refused", "True", "300"}),
+  std::string const script = ScriptFile("delegates/compared_and_cast");
+  EXPECT_EQ(ExpectedReports("delegates/compared_and_cast"),
             RunReports(script));
   EXPECT_EQ(0, ObjectsLeftByLastRun());
 }
@@ -199,27 +116,8 @@ TEST(DelegateErrors, AddressOfAMethodWithAHiddenParameterIsRefused) {
 // AddressOf a plain name inside an instance method binds the current object;
 // the delegate keeps it alive after every variable let it go.
 TEST(DelegatesRun, APlainNameInsideAnInstanceMethodBindsTheCurrentObject) {
-  std::string const script =
-      "Module M\n"
-      "  Delegate Function Get1() As Integer\n"
-      "End Module\n"
-      "Class Cell\n"
-      "  Dim v As Integer\n"
-      "  Sub Constructor(n As Integer)\n"
-      "    v = n\n"
-      "  End Sub\n"
-      "  Function Value() As Integer\n"
-      "    Return v\n"
-      "  End Function\n"
-      "  Function Getter() As M.Get1\n"
-      "    Return AddressOf Value\n"
-      "  End Function\n"
-      "End Class\n"
-      "Dim c As Cell = New Cell(41)\n"
-      "Dim g As M.Get1 = c.Getter()\n"
-      "c = Nil\n"
-      "Report(g.Invoke() + 1)\n";
-  EXPECT_EQ((Reports{"42"}), RunReports(script));
+  std::string const script = ScriptFile("delegates/plain_name_binds_self");
+  EXPECT_EQ(ExpectedReports("delegates/plain_name_binds_self"), RunReports(script));
   EXPECT_EQ(0, ObjectsLeftByLastRun());
 }
 
@@ -233,29 +131,8 @@ TEST(DelegateSignatures, NewFromAPointerOutsideRestrictedMode) {
 
 // Wide and counted values pass through a stub unchanged, both ways.
 TEST(DelegatesRun, WideAndCountedValuesPassThroughTheStub) {
-  std::string const script =
-      "Module M\n"
-      "  Delegate Function Mix(a As Double, b As Int64, s As String) As String\n"
-      "  Delegate Function Half(x As Double) As Double\n"
-      "  Function Glue(a As Double, b As Int64, s As String) As String\n"
-      "    Return s + \"!\"\n"
-      "  End Function\n"
-      "  Function Halve(x As Double) As Double\n"
-      "    Return x / 2\n"
-      "  End Function\n"
-      "  Function Wide(a As Double, b As Int64, s As String) As String\n"
-      "    ReportReal(a)\n"
-      "    ReportInt64(b)\n"
-      "    Return s\n"
-      "  End Function\n"
-      "End Module\n"
-      "Dim joiner As M.Mix = AddressOf M.Glue\n"
-      "ReportText(joiner.Invoke(1.5, 1234567890123, \"ab\" + \"c\"))\n"
-      "joiner = AddressOf M.Wide\n"
-      "ReportText(joiner.Invoke(2.25, -9876543210, \"w\"))\n"
-      "Dim h As M.Half = AddressOf M.Halve\n"
-      "ReportReal(h.Invoke(5))\n";
-  EXPECT_EQ((Reports{"abc!", "2.25", "-9876543210", "w", "2.5"}), RunReports(script));
+  std::string const script = ScriptFile("delegates/wide_and_counted_values");
+  EXPECT_EQ(ExpectedReports("delegates/wide_and_counted_values"), RunReports(script));
   EXPECT_EQ(0, ObjectsLeftByLastRun());
 }
 

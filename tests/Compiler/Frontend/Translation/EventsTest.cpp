@@ -58,33 +58,8 @@ TEST(Events, HandlersMustHaveTheEventsShape) {
 }
 
 TEST(EventsRun, RaisedEventsReachTheSubclassHandlers) {
-  std::string const script =
-      "Class Button\n"
-      "  Event Click(n As Integer)\n"
-      "  Event Ask(s As String) As Integer\n"
-      "  Sub Press(k As Integer)\n"
-      "    RaiseEvent Click(k)\n"
-      "    Report(RaiseEvent Ask(\"abc\"))\n"
-      "  End Sub\n"
-      "End Class\n"
-      "Class Loud\n"
-      "  Inherits Button\n"
-      "  Dim times As Integer = 10\n"
-      "  Sub OnClick(n As Integer) Handles Click\n"
-      "    times = times + n\n"
-      "    Report(times)\n"
-      "  End Sub\n"
-      "  Function OnAsk(s As String) As Integer Handles Ask\n"
-      "    Return 3\n"
-      "  End Function\n"
-      "End Class\n"
-      "Dim b As Button = New Loud\n"
-      "b.Press(2)\n"
-      "b.Press(5)\n"
-      // Nobody handles a plain Button's events: nothing is called.
-      "Dim q As Button = New Button\n"
-      "q.Press(1)\n";
-  EXPECT_EQ((Reports{"12", "3", "17", "3", "0"}), RunReports(script));
+  std::string const script = ScriptFile("classes/subclass_handlers");
+  EXPECT_EQ(ExpectedReports("classes/subclass_handlers"), RunReports(script));
   EXPECT_EQ(ObjectsLeftByLastRun(), 0);
 }
 

@@ -16,55 +16,16 @@ namespace {
 using Reports = std::vector<std::string>;
 
 TEST(ObjectLifetimeRun, ConstructorOverloadsAreChosenByTheirArguments) {
-  std::string const script =
-      "Class P\n"
-      "  Dim v As Integer\n"
-      "  Sub Constructor()\n    v = 1\n  End Sub\n"
-      "  Sub Constructor(k As Integer)\n    v = k\n  End Sub\n"
-      "  Sub Constructor(s As String, k As Integer)\n    v = k * 100\n  End Sub\n"
-      "End Class\n"
-      "Class Q\n  Inherits P\nEnd Class\n"
-      "Dim a As P = New P\nReport(a.v)\n"
-      "Dim b As P = New P(7)\nReport(b.v)\n"
-      "Dim c As P = New P(\"x\", 2)\nReport(c.v)\n"
-      // The parent's constructors serve a subclass without its own.
-      "Dim d As Q = New Q(9)\nReport(d.v)\n";
-  EXPECT_EQ((Reports{"1", "7", "200", "9"}), RunReports(script));
+  std::string const script = ScriptFile("lifetime/constructor_overloads");
+  EXPECT_EQ(ExpectedReports("lifetime/constructor_overloads"), RunReports(script));
   EXPECT_EQ(ObjectsLeftByLastRun(), 0);
 }
 
 TEST(ObjectLifetimeRun, DestructorsRunOwnerFirstThenFieldsAndArrayElements) {
-  std::string const script =
-      "Class Part\n"
-      "  Dim id As Integer\n"
-      "  Sub Constructor(k As Integer)\n    id = k\n  End Sub\n"
-      "  Sub Destructor()\n    Report(id)\n  End Sub\n"
-      "End Class\n"
-      "Class Whole\n"
-      "  Dim one As Part\n"
-      "  Sub Constructor()\n    one = New Part(1)\n  End Sub\n"
-      "  Sub Destructor()\n    Report(0)\n  End Sub\n"
-      "End Class\n"
-      // A shared method of that name is no destructor.
-      "Class Odd\n  Shared Sub Destructor()\n    Report(99)\n  End Sub\nEnd Class\n"
-      "Sub Make()\n"
-      "  Dim many(1) As Part\n"
-      "  many(0) = New Part(2)\n"
-      "  many(1) = New Part(3)\n"
-      "  Dim w As Whole = New Whole\n"
-      "  Dim o As Odd = New Odd\n"
-      "  Report(-1)\n"
-      "End Sub\n"
-      "Make()\n"
-      "Dim p As Part = New Part(5)\n"
-      "Dim r As Part = p\n"
-      "p = Nil\n"
-      "Report(-2)\n"
-      "r = Nil\n"
-      "Report(-3)\n";
+  std::string const script = ScriptFile("lifetime/destructor_order");
   // Make's locals go in declaration order: the array's elements, then the
   // whole, whose destructor runs before its field's object is let go.
-  EXPECT_EQ((Reports{"-1", "2", "3", "0", "1", "-2", "5", "-3"}), RunReports(script));
+  EXPECT_EQ(ExpectedReports("lifetime/destructor_order"), RunReports(script));
   EXPECT_EQ(ObjectsLeftByLastRun(), 0);
 }
 

@@ -137,33 +137,7 @@ TEST(ConversionMethods, FromConvertersWinAndAreAskedOnce) {
 
 
 TEST(ObjectOperatorsRun, OverloadedOperatorsAndCasts) {
-  std::string const script =
-      "Class Money\n"
-      "  Dim cents As Integer\n"
-      "  Function Operator_Add(x As Money) As Money\n"
-      "    Dim m As New Money\n    m.cents = cents + x.cents\n    Return m\n  End Function\n"
-      "  Function Operator_Compare(x As Money) As Integer\n    Return cents - x.cents\n  End Function\n"
-      "  Function Operator_Convert() As Integer\n    Return cents\n  End Function\n"
-      "  Sub Operator_Convert(n As Integer)\n    cents = n * 100\n  End Sub\n"
-      "  Function Operator_Negate() As Money\n"
-      "    Dim m As New Money\n    m.cents = -cents\n    Return m\n  End Function\n"
-      "End Class\n"
-      "Class Other\nEnd Class\n"
-      "Dim a As New Money\na.cents = 150\n"
-      "Dim b As New Money\nb.cents = 75\n"
-      "Dim c As Money = a + b\n"
-      "Report(c.cents)\n"
-      "Dim m As Money = -a\nReport(m.cents)\n"
-      "ReportTruth(a > b)\nReportTruth(a <= b)\nReportTruth(c = c)\n"
-      "Dim none As Money\n"
-      "ReportTruth(none = Nil)\nReportTruth(none <> Nil)\n"
-      "Dim o As Object = a\n"
-      "Report(Money(o).cents)\n"
-      "Try\n  Dim x As Other = Other(o)\n  Report(1)\nCatch\n  Report(2)\nEnd Try\n"
-      "Dim whole As Integer = c\nReport(whole)\n"
-      "Dim made As Money = 3\nReport(made.cents)\n"
-      "";
-  EXPECT_EQ(RunReports(script), (std::vector<std::string>{"225", "-150", "True", "False", "True", "True", "False",
-                                                   "150", "2", "225", "300"}));
+  std::string const script = ScriptFile("classes/operator_methods");
+  EXPECT_EQ(RunReports(script), ExpectedReports("classes/operator_methods"));
   EXPECT_EQ(ObjectsLeftByLastRun(), 0);
 }

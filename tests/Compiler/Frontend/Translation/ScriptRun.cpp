@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "Common/ObjectModel/RuntimeExceptionFoundation.h"
 #include "Common/ObjectModel/RuntimeObjectFoundation.h"
@@ -175,6 +177,31 @@ std::vector<RunEntry> ReporterEntries() {
           {"ReportReal%%f8", (void*)&ScriptRunReal},
           {"ReportText%%s", (void*)&ScriptRunText},
           {"ReportTruth%%b", (void*)&ScriptRunTruth}};
+}
+
+namespace {
+
+std::string ScriptFilePart(std::string const& name, char const* extension) {
+  std::string path = std::string(QX_SOURCE_DIR "/tests/scripts/") + name + extension;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    ADD_FAILURE() << "cannot read " << path;
+    return std::string();
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::string ScriptFile(std::string const& name) { return ScriptFilePart(name, ".qxs"); }
+
+std::vector<std::string> ExpectedReports(std::string const& name) {
+  std::vector<std::string> reports;
+  std::istringstream lines(ScriptFilePart(name, ".out"));
+  for (std::string line; std::getline(lines, line);) reports.push_back(line);
+  return reports;
 }
 
 std::vector<std::string> const& LastReports() { return sReports; }

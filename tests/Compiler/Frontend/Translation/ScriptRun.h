@@ -51,6 +51,14 @@ void ClearReports();
 // Objects the last run left alive: those at its exit less those at its start.
 int32_t ObjectsLeftByLastRun();
 
+// A script of tests/scripts/ by its name there without ".qxs"
+// ("classes/shared_properties"), and the reports its run makes: the lines
+// of the .out beside it, which the golden runner compares the engine's
+// output with too (the tests' context prints each report as a line). A
+// missing file fails the test.
+std::string ScriptFile(std::string const& name);
+std::vector<std::string> ExpectedReports(std::string const& name);
+
 // Runs script (RunScript, with kReporters declared) and returns its reports
 // in order, those of every run one after another, or {"did not run"}.
 std::vector<std::string> RunReports(std::string const& script, std::vector<RunEntry> const& extra = {},

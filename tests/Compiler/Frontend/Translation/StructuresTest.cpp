@@ -160,61 +160,27 @@ TEST(StructureMembers, FieldAccessErrors) {
 }
 
 TEST(StructuresRun, FieldsNestedStructuresAndSize) {
-  EXPECT_EQ((Reports{"3", "7", "12", "16", "16", "5", "3", "-2"}),
-            RunStructures("Module M\n"
-                       "  Public Structure P\n    x As Integer\n    y As Integer\n  End Structure\n"
-                       "  Public Structure Box\n    a As P\n    b As P\n  End Structure\n"
-                       "  Function BoxSize() As Integer\n    Return Box.Size\n  End Function\n"
-                       "End Module\n"
-                       "Dim s As M.P\ns.x = 3.2\ns.y = 7\nReport(s.x)\nReport(s.y)\n"
-                       "Dim b As M.Box\nb.a = s\nb.b.x = 5\nb.a.y = b.a.y + 5\n"
-                       "Report(b.a.y)\nReport(b.Size)\nReport(M.BoxSize)\nReport(b.b.x)\n"
-                       "Dim c As M.Box = b\nc.a.x = -2\nReport(b.a.x)\nReport(c.a.x)\n"));
+  EXPECT_EQ(ExpectedReports("structures/fields_nested_and_size"),
+            RunStructures(ScriptFile("structures/fields_nested_and_size")));
 }
 
 // The assigned value's calls run before the element's address is taken, so
 // a Redim among them never leaves the store aiming into a freed buffer.
 TEST(StructuresRun, AValueThatMovesTheArrayIsComputedFirst) {
-  EXPECT_EQ((Reports{"7", "1000"}),
-            RunStructures("Module M\n"
-                          "  Public Structure P\n    x As Integer\n    y As Integer\n  End Structure\n"
-                          "End Module\n"
-                          "Dim a(1) As M.P\n"
-                          "Function Grow() As Integer\n  Redim a(1000)\n  Return 7\nEnd Function\n"
-                          "a(0).x = Grow()\nReport(a(0).x)\nReport(UBound(a))\n"));
+  EXPECT_EQ(ExpectedReports("structures/value_moving_the_array"),
+            RunStructures(ScriptFile("structures/value_moving_the_array")));
 }
 
 // The same for string and array fields: a call in the value or the index
 // that moves the array runs before the element's address is taken.
 TEST(StructuresRun, ValuesAndIndexesThatMoveTheArrayAreComputedFirst) {
-  EXPECT_EQ((Reports{"7", "5", "abc", "7", "4000"}),
-            RunStructures("Module M\n"
-                          "  Public Structure R\n    vals(1) As Integer\n    name As String * 4\n"
-                          "  End Structure\n"
-                          "End Module\n"
-                          "Dim a(1) As M.R\nDim size As Integer = 1000\n"
-                          "Function Grow() As Integer\n  Redim a(size)\n  size = size + 1000\n  Return 1\nEnd Function\n"
-                          "Function GrowText() As String\n  Call Grow\n  Return \"abc\"\nEnd Function\n"
-                          "a(0).vals(Grow()) = 7\nReport(a(0).vals(1))\n"
-                          "a(0).vals(0) = Grow() + 4\nReport(a(0).vals(0))\n"
-                          "a(0).name = GrowText()\nReportText(a(0).name)\n"
-                          "Report(a(0).vals(Grow()))\nReport(UBound(a))\n"));
+  EXPECT_EQ(ExpectedReports("structures/values_and_indexes_moving_the_array"),
+            RunStructures(ScriptFile("structures/values_and_indexes_moving_the_array")));
 }
 
 TEST(StructuresRun, StringFieldsKeepTheirTextInsideTheField) {
-  EXPECT_EQ((Reports{"ABC", "AB", "ab", "WXYZ", "ZZ", "90"}),
-            RunStructures("Module M\n"
-                          "  Public Structure Rec\n    w As WString * 10\n    c As CString * 4\n"
-                          "    p As PString * 3\n    tail As Int32\n  End Structure\n"
-                          "End Module\n"
-                          "Dim r As M.Rec\n"
-                          // A CString keeps its last byte; a PString its length byte.
-                          "r.c = \"ABCDEF\"\nReportText(r.c)\nr.p = \"ABCDEF\"\nReportText(r.p)\n"
-                          "r.p = \"ab\"\nReportText(r.p)\n"
-                          // Bytes from elsewhere: no zero in the CString, a length byte
-                          // of 126 in a PString of three bytes, the tail's low byte.
-                          "r.StringValue(True) = \"0123456789WXYZ~ZZZ\"\n"
-                          "ReportText(r.c)\nReportText(r.p)\nReport(r.tail)\n"));
+  EXPECT_EQ(ExpectedReports("structures/string_fields"),
+            RunStructures(ScriptFile("structures/string_fields")));
 }
 
 TEST(StructuresRun, StringValueInBothByteOrders) {

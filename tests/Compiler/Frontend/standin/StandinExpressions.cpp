@@ -387,6 +387,8 @@ bool BlockIsFunction(TacBlock* block) {
 void FinalizeStaticProperty(PropertySymbol*, SemBase*) {}
 void FinalizeSymbols(LocalSymbolTable*, SemBase*) {}
 void FinalizeVariable(VariableSymbol*, SemBase*) {}
+// The stand-ins make no temporaries, so there is nothing to release.
+SemBase* FilterTemporaryVariables(SemBase* code) { return code; }
 void InitializeSymbols(LocalSymbolTable*, SemBase*) {}
 void InitializeBlockSymbols(LocalSymbolTable*, SemBase*) {}
 // The type as the grammar's tests declare it (error 63 when they do not).
