@@ -16,12 +16,16 @@ jobs=$(nproc)
 # parallel; prints the log of every binary that fails. The binaries get the
 # decimal-comma locale ctest made, as under ctest, so the locale tests run
 # here too, where state one test leaks into the next would show.
+# The long size tests (deep chains, linear-growth checks, the generated
+# programs and folding table) build up no state between tests and already ran
+# once under ctest; they stay out of this stage to keep it short.
+long_size_tests='*OnASmallThread:CompileScaling.*:FoldingTable.*:*LargeScripts.*:GeneratedPrograms.*'
 repeat_and_shuffle() {
   local dir=$1
   find "$PWD/$dir/tests" -type f -name '*_tests' -perm -u+x | sort |
-    QX_DECIMAL_COMMA_LOCALE="$PWD/$dir/locale/de_DE.UTF-8" xargs -P "$jobs" -I{} sh -c '
+    QX_LONG_SIZE_TESTS="$long_size_tests" QX_DECIMAL_COMMA_LOCALE="$PWD/$dir/locale/de_DE.UTF-8" xargs -P "$jobs" -I{} sh -c '
       cd "$(dirname "$1")" &&
-      "$1" --gtest_repeat=2 --gtest_shuffle --gtest_brief=1 >"$1.repeat.log" 2>&1 ||
+      "$1" --gtest_repeat=2 --gtest_shuffle --gtest_brief=1 --gtest_filter="-$QX_LONG_SIZE_TESTS" >"$1.repeat.log" 2>&1 ||
       { echo "FAILED (repeat and shuffle): $1"; cat "$1.repeat.log"; exit 1; }' _ {}
 }
 for config in normal sanitize; do
