@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Compiler/Frontend/LexerValues.h"
+#include "Compiler/Frontend/NameBytes.h"
 #include "Compiler/SourceLinePosition.h"
 #include "Universal/TextEncodingUtil.h"
 #include "Universal/stringmap.h"
@@ -136,9 +137,7 @@ struct ByteClasses {
   constexpr ByteClasses() : mClass() {
     mClass[uint8_t(' ')] = mClass[uint8_t('\t')] = kBlankByte;
     for (int c = 0; c < 256; ++c)
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-          c >= 0x80)
-        mClass[c] = kNameByte;
+      if (IsNameByte((unsigned char)c)) mClass[c] = kNameByte;
   }
 };
 constexpr ByteClasses kByteClasses;
@@ -226,10 +225,7 @@ void ClearStatementStartAtDepth0() {
 }
 
 // a-z as A-Z, every other byte as it is: the folding of the keyword table.
-unsigned char FoldedByte(char c) {
-  unsigned char u = (unsigned char)c;
-  return (u >= 'a' && u <= 'z') ? (unsigned char)(u - 32) : u;
-}
+unsigned char FoldedByte(char c) { return FoldedNameByte((unsigned char)c); }
 
 void BuildKeywordTable() {
   for (int i = 0; i < kKeywordCount; ++i) {

@@ -5,23 +5,22 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Compiler/Frontend/NameBytes.h"
+
 namespace {
 
-constexpr bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-// The bytes an identifier continues with; every identifier the lexer reads
-// ends where a run of these ends.
-constexpr bool IsWordByte(unsigned char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c >= 0x80; }
 
-// IsWordByte as a table, for the scan over a whole source.
+// IsNameByte as a table, for the scan over a whole source: every identifier
+// the lexer reads ends where a run of these ends.
 struct WordBytes {
   constexpr WordBytes() : is() {
-    for (int c = 0; c < 256; ++c) is[c] = IsWordByte((unsigned char)c);
+    for (int c = 0; c < 256; ++c) is[c] = IsNameByte((unsigned char)c);
   }
   bool is[256];
 };
 constexpr WordBytes kWordBytes;
-char Upper(unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); }
+char Upper(unsigned char c) { return char(FoldedNameByte(c)); }
 
 bool SameWordCaseless(char const* p, size_t n, char const* word) {
   if (std::strlen(word) != n) return false;
@@ -34,7 +33,7 @@ bool SameWordCaseless(char const* p, size_t n, char const* word) {
 void NextWord(char const*& p, char const*& word, size_t& n) {
   while (*p == ' ' || *p == '\t') ++p;
   word = p;
-  while (IsWordByte((unsigned char)*p)) ++p;
+  while (IsNameByte((unsigned char)*p)) ++p;
   n = size_t(p - word);
 }
 

@@ -97,7 +97,9 @@ bool CGIA32::InlineElement(TacLine const& call) {
   uint32_t joinFrom = CodeBufferLength();
   for (uint32_t from : toCall) mFunc->Set32(from - 4, CodeBufferLength() - from);
 
-  // Any other array, or an index out of bounds: the table's own entry.
+  // Any other array, or an index out of bounds: the table's own entry. The
+  // fast path's loads did not run here; the operands are in memory.
+  InvalidateRegisters();
   PushCallParameters(call.result);
   int f = LoadTacAddr(call.opA, kSelectAnyGPR);
   ia32_call(kModRegister, f);
