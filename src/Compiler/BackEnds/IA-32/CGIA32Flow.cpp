@@ -43,12 +43,26 @@ int32_t CGIA32::LabelOf(TacAddr const* label) {
   return label != nilTacAddr && label->IsConstant() ? label->GetValue().uSInt32 : -1;
 }
 
+int CGIA32::NumberVariable(TacAddr const* v) {
+  int n = mVariableNumbers.Number(AddressKey(v));
+  if (size_t(n) >= mFlowVars.size()) {
+    mFlowVars.resize(size_t(n) + 1);
+    mFrameOffsets.resize(size_t(n) + 1, kNoFrameOffset);
+  }
+  return n;
+}
+
 void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   mFlowValid = false;
   mLinePosition = -1;
   mFlowLines.clear();
   mFlowBlock.clear();
+  mVariableNumbers.Clear();
   mFlowVars.clear();
+  mFrameOffsets.clear();
+  mFlowAccesses.clear();
+  mAccessEvents.clear();
+  mLabelNumbers.Clear();
   mFlowLabels.clear();
   mLoopHeads.clear();
   for (auto& d : mDirty) d.clear();
@@ -61,10 +75,12 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   std::vector<TacAddr const*> arguments;
   int position = 0;
   int block = 0;
-  auto entry = [&](TacAddr const* v) -> FlowVar* {
-    if (!IsVariable(v)) return nullptr;
-    FlowVar& f = mFlowVars[v];
-    if (f.accesses.empty() && f.reads == 0 && f.tracked) {
+  auto entry = [&](TacAddr const* v) -> int {
+    if (!IsVariable(v)) return -1;
+    int n = NumberVariable(v);
+    FlowVar& f = mFlowVars[size_t(n)];
+    if (!f.present) {
+      f.present = true;
       StorageClass storage = v->GetStorageClass();
       bool reachable = storage == kObjectDataStorage ||
                        (storage == kStaticDataStorage &&
@@ -73,24 +89,31 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
       // hold, and the Nil facts of the releases rest on stored clears.
       if (reachable || AddrIsStruct(v) || v->mType.RefCounted()) f.tracked = false;
     }
-    return &f;
+    return n;
   };
   auto read = [&](TacAddr const* v) {
-    if (FlowVar* f = entry(v)) {
-      ++f->reads;
-      f->accesses.push_back(position * 2);
-    }
+    int n = entry(v);
+    if (n < 0) return;
+    ++mFlowVars[size_t(n)].reads;
+    mAccessEvents.push_back({n, position * 2});
   };
   auto write = [&](TacAddr const* v) {
-    if (FlowVar* f = entry(v)) f->accesses.push_back(position * 2 + 1);
+    int n = entry(v);
+    if (n >= 0) mAccessEvents.push_back({n, position * 2 + 1});
   };
   auto untrack = [&](TacAddr const* v) {
-    if (FlowVar* f = entry(v)) f->tracked = false;
+    int n = entry(v);
+    if (n >= 0) mFlowVars[size_t(n)].tracked = false;
   };
-  auto reference = [&](TacAddr const* label, bool handler) {
-    int32_t id = LabelOf(label);
+  auto label = [&](int32_t id) -> FlowLabel& {
+    int n = mLabelNumbers.Number(uint64_t(uint32_t(id)));
+    if (size_t(n) >= mFlowLabels.size()) mFlowLabels.resize(size_t(n) + 1);
+    return mFlowLabels[size_t(n)];
+  };
+  auto reference = [&](TacAddr const* to, bool handler) {
+    int32_t id = LabelOf(to);
     if (id < 0) return;
-    FlowLabel& l = mFlowLabels[id];
+    FlowLabel& l = label(id);
     if (l.position < 0) ++l.before;
     else ++l.after;
     if (handler) l.handler = true;
@@ -134,7 +157,7 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
         break;
       case TacOpcode::Label: {
         int32_t id = LabelOf(line->opA);
-        if (id >= 0) mFlowLabels[id].position = position;
+        if (id >= 0) label(id).position = position;
         break;
       }
       case TacOpcode::Jump:
@@ -172,23 +195,39 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
     if (op == TacOpcode::Leave || op == TacOpcode::Stop) break;
   }
 
+  // Each variable's accesses in one run of the access array, in the order
+  // met (a counting sort by variable keeps it).
+  std::vector<int> start(mFlowVars.size() + 1, 0);
+  for (auto const& e : mAccessEvents) ++start[size_t(e.first) + 1];
+  for (size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
+  mFlowAccesses.resize(mAccessEvents.size());
+  std::vector<int> fill(start.begin(), start.end() - 1);
+  for (auto const& e : mAccessEvents) mFlowAccesses[size_t(fill[size_t(e.first)]++)] = e.second;
+  int const* accesses = mFlowAccesses.data();
+  for (size_t n = 0; n < mFlowVars.size(); ++n)
+    mFlowVars[n].accesses = AccessRun{accesses + start[n], accesses + start[n + 1]};
+
   // Frame variables that share bytes under two names are not tracked.
-  std::vector<std::pair<unsigned, TacAddr const*>> frame;
-  for (auto const& v : mFlowVars)
-    if (v.second.tracked && v.first->GetStorageClass() == kStackDataStorage)
-      frame.push_back({v.first->StorageOffset(), v.first});
+  std::vector<std::pair<std::pair<unsigned, TacAddr const*>, int>> frame;
+  for (TacLine const* line : mFlowLines)
+    for (TacAddr const* v : {line->opA, line->opB, line->result}) {
+      int n = IsVariable(v) ? VariableNumber(v) : -1;
+      if (n < 0 || !mFlowVars[size_t(n)].present || !mFlowVars[size_t(n)].tracked ||
+          v->GetStorageClass() != kStackDataStorage)
+        continue;
+      frame.push_back({{v->StorageOffset(), v}, n});
+    }
   std::sort(frame.begin(), frame.end());
+  frame.erase(std::unique(frame.begin(), frame.end()), frame.end());
   for (size_t i = 1; i < frame.size(); ++i) {
-    TacAddr const* a = frame[i - 1].second;
-    TacAddr const* b = frame[i].second;
-    if (frame[i - 1].first + a->mType.StorageSize() > frame[i].first) {
-      mFlowVars[a].tracked = false;
-      mFlowVars[b].tracked = false;
+    TacAddr const* a = frame[i - 1].first.second;
+    if (frame[i - 1].first.first + a->mType.StorageSize() > frame[i].first.first) {
+      mFlowVars[size_t(frame[i - 1].second)].tracked = false;
+      mFlowVars[size_t(frame[i].second)].tracked = false;
     }
   }
   // Locality: every read in the block of a write before it.
-  for (auto& v : mFlowVars) {
-    FlowVar& f = v.second;
+  for (FlowVar& f : mFlowVars) {
     int written = -1;
     for (int a : f.accesses) {
       int b = mFlowBlock[size_t(a >> 1)];
@@ -201,17 +240,23 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
 
 CGIA32::FlowVar const* CGIA32::Flow(TacAddr const* v) const {
   if (!mFlowValid || !IsVariable(v)) return nullptr;
-  auto it = mFlowVars.find(v);
-  return it == mFlowVars.end() ? nullptr : &it->second;
+  int n = VariableNumber(v);
+  if (n < 0 || !mFlowVars[size_t(n)].present) return nullptr;
+  return &mFlowVars[size_t(n)];
+}
+
+CGIA32::FlowLabel const* CGIA32::LabelFlow(int32_t id) const {
+  int n = id < 0 ? -1 : mLabelNumbers.Find(uint64_t(uint32_t(id)));
+  return n < 0 ? nullptr : &mFlowLabels[size_t(n)];
 }
 
 namespace {
 
 // The first access of f at or after key (position * 2 for its reads,
 // + 1 for its writes).
-int NextAccess(std::vector<int> const& accesses, int key) {
-  auto it = std::lower_bound(accesses.begin(), accesses.end(), key);
-  return it == accesses.end() ? -1 : *it;
+int NextAccess(int const* first, int const* last, int key) {
+  int const* it = std::lower_bound(first, last, key);
+  return it == last ? -1 : *it;
 }
 
 }  // namespace
@@ -223,7 +268,7 @@ bool CGIA32::ReadFrom(TacAddr const* v, int key) const {
   if (!f || !f->tracked || !f->local || mLinePosition < 0 ||
       size_t(mLinePosition) >= mFlowBlock.size())
     return true;
-  int next = NextAccess(f->accesses, key);
+  int next = NextAccess(f->accesses.begin(), f->accesses.end(), key);
   if (next < 0 || (next & 1)) return false;
   return mFlowBlock[size_t(next >> 1)] == mFlowBlock[size_t(mLinePosition)];
 }
@@ -495,7 +540,9 @@ void CGIA32::Keep(int reg, int avoid) {
 }
 
 void CGIA32::Preload(int32_t id) {
-  FlowLabel const& label = mFlowLabels[id];
+  FlowLabel const* flow = LabelFlow(id);
+  if (!flow) return;
+  FlowLabel const& label = *flow;
   int end = label.position;
   for (size_t i = size_t(label.position) + 1; i < mFlowLines.size(); ++i) {
     TacLine const* line = mFlowLines[i];

@@ -44,24 +44,31 @@ struct Span {
 void CGIA32::LayOutFrame() {
   mFrameLaidOut = false;
   mFrameBytes = 0;
-  mFrameOffsets.clear();
   if (!mOptions.mReuseFrameSlots || !mFlowValid) return;
 
   // The function's frame variables, first met first; its parameters; the
-  // end of its opening clears.
+  // end of its opening clears. Marks by variable number: 1 met, 2 a
+  // parameter, 4 sharing bytes with another name.
   std::vector<TacAddr const*> variables;
-  std::unordered_map<TacAddr const*, bool> parameter;
+  std::vector<uint8_t> marks;
+  auto mark = [&](TacAddr const* v) -> uint8_t& {
+    size_t n = size_t(NumberVariable(v));
+    if (n >= marks.size()) marks.resize(mFlowVars.size(), 0);
+    return marks[n];
+  };
   int opening = -1;
   for (size_t i = 0; i < mFlowLines.size(); ++i) {
     TacLine const* line = mFlowLines[i];
     if (opening < 0 && line->opcode != TacOpcode::Zero && line->opcode != TacOpcode::GetParam)
       opening = int(i);
     for (TacAddr const* v : {line->opA, line->opB, line->result}) {
-      if (!IsFrameVariable(v) || mFrameOffsets.count(v)) continue;
-      mFrameOffsets[v] = 0;
+      if (!IsFrameVariable(v)) continue;
+      uint8_t& m = mark(v);
+      if (m & 1) continue;
+      m |= 1;
       variables.push_back(v);
     }
-    if (line->opcode == TacOpcode::GetParam) parameter[line->result] = true;
+    if (line->opcode == TacOpcode::GetParam && IsFrameVariable(line->result)) mark(line->result) |= 2;
   }
   if (opening < 0) opening = int(mFlowLines.size());
 
@@ -70,14 +77,13 @@ void CGIA32::LayOutFrame() {
   std::sort(byOffset.begin(), byOffset.end(), [](TacAddr const* a, TacAddr const* b) {
     return a->StorageOffset() < b->StorageOffset();
   });
-  std::unordered_map<TacAddr const*, bool> aliased;
   unsigned int reach = 0;
   for (size_t i = 0; i < byOffset.size(); ++i) {
     TacAddr const* v = byOffset[i];
     if (i > 0 && v->StorageOffset() < reach) {
-      aliased[v] = true;
+      mark(v) |= 4;
       for (size_t k = i; k-- > 0 && byOffset[k]->StorageOffset() + Bytes(byOffset[k]) > v->StorageOffset();)
-        aliased[byOffset[k]] = true;
+        mark(byOffset[k]) |= 4;
     }
     reach = std::max(reach, v->StorageOffset() + Bytes(v));
   }
@@ -87,7 +93,7 @@ void CGIA32::LayOutFrame() {
   for (TacAddr const* v : variables) {
     FlowVar const* f = Flow(v);
     unsigned int size = v->mType.StorageSize();
-    bool shares = f && f->tracked && f->local && !parameter.count(v) && !aliased.count(v) &&
+    bool shares = f && f->tracked && f->local && !(mark(v) & 6) &&
                   !AddrIsStruct(v) && (size == 1 || size == 2 || size == 4 || size == 8);
     if (!shares) {
       kept.push_back(v);
@@ -119,7 +125,8 @@ void CGIA32::LayOutFrame() {
       ++j;
     }
     unsigned int base = cursor + ((start - cursor) & 7u);
-    for (size_t k = i; k < j; ++k) mFrameOffsets[kept[k]] = base + (kept[k]->StorageOffset() - start);
+    for (size_t k = i; k < j; ++k)
+      mFrameOffsets[size_t(VariableNumber(kept[k]))] = base + (kept[k]->StorageOffset() - start);
     cursor = base + (end - start);
     i = j;
   }
@@ -146,7 +153,7 @@ void CGIA32::LayOutFrame() {
       slot = RoundUp(cursor, wide ? 8 : 4);
       cursor = slot + (wide ? 8 : 4);
     }
-    mFrameOffsets[s.var] = slot;
+    mFrameOffsets[size_t(VariableNumber(s.var))] = slot;
     busy[wide].push({s.end, slot});
   }
   mFrameBytes = RoundUp(cursor, 4);
@@ -155,8 +162,9 @@ void CGIA32::LayOutFrame() {
 
 unsigned int CGIA32::FrameOffset(TacAddr const* var) const {
   if (!mFrameLaidOut) return var->StorageOffset();
-  auto it = mFrameOffsets.find(var);
+  int n = VariableNumber(var);
   // The layout covers every operand of the function's lines.
-  QX_ASSERT(it != mFrameOffsets.end());
-  return it == mFrameOffsets.end() ? var->StorageOffset() : it->second;
+  bool laidOut = n >= 0 && mFrameOffsets[size_t(n)] != kNoFrameOffset;
+  QX_ASSERT(laidOut);
+  return laidOut ? mFrameOffsets[size_t(n)] : var->StorageOffset();
 }
