@@ -1,4 +1,4 @@
-// KeyNumbers: gives the distinct 64-bit keys it meets the numbers 0, 1, 2,
+// KeyNumbers: gives the distinct word-sized keys (addresses, ids, offsets) it meets the numbers 0, 1, 2,
 // ... in the order first met, so that what a pass knows of each key can live
 // in flat arrays indexed by that number. The table is open-addressed in one
 // block that doubles as it fills; Clear costs nothing whatever was numbered
@@ -12,7 +12,7 @@
 class KeyNumbers {
  public:
   // The key's number, or -1 when it was not numbered since the last Clear.
-  int Find(uint64_t key) const {
+  int Find(uintptr_t key) const {
     if (mSlots.empty()) return -1;
     for (uint32_t i = Home(key);; i = (i + 1) & Mask()) {
       Slot const& s = mSlots[i];
@@ -21,7 +21,7 @@ class KeyNumbers {
     }
   }
   // The key's number; the next free one when the key is met first.
-  int Number(uint64_t key) {
+  int Number(uintptr_t key) {
     if (2 * size_t(mCount + 1) > mSlots.size()) Grow();
     for (uint32_t i = Home(key);; i = (i + 1) & Mask()) {
       Slot& s = mSlots[i];
@@ -45,18 +45,22 @@ class KeyNumbers {
 
  private:
   struct Slot {
-    uint64_t key;
+    uintptr_t key;
     uint32_t stamp;  // current only when it equals mStamp
     int number;
   };
   uint32_t Mask() const { return uint32_t(mSlots.size() - 1); }
-  uint32_t Home(uint64_t key) const {
-    return uint32_t((key * 0x9E3779B97F4A7C15ull) >> 32) & Mask();
+  // The high bits of a multiplicative hash: keys that share their low bits
+  // (aligned addresses) spread as well as any.
+  uint32_t Home(uintptr_t key) const {
+    uint32_t folded = uint32_t(key) ^ uint32_t(uint64_t(key) >> 32);
+    return (folded * 0x9E3779B1u) >> mShift;
   }
   void Grow() {
     std::vector<Slot> old;
     old.swap(mSlots);
     mSlots.assign(old.empty() ? 64 : 2 * old.size(), Slot{0, 0, 0});
+    mShift = old.empty() ? 26 : mShift - 1;
     for (Slot const& s : old) {
       if (s.stamp != mStamp) continue;
       uint32_t i = Home(s.key);
@@ -67,8 +71,9 @@ class KeyNumbers {
 
   std::vector<Slot> mSlots;  // a power of two, at most half of it current
   uint32_t mStamp = 1;
+  uint32_t mShift = 32;  // 32 - log2 of the slot count
   int mCount = 0;
 };
 
 // The key of an object by its address.
-inline uint64_t AddressKey(void const* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
+inline uintptr_t AddressKey(void const* p) { return reinterpret_cast<uintptr_t>(p); }

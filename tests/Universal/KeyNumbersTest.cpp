@@ -10,8 +10,8 @@
 TEST(KeyNumbers, NumbersInOrderThroughGrowthAndClears) {
   KeyNumbers n;
   EXPECT_EQ(n.Find(7), -1);  // nothing numbered, no table yet
-  std::vector<uint64_t> keys;
-  for (uint64_t k = 0; k < 5000; ++k) keys.push_back(k * 4096);  // shared low bits
+  std::vector<uintptr_t> keys;
+  for (uintptr_t k = 0; k < 5000; ++k) keys.push_back(k * 4096);  // shared low bits
   for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(n.Number(keys[i]), int(i));
   for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(n.Number(keys[i]), int(i));  // met again
   for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(n.Find(keys[i]), int(i));
@@ -20,7 +20,7 @@ TEST(KeyNumbers, NumbersInOrderThroughGrowthAndClears) {
 
   n.Clear();
   EXPECT_EQ(n.Count(), 0);
-  for (uint64_t k : keys) ASSERT_EQ(n.Find(k), -1);
+  for (uintptr_t k : keys) ASSERT_EQ(n.Find(k), -1);
   EXPECT_EQ(n.Number(keys[4999]), 0);
   EXPECT_EQ(n.Number(keys[0]), 1);
   EXPECT_EQ(n.Find(keys[1]), -1);
@@ -33,10 +33,10 @@ TEST(KeyNumbers, NumbersInOrderThroughGrowthAndClears) {
 // its own keys.
 TEST(KeyNumbers, SmallRoundsAfterALargeOne) {
   KeyNumbers n;
-  for (uint64_t k = 0; k < 100000; ++k) n.Number(k);
+  for (uintptr_t k = 0; k < 100000; ++k) n.Number(k);
   for (int round = 0; round < 1000; ++round) {
     n.Clear();
-    uint64_t base = uint64_t(round) * 3;
+    uintptr_t base = uintptr_t(round) * 3;
     EXPECT_EQ(n.Number(base), 0);
     EXPECT_EQ(n.Number(base + 1), 1);
     EXPECT_EQ(n.Find(base + 2), -1);

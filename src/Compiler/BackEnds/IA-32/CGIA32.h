@@ -562,6 +562,16 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   std::vector<int> mFlowBlock;
   // What the flow knows of each variable and label, by its number in the function.
   KeyNumbers mVariableNumbers;
+  // Read once per variable: what the analyses ask of it again and again.
+  struct VariableFacts {
+    TacAddr const* var;
+    StorageClass storage;
+    unsigned int offset;
+    unsigned int size;
+  };
+  std::vector<VariableFacts> mVariables;
+  // The numbers of each scanned line's opA, opB and result (-1: none).
+  std::vector<int> mLineOperands;
   std::vector<FlowVar> mFlowVars;
   std::vector<int> mFlowAccesses;                 // every variable's accesses, variable by variable
   std::vector<std::pair<int, int>> mAccessEvents;  // (variable, access) in the order met

@@ -45,9 +45,10 @@ int32_t CGIA32::LabelOf(TacAddr const* label) {
 
 int CGIA32::NumberVariable(TacAddr const* v) {
   int n = mVariableNumbers.Number(AddressKey(v));
-  if (size_t(n) >= mFlowVars.size()) {
-    mFlowVars.resize(size_t(n) + 1);
-    mFrameOffsets.resize(size_t(n) + 1, kNoFrameOffset);
+  if (size_t(n) == mFlowVars.size()) {
+    mFlowVars.emplace_back();
+    mFrameOffsets.push_back(kNoFrameOffset);
+    mVariables.push_back({v, v->GetStorageClass(), v->StorageOffset(), v->mType.StorageSize()});
   }
   return n;
 }
@@ -58,6 +59,8 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   mFlowLines.clear();
   mFlowBlock.clear();
   mVariableNumbers.Clear();
+  mVariables.clear();
+  mLineOperands.clear();
   mFlowVars.clear();
   mFrameOffsets.clear();
   mFlowAccesses.clear();
@@ -72,41 +75,39 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   if (!wanted || !first) return;
   if (first->opcode == TacOpcode::Enter) first = first->next;
 
-  std::vector<TacAddr const*> arguments;
+  std::vector<int> arguments;  // the numbers of the arguments put so far
   int position = 0;
   int block = 0;
-  auto entry = [&](TacAddr const* v) -> int {
-    if (!IsVariable(v)) return -1;
-    int n = NumberVariable(v);
+  // Every operand is numbered as its line is met; the flow follows those it enters.
+  auto entry = [&](int n) -> FlowVar* {
+    if (n < 0) return nullptr;
     FlowVar& f = mFlowVars[size_t(n)];
     if (!f.present) {
       f.present = true;
-      StorageClass storage = v->GetStorageClass();
-      bool reachable = storage == kObjectDataStorage ||
-                       (storage == kStaticDataStorage &&
-                        (!mainBody || mSharedStatics.Contains(v->LinkID())));
+      VariableFacts const& v = mVariables[size_t(n)];
+      bool reachable = v.storage == kObjectDataStorage ||
+                       (v.storage == kStaticDataStorage &&
+                        (!mainBody || mSharedStatics.Contains(v.var->LinkID())));
       // Counted values keep every store: the run releases what statics
       // hold, and the Nil facts of the releases rest on stored clears.
-      if (reachable || AddrIsStruct(v) || v->mType.RefCounted()) f.tracked = false;
+      if (reachable || AddrIsStruct(v.var) || v.var->mType.RefCounted()) f.tracked = false;
     }
-    return n;
+    return &f;
   };
-  auto read = [&](TacAddr const* v) {
-    int n = entry(v);
-    if (n < 0) return;
-    ++mFlowVars[size_t(n)].reads;
-    mAccessEvents.push_back({n, position * 2});
+  auto read = [&](int n) {
+    if (FlowVar* f = entry(n)) {
+      ++f->reads;
+      mAccessEvents.push_back({n, position * 2});
+    }
   };
-  auto write = [&](TacAddr const* v) {
-    int n = entry(v);
-    if (n >= 0) mAccessEvents.push_back({n, position * 2 + 1});
+  auto write = [&](int n) {
+    if (entry(n)) mAccessEvents.push_back({n, position * 2 + 1});
   };
-  auto untrack = [&](TacAddr const* v) {
-    int n = entry(v);
-    if (n >= 0) mFlowVars[size_t(n)].tracked = false;
+  auto untrack = [&](int n) {
+    if (FlowVar* f = entry(n)) f->tracked = false;
   };
   auto label = [&](int32_t id) -> FlowLabel& {
-    int n = mLabelNumbers.Number(uint64_t(uint32_t(id)));
+    int n = mLabelNumbers.Number(uintptr_t(uint32_t(id)));
     if (size_t(n) >= mFlowLabels.size()) mFlowLabels.resize(size_t(n) + 1);
     return mFlowLabels[size_t(n)];
   };
@@ -125,35 +126,39 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
     if (op == TacOpcode::Label || op == TacOpcode::HandleException) ++block;
     mFlowLines.push_back(line);
     mFlowBlock.push_back(block);
+    int a = IsVariable(line->opA) ? NumberVariable(line->opA) : -1;
+    int b = IsVariable(line->opB) ? NumberVariable(line->opB) : -1;
+    int r = IsVariable(line->result) ? NumberVariable(line->result) : -1;
+    mLineOperands.insert(mLineOperands.end(), {a, b, r});
     switch (op) {
       case TacOpcode::PutParam:
-        arguments.push_back(line->opA);  // read where the call pushes it
+        arguments.push_back(a);  // read where the call pushes it
         break;
       case TacOpcode::Varptr:
       case TacOpcode::Baseref:
-        untrack(line->opA);
-        write(line->result);
+        untrack(a);
+        write(r);
         break;
       case TacOpcode::HandleException:
-        untrack(line->opA);
+        untrack(a);
         reference(line->result, true);
         break;
       case TacOpcode::Poke:
-        read(line->opA);
-        read(line->opB);
-        read(line->result);
+        read(a);
+        read(b);
+        read(r);
         break;
       case TacOpcode::Lock:
-        read(line->opA);
+        read(a);
         break;
       case TacOpcode::Unlock:
-        read(line->opA);
-        write(line->opA);
+        read(a);
+        write(a);
         break;
       case TacOpcode::SwapLocks:
-        read(line->opA);
-        read(line->opB);
-        write(line->opB);
+        read(a);
+        read(b);
+        write(b);
         break;
       case TacOpcode::Label: {
         int32_t id = LabelOf(line->opA);
@@ -167,27 +172,27 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
       case TacOpcode::IfNEI:
       case TacOpcode::IfLTI:
       case TacOpcode::IfLTU:
-        read(line->opA);
-        read(line->opB);
+        read(a);
+        read(b);
         reference(line->result, false);
         break;
       case TacOpcode::GetParam:
-        write(line->result);
+        write(r);
         break;
       case TacOpcode::Leave:
       case TacOpcode::Stop:
-        read(line->opA);
+        read(a);
         break;
       default:
         if (IsCallLine(op)) {
-          for (TacAddr const* a : arguments) read(a);
+          for (int n : arguments) read(n);
           arguments.clear();
-          if (op == TacOpcode::CallPtr || op == TacOpcode::CallPtrVarargs) read(line->opA);
-          write(line->result);
+          if (op == TacOpcode::CallPtr || op == TacOpcode::CallPtrVarargs) read(a);
+          write(r);
         } else {
-          read(line->opA);
-          read(line->opB);
-          write(line->result);
+          read(a);
+          read(b);
+          write(r);
         }
         break;
     }
@@ -209,20 +214,16 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
 
   // Frame variables that share bytes under two names are not tracked.
   std::vector<std::pair<std::pair<unsigned, TacAddr const*>, int>> frame;
-  for (TacLine const* line : mFlowLines)
-    for (TacAddr const* v : {line->opA, line->opB, line->result}) {
-      int n = IsVariable(v) ? VariableNumber(v) : -1;
-      if (n < 0 || !mFlowVars[size_t(n)].present || !mFlowVars[size_t(n)].tracked ||
-          v->GetStorageClass() != kStackDataStorage)
-        continue;
-      frame.push_back({{v->StorageOffset(), v}, n});
-    }
+  for (size_t n = 0; n < mVariables.size(); ++n) {
+    VariableFacts const& v = mVariables[n];
+    if (mFlowVars[n].present && mFlowVars[n].tracked && v.storage == kStackDataStorage)
+      frame.push_back({{v.offset, v.var}, int(n)});
+  }
   std::sort(frame.begin(), frame.end());
-  frame.erase(std::unique(frame.begin(), frame.end()), frame.end());
   for (size_t i = 1; i < frame.size(); ++i) {
-    TacAddr const* a = frame[i - 1].first.second;
-    if (frame[i - 1].first.first + a->mType.StorageSize() > frame[i].first.first) {
-      mFlowVars[size_t(frame[i - 1].second)].tracked = false;
+    int a = frame[i - 1].second;
+    if (frame[i - 1].first.first + mVariables[size_t(a)].size > frame[i].first.first) {
+      mFlowVars[size_t(a)].tracked = false;
       mFlowVars[size_t(frame[i].second)].tracked = false;
     }
   }
@@ -246,7 +247,7 @@ CGIA32::FlowVar const* CGIA32::Flow(TacAddr const* v) const {
 }
 
 CGIA32::FlowLabel const* CGIA32::LabelFlow(int32_t id) const {
-  int n = id < 0 ? -1 : mLabelNumbers.Find(uint64_t(uint32_t(id)));
+  int n = id < 0 ? -1 : mLabelNumbers.Find(uintptr_t(uint32_t(id)));
   return n < 0 ? nullptr : &mFlowLabels[size_t(n)];
 }
 
