@@ -99,8 +99,12 @@ Ref<DataBlock> QXScriptLinker::FormatLink() {
 }
 
 void QXScriptLinker::ResolveJumps() {
-  SimpleVector<Import> kept;
   SimpleVector<Import>& imports = mOneCode->mImports;
+  SimpleVector<Import> kept;
+  if (!kept.TryResize(imports.size())) {
+    LinkError(kLinkErrorNoMemory, string("No memory could be had for the code."));
+    return;
+  }
   for (unsigned long i = 0; i < imports.size() && !LinkCancelled(); ++i) {
     Import& record = imports[i];
     if (!record.IsRelativeBranch()) {
@@ -120,7 +124,7 @@ void QXScriptLinker::ResolveJumps() {
     }
     ResolveExternalJump(record, address);
   }
-  imports = kept;
+  imports.swap(kept);
 }
 
 void QXScriptLinker::AllocateGlobalDataBlock() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <new>
+#include <utility>
 
 #include "assertToDebugStr.h"
 
@@ -43,6 +44,14 @@ class SimpleVector {
   }
 
   unsigned long size() const { return mQtyItems; }
+
+  // Exchanges the contents, buffers and all: a hand-over that copies nothing.
+  void swap(SimpleVector<T>& other) {
+    std::swap(mGrowthStep, other.mGrowthStep);
+    std::swap(mBuf, other.mBuf);
+    std::swap(mQtyItems, other.mQtyItems);
+    std::swap(mBufItems, other.mBufItems);
+  }
 
   // Writable access; an index at or past the count raises the count to i + 1.
   // The index must lie below the capacity.

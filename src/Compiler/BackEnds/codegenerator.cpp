@@ -34,6 +34,7 @@ Ref<CodeModule> CodeGenerator::Generate(string unitName, TacBlock* source,
   mCode.BindNewObject(new CodeModule);
   QX_ASSERT(mCode);
   mGlobalTypes.DeleteAll();
+  mNotedGlobals.Clear();
   mCode->mModuleName = unitName;
   mCode->mProcessorFamily = TargetProcessorFamily();
 
@@ -153,6 +154,8 @@ LocalSymbolTable* CodeGenerator::EnterFunction(TacLine const& line) {
 
 void CodeGenerator::NoteGlobal(TacAddr const* var) {
   QX_ASSERT(mCode);
+  int count = mNotedGlobals.Count();
+  if (mNotedGlobals.Number(AddressKey(var)) < count) return;
   string name = var->LinkID();
   IRDataType first;
   if (!mGlobalTypes.GetEntry(name, first)) mGlobalTypes.AddEntry(name, var->mType);

@@ -18,6 +18,7 @@
 #include "Compiler/SemBase.h"
 #include "Compiler/SmartRef.h"
 #include "Compiler/SymbolTable/LocalSymbolTable.h"
+#include "Universal/KeyNumbers.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
 #include "Universal/stringmap.h"
@@ -222,4 +223,7 @@ class CodeGenerator {
   // The type each global was first met with, to find a name two
   // declarations share.
   StringMap<IRDataType> mGlobalTypes;
+  // The operands already noted: noting one again changes nothing, and a
+  // static is referred to many times.
+  KeyNumbers mNotedGlobals;
 };

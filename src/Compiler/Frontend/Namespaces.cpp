@@ -609,6 +609,9 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* ident, SemBase* arguments
   if (!decl)
     return ExtensionLookup(CheckForNilObject(object), ident, arguments, value, mode, search.slot);
   SemBase* written = object;
+  // The pin takes the receiver's code (a field's address, a call): a
+  // receiver that had some can only be passed on pinned.
+  bool carriesCode = written->Code() && !written->Code()->IsEmpty();
   object = CheckForNilObject(PinReceiver(object));
 
   ClassSymbol* classSymbol = decl->IsA(Symbol::kClass) ? static_cast<ClassSymbol*>(decl) : nullptr;
@@ -655,6 +658,7 @@ SemBase* InstanceScopeLookup(SemBase* object, SemBase* ident, SemBase* arguments
     }
   }
   // An extension method may take the variable itself (ByRef Extends).
+  if (carriesCode) return ExtensionLookup(object, ident, arguments, value, mode, search.slot);
   return ExtensionLookup(CheckForNilObject(written), ident, arguments, value, mode, search.slot);
 }
 

@@ -85,7 +85,7 @@ void Linker::MergeModuleFunctions() {
   }
   // Sized once, so that nothing grows while appending.
   if (!mOneCode->TryResize((unsigned int)bytes) || !mOneCode->mImports.TryResize(imports) ||
-      !mOneCode->mExceptionMarks.TryResize(marks)) {
+      !mOneCode->mExceptionMarks.TryResize(marks) || !mFunctionRanges.TryResize(mSrc->mFunctions.size())) {
     LinkError(kLinkErrorNoMemory, string("No memory could be had for the code."));
     return;
   }
@@ -93,12 +93,13 @@ void Linker::MergeModuleFunctions() {
     FunctionBlock* f = mSrc->mFunctions[i];
     unsigned long start = mOneCode->Length();
     mEntrypoints.AddEntry(f->mName, start);
-    LinkedFunctionRange range;
+    // Filled in place: a range holds two vectors, which a copy would copy.
+    LinkedFunctionRange& range = mFunctionRanges[mFunctionRanges.size()];
     range.start = start;
     range.length = f->Length();
     range.marks = f->mExceptionMarks;
+    range.lines.resize(f->mLineIndex.Count());
     for (unsigned long k = 0; k < f->mLineIndex.Count(); ++k) range.lines.push_back(f->mLineIndex.Item(k));
-    mFunctionRanges.push_back(range);
     if (mDebugSymbols) mDebugSymbols->RecordFunction(f, (unsigned int)start);
     mOneCode->Append(f);
   }

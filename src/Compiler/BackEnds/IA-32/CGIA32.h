@@ -29,6 +29,7 @@
 #include "Compiler/BackEnds/RegisterState.h"
 #include "Compiler/BackEnds/codegenerator.h"
 #include "Compiler/GeneratorOptions.h"
+#include "Universal/KeyNumbers.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
 #include "Universal/stringmap.h"
@@ -299,11 +300,21 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   std::unordered_set<int32_t> mStackCheckAtLabel;
 
   // --- what the function's lines read and write (CGIA32Flow.cpp)
+  // A variable's accesses: a run of the function's one access array.
+  struct AccessRun {
+    int const* first = nullptr;
+    int const* last = nullptr;
+    int const* begin() const { return first; }
+    int const* end() const { return last; }
+    bool empty() const { return first == last; }
+    int back() const { return last[-1]; }
+  };
   struct FlowVar {
-    bool tracked = true;  // a variable no one else reaches, not address-taken
-    bool local = true;    // every read follows a write in its own block
+    bool present = false;  // an operand the flow follows
+    bool tracked = true;   // a variable no one else reaches, not address-taken
+    bool local = true;     // every read follows a write in its own block
     int reads = 0;
-    std::vector<int> accesses;  // position * 2, + 1 for a write, in order
+    AccessRun accesses;    // position * 2, + 1 for a write, in order
   };
   struct FlowLabel {
     int position = -1;
@@ -317,6 +328,12 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // A label operand's id, or -1 for none.
   static int32_t LabelOf(TacAddr const* label);
   FlowVar const* Flow(TacAddr const* v) const;
+  // The flow of a label of the function, or null.
+  FlowLabel const* LabelFlow(int32_t id) const;
+  // The function's number of a variable (-1: none), and a new one for a
+  // variable met first; the arrays indexed by it grow with NumberVariable.
+  int VariableNumber(TacAddr const* v) const { return mVariableNumbers.Find(AddressKey(v)); }
+  int NumberVariable(TacAddr const* v);
   // Whether v's value may be read after the current line (live), or at or
   // after it (live now); always true for a variable the flow does not track.
   bool LiveAfter(TacAddr const* v) const;
@@ -543,8 +560,23 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   int mLinePosition = -1;
   std::vector<TacLine const*> mFlowLines;
   std::vector<int> mFlowBlock;
-  std::unordered_map<TacAddr const*, FlowVar> mFlowVars;
-  std::unordered_map<int32_t, FlowLabel> mFlowLabels;
+  // What the flow knows of each variable and label, by its number in the function.
+  KeyNumbers mVariableNumbers;
+  // Read once per variable: what the analyses ask of it again and again.
+  struct VariableFacts {
+    TacAddr const* var;
+    StorageClass storage;
+    unsigned int offset;
+    unsigned int size;
+  };
+  std::vector<VariableFacts> mVariables;
+  // The numbers of each scanned line's opA, opB and result (-1: none).
+  std::vector<int> mLineOperands;
+  std::vector<FlowVar> mFlowVars;
+  std::vector<int> mFlowAccesses;                 // every variable's accesses, variable by variable
+  std::vector<std::pair<int, int>> mAccessEvents;  // (variable, access) in the order met
+  KeyNumbers mLabelNumbers;
+  std::vector<FlowLabel> mFlowLabels;
   std::unordered_map<int32_t, LoopHead> mLoopHeads;
   // Values held in a register and not yet written to their variable.
   std::vector<TacAddr const*> mDirty[kRegisterCount];
@@ -563,10 +595,25 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
     TacAddr const* slot;  // the release's hidden slot
   };
   std::vector<Receiver> mReceivers;
-  std::unordered_set<TacLine const*> mLocksLeftOut;
-  std::unordered_set<TacLine const*> mReleasesCleared;
+  // Lines the borrowing changes, by their number among the marked ones.
+  enum LineMark : uint8_t { kLockLeftOut = 1, kReleaseCleared = 2 };
+  KeyNumbers mMarkedLines;
+  std::vector<uint8_t> mLineMarks;
+  void MarkLine(TacLine const* line, LineMark mark);
+  bool LineMarked(TacLine const* line, LineMark mark) const {
+    int n = mMarkedLines.Find(AddressKey(line));
+    return n >= 0 && (mLineMarks[size_t(n)] & mark) != 0;
+  }
+  // The borrowing's scratch, kept from function to function: the lines,
+  // the candidates' frame places (offset -> entry) and the releases' lines.
+  std::vector<TacLine const*> mBorrowLines;
+  KeyNumbers mBorrowFramePlaces;
+  std::vector<size_t> mBorrowFrameEntry;
+  std::vector<std::pair<unsigned, size_t>> mBorrowFrameSorted;
+  std::vector<uint8_t> mBorrowReleaseAt;
   // The frame as laid out for the function being generated.
   bool mFrameLaidOut = false;
   unsigned int mFrameBytes = 0;
-  std::unordered_map<TacAddr const*, unsigned int> mFrameOffsets;
+  static constexpr unsigned int kNoFrameOffset = ~0u;
+  std::vector<unsigned int> mFrameOffsets;  // by variable number
 };

@@ -53,14 +53,21 @@ bool ReleaseAt(std::vector<TacLine const*> const& lines, size_t k, TacAddr const
 
 }  // namespace
 
+void CGIA32::MarkLine(TacLine const* line, LineMark mark) {
+  size_t n = size_t(mMarkedLines.Number(AddressKey(line)));
+  if (n >= mLineMarks.size()) mLineMarks.resize(n + 1, 0);
+  mLineMarks[n] |= mark;
+}
+
 void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   mBorrowing.clear();
-  mLocksLeftOut.clear();
-  mReleasesCleared.clear();
+  mMarkedLines.Clear();
+  mLineMarks.clear();
   mReceivers.clear();
   if (!first) return;
   if (first->opcode == TacOpcode::Enter) first = first->next;
-  std::vector<TacLine const*> lines;
+  std::vector<TacLine const*>& lines = mBorrowLines;
+  lines.clear();
   for (TacLine const* line = first; line; line = line->next) {
     if (line->opcode == TacOpcode::Enter) return;
     lines.push_back(line);
@@ -78,24 +85,41 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   // by its place: its frame offset, or its static's name and offset.
   std::vector<TacAddr const*> vars, slots;
   std::vector<bool> form, fine;
-  std::map<std::string, std::map<unsigned, size_t>> places;
-  auto placesOf = [&](TacAddr const* v) -> std::map<unsigned, size_t>& {
-    return places[v->GetStorageClass() == kStaticDataStorage ? std::string(v->LinkID().CString())
-                                                             : std::string()];
+  mBorrowFramePlaces.Clear();
+  mBorrowFrameEntry.clear();
+  std::map<std::string, std::map<unsigned, size_t>> statics;
+  auto staticPlaces = [&](TacAddr const* v) -> std::map<unsigned, size_t>& {
+    return statics[std::string(v->LinkID().CString())];
+  };
+  auto find = [&](TacAddr const* v) -> long {
+    if (v->GetStorageClass() != kStaticDataStorage) {
+      int n = mBorrowFramePlaces.Find(v->StorageOffset());
+      return n < 0 ? -1 : long(mBorrowFrameEntry[size_t(n)]);
+    }
+    if (statics.empty()) return -1;
+    std::map<unsigned, size_t>& at = staticPlaces(v);
+    auto found = at.find(v->StorageOffset());
+    return found == at.end() ? -1 : long(found->second);
   };
   auto index = [&](TacAddr const* v) {
-    std::map<unsigned, size_t>& at = placesOf(v);
-    auto found = at.find(v->StorageOffset());
-    if (found != at.end()) return found->second;
+    long found = find(v);
+    if (found >= 0) return size_t(found);
     vars.push_back(v);
     slots.push_back(nullptr);
     form.push_back(true);
     fine.push_back(true);
-    at[v->StorageOffset()] = vars.size() - 1;
-    return vars.size() - 1;
+    size_t i = vars.size() - 1;
+    if (v->GetStorageClass() != kStaticDataStorage) {
+      mBorrowFramePlaces.Number(v->StorageOffset());
+      mBorrowFrameEntry.push_back(i);
+    } else {
+      staticPlaces(v)[v->StorageOffset()] = i;
+    }
+    return i;
   };
   std::vector<TacLine const*> locks;
-  std::unordered_set<TacLine const*> releases;
+  std::vector<uint8_t>& releaseAt = mBorrowReleaseAt;  // by line index
+  releaseAt.assign(lines.size(), 0);
   for (size_t k = 0; k < lines.size(); ++k) {
     TacLine const* line = lines[k];
     if (line->opcode == TacOpcode::Lock && candidate(line->opA)) {
@@ -138,7 +162,7 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
     }
     if (line->opcode == TacOpcode::Store && candidate(line->opA) && ReleaseAt(lines, k, line->opA)) {
       slots[index(line->opA)] = line->result;
-      releases.insert(lines[k + 2]);
+      releaseAt[k + 2] = 1;
       k += 2;
       continue;
     }
@@ -172,18 +196,33 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
     if (!inSpan) fine[index(line->opA)] = false;
   }
   // Storage that another operand shares, wholly or in part (a value of
-  // another type in the same slot, say), is not followed.
-  for (TacLine const* line : lines)
-    for (TacAddr const* v : {line->opA, line->opB, line->result}) {
-      if (!Named(v)) continue;
-      StorageClass storage = v->GetStorageClass();
-      if (storage != kStackDataStorage && storage != kStaticDataStorage) continue;
-      std::map<unsigned, size_t>& at = placesOf(v);
-      unsigned start = v->StorageOffset(), size = std::max(v->mType.StorageSize(), 1u);
-      // Every entry is 4 bytes long.
-      for (auto i = at.lower_bound(start > 3 ? start - 3 : 0); i != at.end() && i->first < start + size; ++i)
-        if (!(Same(v, vars[i->second]) && candidate(v))) form[i->second] = false;
-    }
+  // another type in the same slot, say), is not followed. Every entry is 4
+  // bytes long: those that start from 3 bytes before v to its end.
+  std::vector<std::pair<unsigned, size_t>>& frame = mBorrowFrameSorted;
+  frame.clear();
+  for (size_t i = 0; i < vars.size(); ++i)
+    if (vars[i]->GetStorageClass() != kStaticDataStorage) frame.push_back({vars[i]->StorageOffset(), i});
+  std::sort(frame.begin(), frame.end());
+  if (!vars.empty())
+    for (TacLine const* line : lines)
+      for (TacAddr const* v : {line->opA, line->opB, line->result}) {
+        if (!Named(v)) continue;
+        StorageClass storage = v->GetStorageClass();
+        if (storage != kStackDataStorage && storage != kStaticDataStorage) continue;
+        unsigned start = v->StorageOffset(), size = std::max(v->mType.StorageSize(), 1u);
+        unsigned from = start > 3 ? start - 3 : 0;
+        auto overlapping = [&](size_t i) {
+          if (!(Same(v, vars[i]) && candidate(v))) form[i] = false;
+        };
+        if (storage == kStackDataStorage) {
+          auto i = std::lower_bound(frame.begin(), frame.end(), std::pair<unsigned, size_t>(from, 0));
+          for (; i != frame.end() && i->first < start + size; ++i) overlapping(i->second);
+        } else if (!statics.empty()) {
+          std::map<unsigned, size_t>& at = staticPlaces(v);
+          for (auto i = at.lower_bound(from); i != at.end() && i->first < start + size; ++i)
+            overlapping(i->second);
+        }
+      }
   for (size_t i = 0; i < vars.size(); ++i) {
     fine[i] = fine[i] && form[i] && mOptions.mBorrowReceivers;
     if (fine[i]) mBorrowing.push_back(vars[i]);
@@ -191,19 +230,18 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   }
 
   auto borrowing = [&](TacAddr const* v) {
-    std::map<unsigned, size_t>& at = placesOf(v);
-    auto found = at.find(v->StorageOffset());
-    return found != at.end() && fine[found->second] && Same(vars[found->second], v);
+    long found = find(v);
+    return found >= 0 && fine[size_t(found)] && Same(vars[size_t(found)], v);
   };
   for (TacLine const* lock : locks)
-    if (borrowing(lock->opA)) mLocksLeftOut.insert(lock);
+    if (borrowing(lock->opA)) MarkLine(lock, kLockLeftOut);
   for (size_t k = 0; k + 2 < lines.size(); ++k)
-    if (releases.count(lines[k + 2]) && borrowing(lines[k]->opA)) mReleasesCleared.insert(lines[k + 2]);
+    if (releaseAt[k + 2] && borrowing(lines[k]->opA)) MarkLine(lines[k + 2], kReleaseCleared);
 }
 
 bool CGIA32::ClearedRelease(TacLine const& store) const {
   TacLine const* unlock = store.next ? store.next->next : nullptr;
-  return unlock && mReleasesCleared.count(unlock) && Same(unlock->opA, store.result);
+  return unlock && LineMarked(unlock, kReleaseCleared) && Same(unlock->opA, store.result);
 }
 
 void CGIA32::ReleaseReceivers() {

@@ -36,14 +36,13 @@ int CGIA32::FindLabel(int32_t id, int delta) {
 void CGIA32::tac_Label(TacLine const& line) {
   int32_t id = LabelId(line.opA);
   QX_ASSERT(mFunc);
-  auto flow = mFlowValid && mOptions.mLoopRegisters ? mFlowLabels.find(id) : mFlowLabels.end();
-  if (flow != mFlowLabels.end() && flow->second.position == mLinePosition &&
-      flow->second.before == 0 && !flow->second.handler) {
+  FlowLabel const* flow = mFlowValid && mOptions.mLoopRegisters ? LabelFlow(id) : nullptr;
+  if (flow && flow->position == mLinePosition && flow->before == 0 && !flow->handler) {
     // Reached by the fall-through and branches back from later lines only:
     // the registers keep what every back-edge can reload.
-    if (flow->second.after > 0) Preload(id);
+    if (flow->after > 0) Preload(id);
     LoopHead head = KeepReloadable(false);
-    if (flow->second.after > 0) mLoopHeads[id] = head;
+    if (flow->after > 0) mLoopHeads[id] = head;
   } else {
     // Control may arrive from elsewhere.
     InvalidateRegisters();

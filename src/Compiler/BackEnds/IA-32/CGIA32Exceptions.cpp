@@ -105,9 +105,9 @@ TacLine const* CGIA32::BypassableTest(TacLine const& handler) const {
 
 int32_t CGIA32::ThreadedTarget(int32_t id) const {
   if (!mOptions.mThreadJumps || !mFlowValid) return id;
-  auto label = mFlowLabels.find(id);
-  if (label == mFlowLabels.end() || label->second.position < 0 || mLoopHeads.count(id)) return id;
-  TacLine const* line = mFlowLines[size_t(label->second.position)];
+  FlowLabel const* label = LabelFlow(id);
+  if (!label || label->position < 0 || mLoopHeads.count(id)) return id;
+  TacLine const* line = mFlowLines[size_t(label->position)];
   while (line && line->opcode == TacOpcode::Label) line = line->next;
   if (line && line->opcode == TacOpcode::Store && DefaultHandlerBypassed(*line)) line = line->next;
   if (!line || line->opcode != TacOpcode::HandleException) return id;
@@ -116,8 +116,8 @@ int32_t CGIA32::ThreadedTarget(int32_t id) const {
   if (!target) return id;
   int32_t to = HandlerLabelId(target);
   // Not to a loop head, whose registers a jump from here would not bring.
-  auto next = mFlowLabels.find(to);
-  if (next == mFlowLabels.end() || next->second.before == 0 || mLoopHeads.count(to)) return id;
+  FlowLabel const* next = LabelFlow(to);
+  if (!next || next->before == 0 || mLoopHeads.count(to)) return id;
   return to;
 }
 

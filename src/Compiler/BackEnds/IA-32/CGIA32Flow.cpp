@@ -43,12 +43,29 @@ int32_t CGIA32::LabelOf(TacAddr const* label) {
   return label != nilTacAddr && label->IsConstant() ? label->GetValue().uSInt32 : -1;
 }
 
+int CGIA32::NumberVariable(TacAddr const* v) {
+  int n = mVariableNumbers.Number(AddressKey(v));
+  if (size_t(n) == mFlowVars.size()) {
+    mFlowVars.emplace_back();
+    mFrameOffsets.push_back(kNoFrameOffset);
+    mVariables.push_back({v, v->GetStorageClass(), v->StorageOffset(), v->mType.StorageSize()});
+  }
+  return n;
+}
+
 void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   mFlowValid = false;
   mLinePosition = -1;
   mFlowLines.clear();
   mFlowBlock.clear();
+  mVariableNumbers.Clear();
+  mVariables.clear();
+  mLineOperands.clear();
   mFlowVars.clear();
+  mFrameOffsets.clear();
+  mFlowAccesses.clear();
+  mAccessEvents.clear();
+  mLabelNumbers.Clear();
   mFlowLabels.clear();
   mLoopHeads.clear();
   for (auto& d : mDirty) d.clear();
@@ -58,39 +75,46 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   if (!wanted || !first) return;
   if (first->opcode == TacOpcode::Enter) first = first->next;
 
-  std::vector<TacAddr const*> arguments;
+  std::vector<int> arguments;  // the numbers of the arguments put so far
   int position = 0;
   int block = 0;
-  auto entry = [&](TacAddr const* v) -> FlowVar* {
-    if (!IsVariable(v)) return nullptr;
-    FlowVar& f = mFlowVars[v];
-    if (f.accesses.empty() && f.reads == 0 && f.tracked) {
-      StorageClass storage = v->GetStorageClass();
-      bool reachable = storage == kObjectDataStorage ||
-                       (storage == kStaticDataStorage &&
-                        (!mainBody || mSharedStatics.Contains(v->LinkID())));
+  // Every operand is numbered as its line is met; the flow follows those it enters.
+  auto entry = [&](int n) -> FlowVar* {
+    if (n < 0) return nullptr;
+    FlowVar& f = mFlowVars[size_t(n)];
+    if (!f.present) {
+      f.present = true;
+      VariableFacts const& v = mVariables[size_t(n)];
+      bool reachable = v.storage == kObjectDataStorage ||
+                       (v.storage == kStaticDataStorage &&
+                        (!mainBody || mSharedStatics.Contains(v.var->LinkID())));
       // Counted values keep every store: the run releases what statics
       // hold, and the Nil facts of the releases rest on stored clears.
-      if (reachable || AddrIsStruct(v) || v->mType.RefCounted()) f.tracked = false;
+      if (reachable || AddrIsStruct(v.var) || v.var->mType.RefCounted()) f.tracked = false;
     }
     return &f;
   };
-  auto read = [&](TacAddr const* v) {
-    if (FlowVar* f = entry(v)) {
+  auto read = [&](int n) {
+    if (FlowVar* f = entry(n)) {
       ++f->reads;
-      f->accesses.push_back(position * 2);
+      mAccessEvents.push_back({n, position * 2});
     }
   };
-  auto write = [&](TacAddr const* v) {
-    if (FlowVar* f = entry(v)) f->accesses.push_back(position * 2 + 1);
+  auto write = [&](int n) {
+    if (entry(n)) mAccessEvents.push_back({n, position * 2 + 1});
   };
-  auto untrack = [&](TacAddr const* v) {
-    if (FlowVar* f = entry(v)) f->tracked = false;
+  auto untrack = [&](int n) {
+    if (FlowVar* f = entry(n)) f->tracked = false;
   };
-  auto reference = [&](TacAddr const* label, bool handler) {
-    int32_t id = LabelOf(label);
+  auto label = [&](int32_t id) -> FlowLabel& {
+    int n = mLabelNumbers.Number(uintptr_t(uint32_t(id)));
+    if (size_t(n) >= mFlowLabels.size()) mFlowLabels.resize(size_t(n) + 1);
+    return mFlowLabels[size_t(n)];
+  };
+  auto reference = [&](TacAddr const* to, bool handler) {
+    int32_t id = LabelOf(to);
     if (id < 0) return;
-    FlowLabel& l = mFlowLabels[id];
+    FlowLabel& l = label(id);
     if (l.position < 0) ++l.before;
     else ++l.after;
     if (handler) l.handler = true;
@@ -102,39 +126,43 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
     if (op == TacOpcode::Label || op == TacOpcode::HandleException) ++block;
     mFlowLines.push_back(line);
     mFlowBlock.push_back(block);
+    int a = IsVariable(line->opA) ? NumberVariable(line->opA) : -1;
+    int b = IsVariable(line->opB) ? NumberVariable(line->opB) : -1;
+    int r = IsVariable(line->result) ? NumberVariable(line->result) : -1;
+    mLineOperands.insert(mLineOperands.end(), {a, b, r});
     switch (op) {
       case TacOpcode::PutParam:
-        arguments.push_back(line->opA);  // read where the call pushes it
+        arguments.push_back(a);  // read where the call pushes it
         break;
       case TacOpcode::Varptr:
       case TacOpcode::Baseref:
-        untrack(line->opA);
-        write(line->result);
+        untrack(a);
+        write(r);
         break;
       case TacOpcode::HandleException:
-        untrack(line->opA);
+        untrack(a);
         reference(line->result, true);
         break;
       case TacOpcode::Poke:
-        read(line->opA);
-        read(line->opB);
-        read(line->result);
+        read(a);
+        read(b);
+        read(r);
         break;
       case TacOpcode::Lock:
-        read(line->opA);
+        read(a);
         break;
       case TacOpcode::Unlock:
-        read(line->opA);
-        write(line->opA);
+        read(a);
+        write(a);
         break;
       case TacOpcode::SwapLocks:
-        read(line->opA);
-        read(line->opB);
-        write(line->opB);
+        read(a);
+        read(b);
+        write(b);
         break;
       case TacOpcode::Label: {
         int32_t id = LabelOf(line->opA);
-        if (id >= 0) mFlowLabels[id].position = position;
+        if (id >= 0) label(id).position = position;
         break;
       }
       case TacOpcode::Jump:
@@ -144,27 +172,27 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
       case TacOpcode::IfNEI:
       case TacOpcode::IfLTI:
       case TacOpcode::IfLTU:
-        read(line->opA);
-        read(line->opB);
+        read(a);
+        read(b);
         reference(line->result, false);
         break;
       case TacOpcode::GetParam:
-        write(line->result);
+        write(r);
         break;
       case TacOpcode::Leave:
       case TacOpcode::Stop:
-        read(line->opA);
+        read(a);
         break;
       default:
         if (IsCallLine(op)) {
-          for (TacAddr const* a : arguments) read(a);
+          for (int n : arguments) read(n);
           arguments.clear();
-          if (op == TacOpcode::CallPtr || op == TacOpcode::CallPtrVarargs) read(line->opA);
-          write(line->result);
+          if (op == TacOpcode::CallPtr || op == TacOpcode::CallPtrVarargs) read(a);
+          write(r);
         } else {
-          read(line->opA);
-          read(line->opB);
-          write(line->result);
+          read(a);
+          read(b);
+          write(r);
         }
         break;
     }
@@ -172,23 +200,35 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
     if (op == TacOpcode::Leave || op == TacOpcode::Stop) break;
   }
 
+  // Each variable's accesses in one run of the access array, in the order
+  // met (a counting sort by variable keeps it).
+  std::vector<int> start(mFlowVars.size() + 1, 0);
+  for (auto const& e : mAccessEvents) ++start[size_t(e.first) + 1];
+  for (size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
+  mFlowAccesses.resize(mAccessEvents.size());
+  std::vector<int> fill(start.begin(), start.end() - 1);
+  for (auto const& e : mAccessEvents) mFlowAccesses[size_t(fill[size_t(e.first)]++)] = e.second;
+  int const* accesses = mFlowAccesses.data();
+  for (size_t n = 0; n < mFlowVars.size(); ++n)
+    mFlowVars[n].accesses = AccessRun{accesses + start[n], accesses + start[n + 1]};
+
   // Frame variables that share bytes under two names are not tracked.
-  std::vector<std::pair<unsigned, TacAddr const*>> frame;
-  for (auto const& v : mFlowVars)
-    if (v.second.tracked && v.first->GetStorageClass() == kStackDataStorage)
-      frame.push_back({v.first->StorageOffset(), v.first});
+  std::vector<std::pair<std::pair<unsigned, TacAddr const*>, int>> frame;
+  for (size_t n = 0; n < mVariables.size(); ++n) {
+    VariableFacts const& v = mVariables[n];
+    if (mFlowVars[n].present && mFlowVars[n].tracked && v.storage == kStackDataStorage)
+      frame.push_back({{v.offset, v.var}, int(n)});
+  }
   std::sort(frame.begin(), frame.end());
   for (size_t i = 1; i < frame.size(); ++i) {
-    TacAddr const* a = frame[i - 1].second;
-    TacAddr const* b = frame[i].second;
-    if (frame[i - 1].first + a->mType.StorageSize() > frame[i].first) {
-      mFlowVars[a].tracked = false;
-      mFlowVars[b].tracked = false;
+    int a = frame[i - 1].second;
+    if (frame[i - 1].first.first + mVariables[size_t(a)].size > frame[i].first.first) {
+      mFlowVars[size_t(a)].tracked = false;
+      mFlowVars[size_t(frame[i].second)].tracked = false;
     }
   }
   // Locality: every read in the block of a write before it.
-  for (auto& v : mFlowVars) {
-    FlowVar& f = v.second;
+  for (FlowVar& f : mFlowVars) {
     int written = -1;
     for (int a : f.accesses) {
       int b = mFlowBlock[size_t(a >> 1)];
@@ -201,17 +241,23 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
 
 CGIA32::FlowVar const* CGIA32::Flow(TacAddr const* v) const {
   if (!mFlowValid || !IsVariable(v)) return nullptr;
-  auto it = mFlowVars.find(v);
-  return it == mFlowVars.end() ? nullptr : &it->second;
+  int n = VariableNumber(v);
+  if (n < 0 || !mFlowVars[size_t(n)].present) return nullptr;
+  return &mFlowVars[size_t(n)];
+}
+
+CGIA32::FlowLabel const* CGIA32::LabelFlow(int32_t id) const {
+  int n = id < 0 ? -1 : mLabelNumbers.Find(uintptr_t(uint32_t(id)));
+  return n < 0 ? nullptr : &mFlowLabels[size_t(n)];
 }
 
 namespace {
 
 // The first access of f at or after key (position * 2 for its reads,
 // + 1 for its writes).
-int NextAccess(std::vector<int> const& accesses, int key) {
-  auto it = std::lower_bound(accesses.begin(), accesses.end(), key);
-  return it == accesses.end() ? -1 : *it;
+int NextAccess(int const* first, int const* last, int key) {
+  int const* it = std::lower_bound(first, last, key);
+  return it == last ? -1 : *it;
 }
 
 }  // namespace
@@ -223,7 +269,7 @@ bool CGIA32::ReadFrom(TacAddr const* v, int key) const {
   if (!f || !f->tracked || !f->local || mLinePosition < 0 ||
       size_t(mLinePosition) >= mFlowBlock.size())
     return true;
-  int next = NextAccess(f->accesses, key);
+  int next = NextAccess(f->accesses.begin(), f->accesses.end(), key);
   if (next < 0 || (next & 1)) return false;
   return mFlowBlock[size_t(next >> 1)] == mFlowBlock[size_t(mLinePosition)];
 }
@@ -495,7 +541,9 @@ void CGIA32::Keep(int reg, int avoid) {
 }
 
 void CGIA32::Preload(int32_t id) {
-  FlowLabel const& label = mFlowLabels[id];
+  FlowLabel const* flow = LabelFlow(id);
+  if (!flow) return;
+  FlowLabel const& label = *flow;
   int end = label.position;
   for (size_t i = size_t(label.position) + 1; i < mFlowLines.size(); ++i) {
     TacLine const* line = mFlowLines[i];

@@ -22,21 +22,12 @@
 
 namespace {
 
-bool IsFrameVariable(TacAddr const* v) {
-  return v != nullptr && v != nilTacAddr && !v->IsConstant() && v->GetStorageClass() == kStackDataStorage;
-}
-
-unsigned int Bytes(TacAddr const* v) {
-  unsigned int size = v->mType.StorageSize();
-  return size ? size : 1;
-}
-
 unsigned int RoundUp(unsigned int value, unsigned int step) { return (value + step - 1) / step * step; }
 
 struct Span {
   int start;
   int end;
-  TacAddr const* var;
+  int var;  // the variable's number
 };
 
 }  // namespace
@@ -44,51 +35,53 @@ struct Span {
 void CGIA32::LayOutFrame() {
   mFrameLaidOut = false;
   mFrameBytes = 0;
-  mFrameOffsets.clear();
   if (!mOptions.mReuseFrameSlots || !mFlowValid) return;
 
   // The function's frame variables, first met first; its parameters; the
-  // end of its opening clears.
-  std::vector<TacAddr const*> variables;
-  std::unordered_map<TacAddr const*, bool> parameter;
+  // end of its opening clears. Marks by variable number: 1 met, 2 a
+  // parameter, 4 sharing bytes with another name.
+  std::vector<int> variables;
+  std::vector<uint8_t> marks(mVariables.size(), 0);
+  auto frameVariable = [&](int n) { return n >= 0 && mVariables[size_t(n)].storage == kStackDataStorage; };
   int opening = -1;
   for (size_t i = 0; i < mFlowLines.size(); ++i) {
     TacLine const* line = mFlowLines[i];
     if (opening < 0 && line->opcode != TacOpcode::Zero && line->opcode != TacOpcode::GetParam)
       opening = int(i);
-    for (TacAddr const* v : {line->opA, line->opB, line->result}) {
-      if (!IsFrameVariable(v) || mFrameOffsets.count(v)) continue;
-      mFrameOffsets[v] = 0;
-      variables.push_back(v);
+    int const* operands = &mLineOperands[3 * i];
+    for (int k = 0; k < 3; ++k) {
+      int n = operands[k];
+      if (!frameVariable(n) || (marks[size_t(n)] & 1)) continue;
+      marks[size_t(n)] |= 1;
+      variables.push_back(n);
     }
-    if (line->opcode == TacOpcode::GetParam) parameter[line->result] = true;
+    if (line->opcode == TacOpcode::GetParam && frameVariable(operands[2])) marks[size_t(operands[2])] |= 2;
   }
   if (opening < 0) opening = int(mFlowLines.size());
 
   // Bytes that two names reach stay where they are to each other.
-  std::vector<TacAddr const*> byOffset = variables;
-  std::sort(byOffset.begin(), byOffset.end(), [](TacAddr const* a, TacAddr const* b) {
-    return a->StorageOffset() < b->StorageOffset();
-  });
-  std::unordered_map<TacAddr const*, bool> aliased;
+  auto offset = [&](int n) { return mVariables[size_t(n)].offset; };
+  auto bytes = [&](int n) { return std::max(mVariables[size_t(n)].size, 1u); };
+  std::vector<int> byOffset = variables;
+  std::sort(byOffset.begin(), byOffset.end(), [&](int a, int b) { return offset(a) < offset(b); });
   unsigned int reach = 0;
   for (size_t i = 0; i < byOffset.size(); ++i) {
-    TacAddr const* v = byOffset[i];
-    if (i > 0 && v->StorageOffset() < reach) {
-      aliased[v] = true;
-      for (size_t k = i; k-- > 0 && byOffset[k]->StorageOffset() + Bytes(byOffset[k]) > v->StorageOffset();)
-        aliased[byOffset[k]] = true;
+    int v = byOffset[i];
+    if (i > 0 && offset(v) < reach) {
+      marks[size_t(v)] |= 4;
+      for (size_t k = i; k-- > 0 && offset(byOffset[k]) + bytes(byOffset[k]) > offset(v);)
+        marks[size_t(byOffset[k])] |= 4;
     }
-    reach = std::max(reach, v->StorageOffset() + Bytes(v));
+    reach = std::max(reach, offset(v) + bytes(v));
   }
 
   std::vector<Span> shared;
-  std::vector<TacAddr const*> kept;
-  for (TacAddr const* v : variables) {
-    FlowVar const* f = Flow(v);
-    unsigned int size = v->mType.StorageSize();
-    bool shares = f && f->tracked && f->local && !parameter.count(v) && !aliased.count(v) &&
-                  !AddrIsStruct(v) && (size == 1 || size == 2 || size == 4 || size == 8);
+  std::vector<int> kept;
+  for (int v : variables) {
+    FlowVar const* f = mFlowVars[size_t(v)].present ? &mFlowVars[size_t(v)] : nullptr;
+    unsigned int size = mVariables[size_t(v)].size;
+    bool shares = f && f->tracked && f->local && !(marks[size_t(v)] & 6) &&
+                  !AddrIsStruct(mVariables[size_t(v)].var) && (size == 1 || size == 2 || size == 4 || size == 8);
     if (!shares) {
       kept.push_back(v);
       continue;
@@ -106,34 +99,32 @@ void CGIA32::LayOutFrame() {
 
   // Kept variables: groups of overlapping bytes, each moved as one, packed
   // in their order with their offsets' alignment within 8 bytes.
-  std::sort(kept.begin(), kept.end(), [](TacAddr const* a, TacAddr const* b) {
-    return a->StorageOffset() < b->StorageOffset();
-  });
+  std::sort(kept.begin(), kept.end(), [&](int a, int b) { return offset(a) < offset(b); });
   unsigned int cursor = 0;
   for (size_t i = 0; i < kept.size();) {
-    unsigned int start = kept[i]->StorageOffset();
-    unsigned int end = start + Bytes(kept[i]);
+    unsigned int start = offset(kept[i]);
+    unsigned int end = start + bytes(kept[i]);
     size_t j = i + 1;
-    while (j < kept.size() && kept[j]->StorageOffset() < end) {
-      end = std::max(end, kept[j]->StorageOffset() + Bytes(kept[j]));
+    while (j < kept.size() && offset(kept[j]) < end) {
+      end = std::max(end, offset(kept[j]) + bytes(kept[j]));
       ++j;
     }
     unsigned int base = cursor + ((start - cursor) & 7u);
-    for (size_t k = i; k < j; ++k) mFrameOffsets[kept[k]] = base + (kept[k]->StorageOffset() - start);
+    for (size_t k = i; k < j; ++k) mFrameOffsets[size_t(kept[k])] = base + (offset(kept[k]) - start);
     cursor = base + (end - start);
     i = j;
   }
 
   // Shared slots: 4 bytes for the narrow, 8 for the wide; a slot is free
   // again after the last access of the span it holds.
-  std::sort(shared.begin(), shared.end(), [](Span const& a, Span const& b) {
-    return a.start != b.start ? a.start < b.start : a.var->StorageOffset() < b.var->StorageOffset();
+  std::sort(shared.begin(), shared.end(), [&](Span const& a, Span const& b) {
+    return a.start != b.start ? a.start < b.start : offset(a.var) < offset(b.var);
   });
   using Busy = std::pair<int, unsigned int>;  // last position used, slot offset
   std::priority_queue<Busy, std::vector<Busy>, std::greater<Busy>> busy[2];
   std::vector<unsigned int> free[2];
   for (Span const& s : shared) {
-    int wide = s.var->mType.StorageSize() == 8 ? 1 : 0;
+    int wide = mVariables[size_t(s.var)].size == 8 ? 1 : 0;
     while (!busy[wide].empty() && busy[wide].top().first < s.start) {
       free[wide].push_back(busy[wide].top().second);
       busy[wide].pop();
@@ -146,7 +137,7 @@ void CGIA32::LayOutFrame() {
       slot = RoundUp(cursor, wide ? 8 : 4);
       cursor = slot + (wide ? 8 : 4);
     }
-    mFrameOffsets[s.var] = slot;
+    mFrameOffsets[size_t(s.var)] = slot;
     busy[wide].push({s.end, slot});
   }
   mFrameBytes = RoundUp(cursor, 4);
@@ -155,8 +146,9 @@ void CGIA32::LayOutFrame() {
 
 unsigned int CGIA32::FrameOffset(TacAddr const* var) const {
   if (!mFrameLaidOut) return var->StorageOffset();
-  auto it = mFrameOffsets.find(var);
+  int n = VariableNumber(var);
   // The layout covers every operand of the function's lines.
-  QX_ASSERT(it != mFrameOffsets.end());
-  return it == mFrameOffsets.end() ? var->StorageOffset() : it->second;
+  bool laidOut = n >= 0 && mFrameOffsets[size_t(n)] != kNoFrameOffset;
+  QX_ASSERT(laidOut);
+  return laidOut ? mFrameOffsets[size_t(n)] : var->StorageOffset();
 }

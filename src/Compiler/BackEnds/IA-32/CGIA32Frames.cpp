@@ -8,6 +8,7 @@
 // EBX/ESI/EDI. Every call and handler entry reloads ESP from that slot.
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Compiler/BackEnds/OperandTypes.h"
@@ -218,22 +219,47 @@ void CGIA32::FindParameterHomes(TacLine const* first) {
     inPlace[i] = p->GetStorageClass() == kStackDataStorage && IsGPRType(p->mType.GetMainType()) &&
                  p->mType.StorageSize() == 4 && !p->mType.RefCounted() && !AddrIsStruct(p);
   }
-  // Any other write, or an address taken, keeps the copy.
+  // Any other write, or an address taken, keeps the copy. Only frame
+  // operands can reach a parameter's bytes: each line's are read once.
+  if (std::find(inPlace.begin(), inPlace.end(), true) == inPlace.end()) return;
+  struct Extent {
+    TacAddr const* var;
+    unsigned start;
+    unsigned size;
+  };
+  auto extent = [](TacAddr const* v) -> Extent {
+    if (!v || v == nilTacAddr || v->IsConstant() || v->GetStorageClass() != kStackDataStorage)
+      return Extent{v, 0, 0};
+    SymbolAddr const* s = static_cast<SymbolAddr const*>(v);
+    return Extent{v, s->mOffset, s->mType.StorageSize()};
+  };
+  auto isFrame = [](TacAddr const* v) {
+    return v && v != nilTacAddr && !v->IsConstant() && v->GetStorageClass() == kStackDataStorage;
+  };
+  // As StorageOverlaps between frame variables.
+  auto overlaps = [](Extent const& a, Extent const& p) {
+    if (a.var == p.var) return true;
+    if (a.size == 0 || p.size == 0) return a.start == p.start;
+    return a.start < p.start + p.size && p.start < a.start + a.size;
+  };
+  std::vector<Extent> homes(parameters.size());
+  for (size_t i = 0; i < parameters.size(); ++i) homes[i] = extent(parameters[i]);
   for (; line; line = line->next) {
     if (line->opcode == TacOpcode::Enter) break;
-    for (size_t i = 0; i < parameters.size(); ++i) {
-      if (!inPlace[i]) continue;
-      TacAddr const* p = parameters[i];
-      TacAddr const* written = line->result;
-      bool writes = written && written != nilTacAddr && !written->IsConstant() && StorageOverlaps(written, p);
-      bool addressed = line->opcode == TacOpcode::Varptr && line->opA != nilTacAddr &&
-                       !line->opA->IsConstant() && StorageOverlaps(line->opA, p);
-      // Reads under another type or size are left to the copy.
-      bool misread = false;
-      for (TacAddr const* v : {line->opA, line->opB})
-        if (v && v != nilTacAddr && !v->IsConstant() && StorageOverlaps(v, p) && !SameVariable(v, p))
-          misread = true;
-      if (writes || addressed || misread) inPlace[i] = false;
+    bool frameA = isFrame(line->opA), frameB = isFrame(line->opB), frameR = isFrame(line->result);
+    if (frameA || frameB || frameR) {
+      Extent a = extent(line->opA), b = extent(line->opB), r = extent(line->result);
+      bool varptr = line->opcode == TacOpcode::Varptr;
+      for (size_t i = 0; i < parameters.size(); ++i) {
+        if (!inPlace[i]) continue;
+        Extent const& p = homes[i];
+        bool writes = frameR && overlaps(r, p);
+        bool addressed = varptr && frameA && overlaps(a, p);
+        // Reads under another type or size are left to the copy.
+        bool misread = (frameA && overlaps(a, p) && !SameVariable(line->opA, p.var)) ||
+                       (frameB && overlaps(b, p) && !SameVariable(line->opB, p.var));
+        if (writes || addressed || misread) inPlace[i] = false;
+      }
     }
     if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
   }

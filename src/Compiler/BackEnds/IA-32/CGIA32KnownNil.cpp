@@ -99,7 +99,7 @@ void CGIA32::UpdateKnownNil(TacLine const& line) {
     case TacOpcode::Unlock:
       // Nothing was called for a variable already known Nil.
       if (KnownNil(line.opA)) return;
-      if (mReleasesCleared.count(&line)) {
+      if (LineMarked(&line, kReleaseCleared)) {
         ForgetKnownNil(line.opA);
         LearnNil(line.opA);
         return;
@@ -115,7 +115,7 @@ void CGIA32::UpdateKnownNil(TacLine const& line) {
       LearnNil(line.opB);
       return;
     case TacOpcode::Lock:
-      if (KnownNil(line.opA) || mLocksLeftOut.count(&line)) return;
+      if (KnownNil(line.opA) || LineMarked(&line, kLockLeftOut)) return;
       ForgetAcrossCall();
       return;
     case TacOpcode::Call:

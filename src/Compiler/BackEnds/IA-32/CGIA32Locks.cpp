@@ -30,7 +30,7 @@ bool CGIA32::CountsInline(TacLine const& line) const {
 
 void CGIA32::tac_Lock(TacLine const& line) {
   int number = LockIntrinsic(line, kLockEntry);
-  if (KnownNil(line.opA) || mLocksLeftOut.count(&line)) return;
+  if (KnownNil(line.opA) || LineMarked(&line, kLockLeftOut)) return;
   if (CountsInline(line)) {
     // As the entry: an object being torn down (count 0) gains nothing.
     int skip = SkipIfZero(line.opA);
@@ -55,7 +55,7 @@ void CGIA32::tac_Lock(TacLine const& line) {
 void CGIA32::tac_Unlock(TacLine const& line) {
   int number = LockIntrinsic(line, kUnlockEntry);
   if (KnownNil(line.opA)) return;
-  if (mReleasesCleared.count(&line)) {
+  if (LineMarked(&line, kReleaseCleared)) {
     // It held a borrowed reference: nothing to give back.
     StoreTacAddr(LoadTacAddr(gTacZero, kSelectAnyGPR), line.opA);
     return;

@@ -68,9 +68,9 @@ void CGIA32::EmitWaitingStackCheck() {
 }
 
 bool CGIA32::EndsWithoutCall(int32_t id) const {
-  auto label = mFlowLabels.find(id);
-  if (label == mFlowLabels.end() || label->second.position < 0) return false;
-  TacLine const* line = mFlowLines[size_t(label->second.position)];
+  FlowLabel const* label = LabelFlow(id);
+  if (!label || label->position < 0) return false;
+  TacLine const* line = mFlowLines[size_t(label->position)];
   for (int steps = 0; line && steps < 64; ++steps) {
     TacOpcode op = line->opcode;
     if (op == TacOpcode::Leave || op == TacOpcode::Stop) return true;
@@ -78,9 +78,9 @@ bool CGIA32::EndsWithoutCall(int32_t id) const {
       // The normal path jumps past a default handler to its test's label.
       TacLine const* test = BypassableTest(*line);
       if (!test) return false;
-      auto to = mFlowLabels.find(LabelOf(test->result));
-      if (to == mFlowLabels.end() || to->second.position < 0) return false;
-      line = mFlowLines[size_t(to->second.position)];
+      FlowLabel const* to = LabelFlow(LabelOf(test->result));
+      if (!to || to->position < 0) return false;
+      line = mFlowLines[size_t(to->position)];
       continue;
     }
     bool store = op == TacOpcode::Store && DefaultHandlerBypassed(*line);
@@ -106,8 +106,8 @@ void CGIA32::SettleStackCheck(TacLine const& line) {
     int32_t id = LabelOf(branch.result);
     if (branch.opcode == TacOpcode::Jump) id = ThreadedTarget(id);
     if (EndsWithoutCall(id)) return true;
-    auto label = mFlowLabels.find(id);
-    if (label == mFlowLabels.end() || label->second.position <= mLinePosition || label->second.after > 0)
+    FlowLabel const* label = LabelFlow(id);
+    if (!label || label->position <= mLinePosition || label->after > 0)
       return false;
     mStackCheckAtLabel.insert(id);
     return true;

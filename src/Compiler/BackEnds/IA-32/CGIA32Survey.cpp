@@ -16,6 +16,7 @@ void CGIA32::Survey(TacBlock const& source) {
   // The main body's lines come first, then each function from Enter to Leave.
   string const main(kMainBodyFunctionName);
   string open = main;
+  bool inMain = true;  // open is the main body: asked of every static operand
   SimpleVector<TacAddr const*>* escaped = nullptr;
   auto function = [&](string const& name) {
     mEscapedIndex.AddEntry(name, mEscapedOf.size());
@@ -28,6 +29,7 @@ void CGIA32::Survey(TacBlock const& source) {
     TacLine const& line = *it.Value();
     if (line.opcode == TacOpcode::Enter && line.opA->IsConstant()) {
       open = line.opA->GetValue().uString;
+      inMain = open == main;
       function(open);
       continue;
     }
@@ -36,13 +38,14 @@ void CGIA32::Survey(TacBlock const& source) {
       if (v == nilTacAddr || v->IsConstant()) continue;
       bool addressTaken = (line.opcode == TacOpcode::Varptr && v == line.opA) || AddrIsStruct(v);
       if (addressTaken && escaped) escaped->push_back(v);
-      if (v->GetStorageClass() == kStaticDataStorage && (addressTaken || open != main))
+      if (v->GetStorageClass() == kStaticDataStorage && (addressTaken || !inMain))
         mSharedStatics.Add(v->LinkID());
     }
     if (line.opcode == TacOpcode::Leave || line.opcode == TacOpcode::Stop) {
       if (open.Length() && open != main)
         mModuleFunctions.AddEntry(open, line.opA != nilTacAddr && line.opA->mType.IsFloat());
       open = string();
+      inMain = false;
     }
   }
 }

@@ -42,7 +42,8 @@ class RunReadyCode {
 
   // Set by MiniLink: the functions to register with the handler search for
   // a run, and the references the literal sites hold.
-  void SetFunctionRanges(SimpleVector<LinkedFunctionRange> const& ranges) { mRanges = ranges; }
+  // Takes the ranges over; ranges is left with what the program had.
+  void SetFunctionRanges(SimpleVector<LinkedFunctionRange>& ranges) { mRanges.swap(ranges); }
   void SetLiteralSiteCounts(SimpleVector<unsigned long> const& counts) { mSiteCounts = counts; }
   // The globals that hold references, released by their types when a run ends.
   void SetGlobalReferences(SimpleVector<RunGlobalReference> const& references) { mReferences = references; }
