@@ -4,6 +4,7 @@
 // buffer is released. Grows by its capacity (at least 16) at a time.
 #pragma once
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -18,7 +19,7 @@ class SimpleVector {
 
   explicit SimpleVector(unsigned long n) : mQtyItems(n), mBufItems(n) {
     if (n > 0) {
-      mBuf = new T[n]();
+      mBuf = NewItems(n);
       QX_ASSERT_AT(mBuf, QX_VECTOR_PATH, 158, "mBuf");
     }
   }
@@ -35,7 +36,7 @@ class SimpleVector {
     mBufItems = other.mBufItems;
     mQtyItems = other.mQtyItems;
     if (mBufItems != 0) {
-      mBuf = new T[mBufItems]();
+      mBuf = NewItems(mBufItems);
       QX_ASSERT_AT(mBuf, QX_VECTOR_PATH, 188, "mBuf");
     }
     if (mBuf)
@@ -117,7 +118,7 @@ class SimpleVector {
   // Sets the capacity to n; the count only follows downward.
   void resize(unsigned long n) {
     if (n == mBufItems) return;
-    Adopt(n ? new T[n]() : nullptr, n);
+    Adopt(n ? NewItems(n) : nullptr, n);
   }
 
   // resize for a size the input decides: false, the vector as it was, when
@@ -143,6 +144,15 @@ class SimpleVector {
   unsigned long capacity() const { return mBufItems; }
 
  private:
+  // Array new of n elements. A count past any object's size throws here, as
+  // array new itself would, so the compiler sees the size it allocates stay
+  // in range.
+  static T* NewItems(unsigned long n) {
+    if (n > (static_cast<unsigned long>(PTRDIFF_MAX) - 16) / sizeof(T))
+      throw std::bad_array_new_length();
+    return new T[n]();
+  }
+
   // Moves the kept elements into fresh, a buffer of n elements.
   void Adopt(T* fresh, unsigned long n) {
     if (mBuf) {

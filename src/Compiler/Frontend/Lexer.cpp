@@ -130,14 +130,19 @@ int NextChar() {
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Byte classes of the token step, one look-up per byte.
+// Byte classes of the token step, one look-up per byte, and each byte's
+// term in the folded name hash (StringMapHash with folding: the byte folded,
+// then taken as a signed 8-bit value).
 enum : uint8_t { kBlankByte = 1, kNameByte = 2 };
 struct ByteClasses {
   uint8_t mClass[256];
-  constexpr ByteClasses() : mClass() {
+  uint32_t mFoldedTerm[256];
+  constexpr ByteClasses() : mClass(), mFoldedTerm() {
     mClass[uint8_t(' ')] = mClass[uint8_t('\t')] = kBlankByte;
-    for (int c = 0; c < 256; ++c)
+    for (int c = 0; c < 256; ++c) {
       if (IsNameByte((unsigned char)c)) mClass[c] = kNameByte;
+      mFoldedTerm[c] = uint32_t(int32_t(int8_t(FoldedNameByte((unsigned char)c))));
+    }
   }
 };
 constexpr ByteClasses kByteClasses;
@@ -185,7 +190,9 @@ struct NameSlot {
 std::vector<NameSlot> sNames;
 size_t sNameCount = 0;
 
-// h: StringMapHash of the n bytes without folding.
+// h: StringMapHash of the n bytes with folding, the keyword table's hash:
+// spellings that differ only in case share a chain and are told apart by
+// their bytes.
 string const& InternedName(char const* p, size_t n, uint32_t h) {
   if (2 * (sNameCount + 1) > sNames.size()) {
     std::vector<NameSlot> old;
@@ -274,13 +281,10 @@ int LineEnd(int c) {
 int IdentifierOrKeyword(uint32_t start) {
   unsigned char const* text = sState.mText;
   uint32_t position = start;
-  // Both hashes of StringMapHash in the one pass: folded for the keyword
-  // table, exact for the names.
-  uint32_t folded = 0, exact = 0;
+  // One hash for the keyword table and the names alike.
+  uint32_t folded = 0;
   do {
-    int c = (signed char)text[position++];
-    exact = exact * 31u + (uint32_t)c;
-    folded = folded * 31u + (uint32_t)((c >= 'a' && c <= 'z') ? c - 32 : c);
+    folded = folded * 31u + kByteClasses.mFoldedTerm[text[position++]];
   } while (kByteClasses.mClass[text[position]] & kNameByte);
   sState.mPosition = position;
   size_t n = position - start;
@@ -296,7 +300,7 @@ int IdentifierOrKeyword(uint32_t start) {
     token = kTok_IDENTIFIER;
     // The node's name and the token's text are one string.
     if (sMakeValues) {
-      sInfo.mText = InternedName(SpanStart(start), n, exact);
+      sInfo.mText = InternedName(SpanStart(start), n, folded);
       sInfoTextStale = false;
     }
   }

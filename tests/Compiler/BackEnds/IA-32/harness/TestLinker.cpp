@@ -125,9 +125,10 @@ void* TestLinker::Global(std::string const& name) const {
 
 // Shared with the assembly below: [0] the thunk's EBP, [1] ESP before the
 // arguments were pushed, [2] the function, [3..6] EBX ESI EDI EBP after the
-// call, [7] EDX, [8] EAX, [9] ESP after the call.
+// call, [7] EDX, [8] EAX, [9] ESP after the call. Used, so that a link-time
+// optimiser that sees no C++ reference keeps it under its name.
 extern "C" __attribute__((visibility("hidden"))) uint32_t qx_thunk_state[10];
-uint32_t qx_thunk_state[10];
+__attribute__((used)) uint32_t qx_thunk_state[10];
 
 extern "C" void qx_call_checked(void* fn, uint32_t const* args, uint32_t count);
 
