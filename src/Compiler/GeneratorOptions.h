@@ -5,12 +5,16 @@
 
 #include <cstdint>
 
-// Options of the IA-32 generator. The engine's compiles leave the first two
+// Options of the IA-32 generator. The engine's compiles leave the first
 // 0. The others are improvements of the code, on unless a test turns them
 // off (SetImprovements) to get the plain code, which must behave the same.
 struct CGIA32Options {
-  uint8_t mAlignStack16 = 0;              // keep ESP 16-byte aligned at calls
-  uint8_t mUseSSE2FloatingPointMath = 0;  // Single/Double moves and arithmetic in XMM
+  uint8_t mAlignStack16 = 0;  // keep ESP 16-byte aligned at calls
+  // Single and Double in XMM registers: moves, arithmetic, negation,
+  // comparisons, conversions between them and from narrow integers, array
+  // elements and arguments, with constants read from the function's pool
+  // (off: the x87 stack). Calls still return floats in ST0.
+  uint8_t mUseSSE2FloatingPointMath = 1;
   // A loop's yield counts the run's countdown word down inline and calls
   // the entry only when it runs out (off: a call on every pass).
   uint8_t mInlineYield = 1;
@@ -91,6 +95,7 @@ struct CGIA32Options {
     mInlineCounts = v;
     mInlineElements = v;
     mReuseFrameSlots = v;
+    mUseSSE2FloatingPointMath = v;
   }
 };
 

@@ -68,6 +68,10 @@ void CGIA32::BeginFunction(string name) {
   mObjectBaseOffset = 0;
   mCallingConvention = 0;
   ResetRegisters();
+  mPool.clear();
+  mPoolOffsets[0].clear();
+  mPoolOffsets[1].clear();
+  mPoolFields.clear();
   mStackReloads.clear();
   mStackReloadsOpen = true;
   mWaitingStackCheck = nullptr;

@@ -17,7 +17,8 @@
 // (where frame variables live, sharing slots), CGIA32Immediates.cpp
 // (conditions, immediates, constant divisors), CGIA32Flow.cpp (what the
 // function's lines read and write: dead stores, values kept in registers,
-// loop heads).
+// loop heads), CGIA32Float.cpp (Single and Double in XMM registers, the
+// function's constant pool).
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,8 @@ enum IA32Condition : int {
   kCondNE = 0x5,
   kCondBE = 0x6,
   kCondA = 0x7,
+  kCondP = 0xA,
+  kCondNP = 0xB,
   kCondL = 0xC,
   kCondGE = 0xD,
   kCondLE = 0xE,
@@ -461,10 +464,12 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
     int rm;
     int disp;
     TacAddr const* global = nullptr;  // the static whose address disp is, if any
+    bool pooled = false;              // disp is an offset into the constant pool
   };
   // The fix-up an operand's absolute address needs, after its instruction.
   void FixUp(MemOperand const& m) {
     if (m.global) GlobalInDisplacement(m.global);
+    if (m.pooled) PoolInDisplacement();
   }
   static IA32Mod ModDisp(int disp) {
     return (disp >= -128 && disp <= 127) ? kModDisp8 : kModDisp32;
@@ -478,6 +483,36 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // The operand of a float variable for the x87 loads and stores; a static
   // is reached through an address register loaded here.
   MemOperand FloatOperand(TacAddr const* var);
+
+  // --- Single and Double in XMM registers (CGIA32Float.cpp)
+  // Whether Single and Double work in XMM registers (SSE2).
+  bool FloatsInXMM() const { return mOptions.mUseSSE2FloatingPointMath != 0; }
+  // The absolute operand of bytes (4 or 8) of bits in the function's
+  // constant pool, which follows its code; a float constant's own bits.
+  MemOperand PoolOperand(uint64_t bits, int bytes);
+  MemOperand FloatConstantOperand(TacAddr const* constant);
+  // The fix-up of a pool operand just written: the function's own address,
+  // the pool's place in it added when the function ends.
+  void PoolInDisplacement();
+  // Appends the pool after the epilogue and points the operands at it.
+  void PlacePool(uint32_t bodyStart);
+  // An XMM register holding value converted to type (Single or Double).
+  int LoadFloatAs(TacAddr const* value, SimpleDataType type, int scheme);
+  // The register an XMM operation overwriting reg computes in: reg, or a
+  // copy where reg holds a variable's value that is still wanted.
+  int XMMWorkRegister(int reg, int avoid);
+  // Pushes a Single or Double argument from an XMM register.
+  void PushFloatArgument(TacAddr const* value);
+  void BinopXMM(TacLine const& line, int op);
+  void NegXMM(TacLine const& line);
+  // A comparison of two floats of one type: ucomisd/ucomiss, then the
+  // Boolean or, when only the next line's branch reads it, the branch.
+  void CompareXMM(TacLine const& line, int op);
+  // Cvt into a Single or Double inline: false where the entry converts.
+  bool ConvertToFloatXMM(TacLine const& line);
+  std::vector<uint8_t> mPool;
+  std::unordered_map<uint64_t, uint32_t> mPoolOffsets[2];  // by bits, for 4 and 8 bytes
+  std::vector<uint32_t> mPoolFields;  // body offsets of the pool displacements
 
   // --- labels (CGIA32Branches.cpp)
   // The displacement for a branch field delta bytes ahead; 0 and a pending

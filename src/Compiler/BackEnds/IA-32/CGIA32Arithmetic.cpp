@@ -20,25 +20,29 @@ enum BinaryOp { kOpAdd, kOpSub, kOpMul, kOpDiv, kOpAnd, kOpOr, kOpXor, kBinaryOp
 // does not compute it inline (64-bit multiplication and division call the
 // runtime; bit operations have no floating form).
 using RegisterForm = void (IA32OpWriter::*)(IA32Mod, int, int);
+using MemoryForm = void (IA32OpWriter::*)(IA32Mod, int, int, int);
 using StackForm = void (IA32OpWriter::*)();
 struct BinaryForms {
   RegisterForm int32;
   RegisterForm low64, high64;  // low words first; high takes the carry or borrow
   RegisterForm sseSingle, sseDouble;
+  MemoryForm sseSingleMemory, sseDoubleMemory;
   StackForm x87;
 };
 
 using W = IA32OpWriter;
 constexpr BinaryForms kBinaryForms[kBinaryOpCount] = {
-    /* kOpAdd */ {&W::ia32_add, &W::ia32_add, &W::ia32_adc, &W::ia32_addps, &W::ia32_addpd,
-                  &W::ia32_faddp},
-    /* kOpSub */ {&W::ia32_sub, &W::ia32_sub, &W::ia32_sbb, &W::ia32_subps, &W::ia32_subpd,
-                  &W::ia32_fsubp},
-    /* kOpMul */ {&W::ia32_imul, nullptr, nullptr, &W::ia32_mulps, &W::ia32_mulpd, &W::ia32_fmulp},
-    /* kOpDiv */ {nullptr, nullptr, nullptr, &W::ia32_divps, &W::ia32_divpd, &W::ia32_fdivp},
-    /* kOpAnd */ {&W::ia32_and, &W::ia32_and, &W::ia32_and, nullptr, nullptr, nullptr},
-    /* kOpOr */ {&W::ia32_or, &W::ia32_or, &W::ia32_or, nullptr, nullptr, nullptr},
-    /* kOpXor */ {&W::ia32_xor, &W::ia32_xor, &W::ia32_xor, nullptr, nullptr, nullptr},
+    /* kOpAdd */ {&W::ia32_add, &W::ia32_add, &W::ia32_adc, &W::ia32_addss, &W::ia32_addsd,
+                  &W::ia32_addss, &W::ia32_addsd, &W::ia32_faddp},
+    /* kOpSub */ {&W::ia32_sub, &W::ia32_sub, &W::ia32_sbb, &W::ia32_subss, &W::ia32_subsd,
+                  &W::ia32_subss, &W::ia32_subsd, &W::ia32_fsubp},
+    /* kOpMul */ {&W::ia32_imul, nullptr, nullptr, &W::ia32_mulss, &W::ia32_mulsd, &W::ia32_mulss,
+                  &W::ia32_mulsd, &W::ia32_fmulp},
+    /* kOpDiv */ {nullptr, nullptr, nullptr, &W::ia32_divss, &W::ia32_divsd, &W::ia32_divss,
+                  &W::ia32_divsd, &W::ia32_fdivp},
+    /* kOpAnd */ {&W::ia32_and, &W::ia32_and, &W::ia32_and, nullptr, nullptr, nullptr, nullptr, nullptr},
+    /* kOpOr */ {&W::ia32_or, &W::ia32_or, &W::ia32_or, nullptr, nullptr, nullptr, nullptr, nullptr},
+    /* kOpXor */ {&W::ia32_xor, &W::ia32_xor, &W::ia32_xor, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 BinaryForms const& FormsOf(int op) {
@@ -164,17 +168,8 @@ void CGIA32::Binop64(TacLine const& line, int op) {
 }
 
 void CGIA32::BinopFloat(TacLine const& line, int op) {
-  SimpleDataType type = line.result->mType.GetMainType();
-  if (mOptions.mUseSSE2FloatingPointMath && line.opA->mType.GetMainType() == type &&
-      line.opB->mType.GetMainType() == type) {
-    int a = LoadTacAddr(line.opA, kSelectAnyXMM);
-    int b = LoadTacAddr(line.opB, SchemeExclude(a, kSelectAnyXMM));
-    Touch(mXMMRegisters[a]);
-    // Scalar values in the low lane; the other lanes carry no meaning.
-    RegisterForm form = type == kSingleType ? FormsOf(op).sseSingle : FormsOf(op).sseDouble;
-    QX_ASSERT(form);
-    (this->*form)(kModRegister, a, b);
-    StoreTacAddr(a, line.result);
+  if (FloatsInXMM()) {
+    BinopXMM(line, op);
     return;
   }
   PushFloatTacAddr(line.opA);
@@ -357,6 +352,10 @@ void CGIA32::tac_Neg(TacLine const& line) {
       RejectOperands();
       return;
     }
+    if (FloatsInXMM()) {
+      NegXMM(line);
+      return;
+    }
     PushFloatTacAddr(line.opA);
     ia32_fchs();
     PopFloatTacAddr(line.result);
@@ -475,4 +474,38 @@ void CGIA32::tac_BitShiftRight(TacLine const& line) {
   } else {
     RejectOperands();
   }
+}
+
+// Scalar work in the low lane, in the result's type (an operand of the
+// other float type converted first). A constant second operand is read from
+// the pool where no register holds it; the same operand twice is one load.
+void CGIA32::BinopXMM(TacLine const& line, int op) {
+  SimpleDataType type = line.result->mType.GetMainType();
+  BinaryForms const& forms = FormsOf(op);
+  RegisterForm form = type == kSingleType ? forms.sseSingle : forms.sseDouble;
+  MemoryForm memoryForm = type == kSingleType ? forms.sseSingleMemory : forms.sseDoubleMemory;
+  QX_ASSERT(form && memoryForm);
+  int a = LoadFloatAs(line.opA, type, kSelectAnyXMM);
+  int b = kNoRegister;
+  bool same = line.opA == line.opB ||
+              (!line.opA->IsConstant() && !line.opB->IsConstant() && SameVariable(line.opA, line.opB));
+  int cached;
+  bool fromPool = line.opB->IsConstant() && line.opB->mType.GetMainType() == type &&
+                  !LocateLoadedAddr(line.opB, kSelectAnyXMM, &cached);
+  if (same && line.opA->mType.GetMainType() == type) b = a;
+  else if (!fromPool) b = LoadFloatAs(line.opB, type, SchemeExclude(a, kSelectAnyXMM));
+  mOperandsRead = true;
+  int avoid = b == kNoRegister ? 0 : SchemeOf(b);
+  int work = XMMWorkRegister(a, avoid);
+  if (b == a) b = work;
+  a = work;
+  Touch(mXMMRegisters[a]);
+  if (fromPool) {
+    MemOperand m = FloatConstantOperand(line.opB);
+    (this->*memoryForm)(m.mod, a, m.rm, m.disp);
+    FixUp(m);
+  } else {
+    (this->*form)(kModRegister, a, b);
+  }
+  StoreTacAddr(a, line.result);
 }

@@ -217,6 +217,10 @@ void CGIA32::CompareAndSet(TacLine const& line, int op) {
       break;
     }
     case kCategoryFloat: {
+      if (FloatsInXMM()) {
+        CompareXMM(line, op);
+        return;
+      }
       // fcompp compares the top (loaded last) with the one below it.
       if (op == kOpLT) {
         PushFloatTacAddr(line.opB);
@@ -241,6 +245,67 @@ void CGIA32::CompareAndSet(TacLine const& line, int op) {
       QX_ASSERT(0);
       return;
   }
+  StoreTacAddr(r, line.result);
+}
+
+// ucomisd sets ZF, PF and CF all for unordered operands. The senses are
+// those of the x87 code: EQ only for equal ordered values, NE also for a
+// NaN, LT only for ordered opA below opB, and LE as not (opB below opA),
+// so also for a NaN. EQ and NE need two flags.
+void CGIA32::CompareXMM(TacLine const& line, int op) {
+  SimpleDataType type = line.opA->mType.GetMainType() == kDoubleType ||
+                                line.opB->mType.GetMainType() == kDoubleType
+                            ? kDoubleType
+                            : kSingleType;
+  // LT compares opB with opA: "above" holds only when ordered.
+  TacAddr const* first = op == kOpLT ? line.opB : line.opA;
+  TacAddr const* second = op == kOpLT ? line.opA : line.opB;
+  int a = LoadFloatAs(first, type, kSelectAnyXMM);
+  int b = LoadFloatAs(second, type, SchemeExclude(a, kSelectAnyXMM));
+  mOperandsRead = true;
+  if (type == kDoubleType) ia32_ucomisd(kModRegister, a, b);
+  else ia32_ucomiss(kModRegister, a, b);
+  bool onTrue = false;
+  if (TacLine const* branch = FusableBranch(line, &onTrue)) {
+    mFusedBranch = branch;
+    int32_t id = LabelId(branch->result);
+    // Taken when the comparison's value equals onTrue.
+    bool equal = op == kOpEQ || op == kOpNE;
+    bool jumpOnEqual = equal && (op == kOpEQ) == onTrue;
+    if (!equal) {
+      int cc = op == kOpLT ? kCondA : kCondBE;
+      BranchTo(onTrue ? cc : NegateCondition(cc), id);
+    } else if (jumpOnEqual) {
+      int skip = ShortBranchForward(&IA32OpWriter::ia32_jp8);
+      BranchTo(kCondE, id);
+      LandShortBranch(skip);
+    } else {
+      BranchTo(kCondNE, id);
+      BranchTo(kCondP, id);
+    }
+    return;
+  }
+  int r = AllocateRegister(kSelect8BitGPR, kNoRegister);
+  switch (op) {
+    case kOpLT: Setcc(kCondA, r); break;
+    case kOpLE: Setcc(kCondBE, r); break;
+    default: {
+      int t = AllocateRegister(SchemeExclude(r, kSelect8BitGPR), kNoRegister);
+      if (op == kOpEQ) {
+        Setcc(kCondE, r);
+        Setcc(kCondNP, t);
+        ia32_WriteOpcode(0x20);  // and r8, t8
+      } else {
+        Setcc(kCondNE, r);
+        Setcc(kCondP, t);
+        ia32_WriteOpcode(0x08);  // or r8, t8
+      }
+      ia32_WriteModRM(kModRegister, t, r);
+      break;
+    }
+  }
+  ia32_WriteOpcode(0x0F, 0xB6);  // movzx r, r8
+  ia32_WriteModRM(kModRegister, r, r);
   StoreTacAddr(r, line.result);
 }
 

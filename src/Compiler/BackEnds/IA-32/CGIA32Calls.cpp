@@ -115,7 +115,9 @@ void CGIA32::PushCallParameters(TacAddr const* result) {
   }
   for (unsigned long i = mArguments.size(); i-- > 0;) {
     TacAddr const* arg = mArguments[i];
-    if (arg->mType.IsFloat()) {
+    if (arg->mType.IsFloat() && FloatsInXMM()) {
+      PushFloatArgument(arg);
+    } else if (arg->mType.IsFloat()) {
       bool isDouble = arg->mType.GetMainType() == kDoubleType;
       PushFloatTacAddr(arg);
       ia32_sub_imm32(kModRegister, kESP, isDouble ? 8 : 4);

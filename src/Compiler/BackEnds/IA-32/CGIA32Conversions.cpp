@@ -39,6 +39,7 @@ constexpr CvtTable kConversions = {
 void CGIA32::tac_Cvt(TacLine const& line) {
   QX_ASSERT_AT(!line.result->IsConstant(), __FILE__, __LINE__, "not line.result->IsConstant()");
   CvtChoice choice = ChooseConversion(kConversions, line.opA, line.result);
+  if ((choice.method == kCvtFloat || choice.method == kCvtEntry) && ConvertToFloatXMM(line)) return;
   switch (choice.method) {
     case kCvtRegister:
       StoreTacAddr(LoadTacAddr(line.opA, kSelectAnyGPR), line.result);

@@ -30,7 +30,7 @@ bool Int32Value(TacAddr const* v, int32_t* value) {
 }  // namespace
 
 bool CGIA32::InlineElement(TacLine const& call) {
-  if (!mOptions.mInlineElements || mOptions.mUseSSE2FloatingPointMath || !mFlowValid) return false;
+  if (!mOptions.mInlineElements || !mFlowValid) return false;
   size_t n = mArguments.size();
   if (n != 2 && n != 3) return false;
   bool write = n == 3;
@@ -55,6 +55,11 @@ bool CGIA32::InlineElement(TacLine const& call) {
 
   // Everything in memory: the call's path finds its operands there.
   FlushDirty(true);
+  // A Double in an XMM register: a written value is loaded first, since its
+  // load may need a base register the element's address will not spare.
+  bool xmm = type == kDoubleType && FloatsInXMM();
+  int x = kNoRegister;
+  if (xmm) x = write ? LoadTacAddr(value, kSelectAnyXMM) : AllocateRegister(kSelectAnyXMM, kNoRegister);
   int a = LoadTacAddr(array, kSelectAnyGPR);
   int i = LoadTacAddr(index, SchemeExclude(a, kSelectAnyGPR));
   int t = AllocateRegister(SchemeExclude2(a, i, kSelectAnyGPR), kNoRegister);
@@ -74,7 +79,10 @@ bool CGIA32::InlineElement(TacLine const& call) {
   ia32_cmp_imm8_se(kModRegister, i, 0);
   branchToCall(&IA32OpWriter::ia32_jl);  // i < 0
   ia32_mov(ModDisp(kBufferOffset), t, a, kBufferOffset);
-  if (type == kDoubleType) {
+  if (xmm) {
+    if (write) ia32_movsd_store(kModIndirect, x, 4, 3, i, t);
+    else ia32_movsd(kModIndirect, x, 4, 3, i, t);
+  } else if (type == kDoubleType) {
     int e = AllocateRegister(SchemeExclude2(a, t, SchemeExclude(i, kSelectAnyGPR)), kNoRegister);
     ia32_mov(kModRegister, e, i);
     ia32_sal_imm8(kModRegister, e, 3);
@@ -105,7 +113,21 @@ bool CGIA32::InlineElement(TacLine const& call) {
   ia32_call(kModRegister, f);
   ClearCallParameters();
   InvalidateRegisters();
+  if (xmm && !write) {
+    // The entry's Double in x, where the fast path put the element.
+    PopFloatTacAddr(call.result);
+    MemOperand m = FloatOperand(call.result);
+    ia32_movsd(m.mod, x, m.rm, m.disp);
+    FixUp(m);
+  }
   mFunc->Set32(joinFrom - 4, CodeBufferLength() - joinFrom);
+  if (xmm) {
+    if (!write) {
+      Touch(mXMMRegisters[x]);
+      StoreTacAddr(x, call.result);
+    }
+    return true;
+  }
   // Both paths leave a read's value where a call returns it.
   if (!write) {
     if (type == kSInt32Type) TouchRegister(kEAX);

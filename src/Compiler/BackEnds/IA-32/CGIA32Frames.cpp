@@ -179,6 +179,7 @@ void CGIA32::tac_Leave(TacLine const& line) {
     ia32_push(kECX);
   }
   ia32_ret_near();
+  PlacePool(prologLength);
   EndFunction();
 }
 

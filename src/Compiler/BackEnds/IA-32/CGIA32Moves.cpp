@@ -40,8 +40,8 @@ void CGIA32::tac_Store(TacLine const& line) {
     return;
   }
   if (ExprIsFloat(line)) {
-    if (mOptions.mUseSSE2FloatingPointMath && line.opA->mType == line.result->mType) {
-      StoreTacAddr(LoadTacAddr(line.opA, kSelectAnyXMM), line.result);
+    if (FloatsInXMM()) {
+      StoreTacAddr(LoadFloatAs(line.opA, line.result->mType.GetMainType(), kSelectAnyXMM), line.result);
     } else {
       // The x87 converts between Single and Double on the way.
       PushFloatTacAddr(line.opA);
@@ -75,6 +75,11 @@ void CGIA32::tac_Zero(TacLine const& line) {
     int disp = StackDisplacement(dest);
     for (unsigned at = 0; at < dest->mType.StorageSize(); at += 4)
       ia32_mov_store(ModDisp(disp + int(at)), z, kEBP, disp + int(at));
+  } else if (dest->mType.IsFloat() && FloatsInXMM()) {
+    // +0.0 is all zero bits in either type.
+    int z = AllocateRegister(kSelectAnyXMM, kNoRegister);
+    ia32_xorpd(kModRegister, z, z);
+    StoreTacAddr(z, dest);
   } else if (dest->mType.IsFloat()) {
     // Through the x87 also under SSE2: the shared 0.0 is a Double, and the
     // x87 narrows it for a Single where an XMM move would not.

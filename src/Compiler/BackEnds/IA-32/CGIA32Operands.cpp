@@ -174,25 +174,11 @@ int CGIA32::LoadTacAddr(TacAddr const* addr, int scheme) {
       if (value.uString.Length() > 0) MarkImmediate(Import::kImportStringAddress, value.uString);
     } else if (isFloat) {
       QX_ASSERT(mOptions.mUseSSE2FloatingPointMath);
-      uint32_t words[2];
-      int bytes = type == kDoubleType ? 8 : 4;
-      if (type == kDoubleType) {
-        uint64_t bits;
-        static_assert(sizeof(bits) == sizeof(value.uFloat64), "double bits");
-        __builtin_memcpy(&bits, &value.uFloat64, 8);
-        words[0] = uint32_t(bits);
-        words[1] = uint32_t(bits >> 32);
-        ia32_push_imm32(int(words[1]));
-        ia32_push_imm32(int(words[0]));
-      } else {
-        __builtin_memcpy(&words[0], &value.uFloat32, 4);
-        ia32_push_imm32(int(words[0]));
-      }
-      int scratch = AllocateRegister(1, kNoRegister);
-      ia32_mov(kModRegister, scratch, kESP);
-      if (type == kDoubleType) ia32_movsd(kModIndirect, reg, scratch, 0);
-      else ia32_movss(kModIndirect, reg, scratch, 0);
-      ia32_add_imm32(kModRegister, kESP, bytes);
+      // From the constant pool: no store and reload through the stack.
+      MemOperand m = FloatConstantOperand(addr);
+      if (type == kDoubleType) ia32_movsd(m.mod, reg, m.rm, m.disp);
+      else ia32_movss(m.mod, reg, m.rm, m.disp);
+      FixUp(m);
     } else if (IsWordType(type) || IsByteType(type) || type == kSInt16Type ||
                type == kUInt16Type) {
       int32_t low = value.uSInt32;

@@ -6,6 +6,7 @@
 // its counter and its sum in registers across its head.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "DisasmOracle.h"
@@ -214,6 +215,70 @@ TEST_P(CGIA32Improvements, ALoopKeepsItsCounterAndItsSumInRegisters) {
     }
     EXPECT_EQ(stores, 0);
   }
+}
+
+// f(x, y) = (x * 2.5 - y) / x, with its temporaries; g(x, y) branches on
+// x < y and x = y. Improved, the work is in XMM registers: the constant is
+// read from the pool after the code (never pushed through the stack), no
+// value goes through the x87 but the result, and each comparison that only
+// its branch reads is a ucomisd and jumps, with a NaN taking the false side.
+TEST_P(CGIA32Improvements, DoubleWorkStaysInXMMRegistersWithConstantsFromThePool) {
+  {
+    TacAddr const* x = b.Stack(kDoubleType, 0);
+    TacAddr const* y = b.Stack(kDoubleType, 8);
+    TacAddr const* t1 = b.Stack(kDoubleType, 16);
+    TacAddr const* t2 = b.Stack(kDoubleType, 24);
+    TacAddr const* r = b.Stack(kDoubleType, 32);
+    b.Enter("f", 40);
+    b.Add(Op::GetParam, nullptr, nullptr, y);  // the last one collected is the first
+    b.Add(Op::GetParam, nullptr, nullptr, x);
+    b.Add(Op::Mul, x, b.Dbl(2.5), t1);
+    b.Add(Op::Sub, t1, y, t2);
+    b.Add(Op::Div, t2, x, r);
+    b.Leave(r);
+  }
+  {
+    TacAddr const* x = b.Stack(kDoubleType, 0);
+    TacAddr const* y = b.Stack(kDoubleType, 8);
+    TacAddr const* t = b.Stack(kBooleanType, 16);
+    TacAddr const* r = b.Stack(kSInt32Type, 20);
+    TacAddr const* notBelow = b.Label();
+    TacAddr const* notEqual = b.Label();
+    b.Enter("g", 24);
+    b.Add(Op::GetParam, nullptr, nullptr, y);  // the last one collected is the first
+    b.Add(Op::GetParam, nullptr, nullptr, x);
+    b.Add(Op::Store, b.Int(0), nullptr, r);
+    b.Add(Op::LT, x, y, t);
+    b.Add(Op::IfEQI, t, b.Const(kBooleanType, 0), notBelow);
+    b.Add(Op::Store, b.Int(1), nullptr, r);
+    b.Add(Op::Label, notBelow, nullptr, nullptr);
+    b.Add(Op::EQ, x, y, t);
+    b.Add(Op::IfEQI, t, b.Const(kBooleanType, 0), notEqual);
+    b.Add(Op::Add, r, b.Int(2), r);
+    b.Add(Op::Label, notEqual, nullptr, nullptr);
+    b.Leave(r);
+  }
+  ASSERT_NO_FATAL_FAILURE(Build());
+  auto f = mLinker.FunctionAs<double (*)(double, double)>("f");
+  for (double x : {1.0, -3.5, 0.1, 1e300})
+    for (double y : {0.0, 2.25, -1e-300}) EXPECT_EQ(f(x, y), (x * 2.5 - y) / x) << x << " " << y;
+  auto g = mLinker.FunctionAs<int (*)(double, double)>("g");
+  double nan = std::nan("");
+  EXPECT_EQ(g(1.0, 2.0), 1);
+  EXPECT_EQ(g(2.0, 2.0), 2);
+  EXPECT_EQ(g(3.0, 2.0), 0);
+  EXPECT_EQ(g(nan, 2.0), 0);
+  EXPECT_EQ(g(nan, nan), 0);
+  EXPECT_EQ(g(-0.0, 0.0), 2);
+  bool on = GetParam();
+  EXPECT_EQ(Count("f", "push"), on ? 1 : 3);  // EBP, and the plain code's constant
+  EXPECT_EQ(Count("f", "mulsd"), on ? 1 : 0);
+  // The prolog's two parameter copies, and the result in ST0 as every
+  // caller reads it.
+  EXPECT_EQ(Count("f", "fstp"), on ? 2 : 5);
+  EXPECT_EQ(Count("f", "fld"), on ? 3 : 9);
+  EXPECT_EQ(Count("g", "ucomisd"), on ? 2 : 0);
+  EXPECT_EQ(Count("g", "fnstsw"), on ? 0 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(ImprovementsOnAndOff, CGIA32Improvements, ::testing::Values(true, false),
