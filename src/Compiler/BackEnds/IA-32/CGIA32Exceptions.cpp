@@ -85,6 +85,9 @@ void CGIA32::tac_HandleException(TacLine const& line) {
   mFunc->AddExceptionMark(ExceptionMark::kHandlerMark, start, slot);
   // Entered from the runtime with registers the cache cannot describe.
   InvalidateRegisters();
+  // Nil facts of the path that falls into the handler say nothing of the
+  // paths that raise into it.
+  mKnownNil.deleteAll();
   // A call that raised left its receiver behind.
   ReleaseReceivers();
 }
