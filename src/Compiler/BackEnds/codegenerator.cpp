@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kOpcodeCount = static_cast<int>(TacOpcode::kCount);
 static_assert(kOpcodeCount == 51, "one tac_ operation per opcode");
+// A function block's first allocation: most generated functions fit.
+constexpr unsigned int kFirstFunctionCodeBytes = 256;
 
 bool IsAbsent(TacAddr const* addr) { return addr == nullptr || addr == nilTacAddr; }
 
@@ -109,6 +111,8 @@ void CodeGenerator::NewFunction(string name) {
   mFunc = mCode->MakeFunctionBlock();
   QX_ASSERT(mFunc);
   mFunc->mName = name;
+  // Room for a small function's code at once, not in many small steps.
+  mFunc->growby(kFirstFunctionCodeBytes);
 }
 
 void CodeGenerator::FinishFunction() {

@@ -55,6 +55,9 @@ string CreateInstanceInitializer(ClassSymbol* theClass, long tableIndex, SemBase
 
 string CreateInstanceFinalizer(ClassSymbol* theClass, SemBase* classCode) {
   QX_ASSERT(theClass && classCode);
+  // Most classes hold no counted field of their own: no table, names or
+  // lines are made for a finaliser nobody gets.
+  if (!ClassPropertiesNeedFinalization(theClass)) return string();
   string linkName = QualifyName(theClass->mLinkName, string("__Exit"));
   SemCode* fn = NewCode();
   int table = PushSymTable(new MethodSymbolTable(string("__Exit")));

@@ -105,16 +105,34 @@ void FinalizeInstanceProperty(PropertySymbol* property, SemBase* code) {
                   code);
 }
 
-void FinalizeClassProperties(ClassSymbol* theClass, SemBase* code) {
-  QX_ASSERT(theClass && code);
+namespace {
+
+// The non-shared properties the class declares itself; the parent's
+// finaliser releases the inherited ones.
+template <typename Visit>
+void ForEachOwnInstanceProperty(ClassSymbol* theClass, Visit const& visit) {
   ClassSymbol* parent = theClass->GetParent();
   long inherited = parent ? static_cast<long>(parent->mPropertyCount) : 0;
   PropertySymbolIterator it = theClass->IterateProperties();
   while (it.Next()) {
     PropertySymbol* property = it.Value();
     if (property->mShared || property->mPropertyIndex < inherited) continue;
-    FinalizeInstanceProperty(property, code);
+    visit(property);
   }
+}
+
+}  // namespace
+
+void FinalizeClassProperties(ClassSymbol* theClass, SemBase* code) {
+  QX_ASSERT(theClass && code);
+  ForEachOwnInstanceProperty(theClass, [&](PropertySymbol* property) { FinalizeInstanceProperty(property, code); });
+}
+
+bool ClassPropertiesNeedFinalization(ClassSymbol* theClass) {
+  QX_ASSERT(theClass);
+  bool needed = false;
+  ForEachOwnInstanceProperty(theClass, [&](PropertySymbol* property) { needed = needed || IsStoredRefCounted(property); });
+  return needed;
 }
 
 void FinalizeStaticProperty(PropertySymbol* property, SemBase* code) {

@@ -30,6 +30,8 @@ TacAddr const* ReleaseSlot(IRDataType const& type);
 void FinalizeInstanceProperty(PropertySymbol* property, SemBase* code);
 // FinalizeInstanceProperty for each non-shared property the class declares itself.
 void FinalizeClassProperties(ClassSymbol* theClass, SemBase* code);
+// Whether FinalizeClassProperties would release anything.
+bool ClassPropertiesNeedFinalization(ClassSymbol* theClass);
 // The table's variables in declaration order, collected so that the table
 // may grow (a release adds the frame's slot) while they are visited.
 SimpleVector<VariableSymbol*> VariablesOf(LocalSymbolTable* table);

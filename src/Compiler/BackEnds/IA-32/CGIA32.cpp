@@ -83,7 +83,8 @@ void CGIA32::BeginFunction(string name) {
   if (mCursor && mCursor->Value()) first = mCursor->Value();
   else if (mSource && mSource->mFirst && mSource->mFirst->opcode != TacOpcode::Enter)
     first = mSource->mFirst;
-  bool mainBody = name.CompareWithCase(string(kMainBodyFunctionName)) == 0;
+  static string const sMainBody(kMainBodyFunctionName);
+  bool mainBody = name.CompareWithCase(sMainBody) == 0;
   AnalyseFunction(first, mainBody);
   FindBorrowedReceivers(first, mainBody);
   FindParameterHomes(first);

@@ -63,6 +63,9 @@ void CGIA32::tac_Leave(TacLine const& line) {
   mFunc = mCode->MakeFunctionBlock();
   QX_ASSERT(mFunc);
   mFunc->mName = body->mName;
+  // The joined function in one piece: the body, the prolog (18 bytes at
+  // most, and about 14 per parameter copy) and the usual exit (13).
+  mFunc->growby(body->Length() + 32 + 14 * unsigned(mParameters.size()));
 
   // Frame size: the locals and the saved-ESP slot, completed to 16 bytes
   // together with the return address, EBP and the saved registers.

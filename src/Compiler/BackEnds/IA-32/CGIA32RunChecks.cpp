@@ -25,7 +25,9 @@ void CGIA32::LandShortBranch(int from) {
 void CGIA32::CountDownRunWord() {
   // dec dword [countdown], the countdown's address in the displacement.
   ia32_dec(kModIndirect, kEBP, 0);
-  MarkDisplacement(Import::kImportCodeAddress, string(kRunYieldCountdownName));
+  // One name body for every fix-up of the word.
+  static string const sCountdown(kRunYieldCountdownName);
+  MarkDisplacement(Import::kImportCodeAddress, sCountdown);
 }
 
 void CGIA32::InlineYield() {
@@ -52,7 +54,8 @@ void CGIA32::InlineYield() {
 void CGIA32::InlineStackCheck() {
   // cmp esp, [bound], the bound's address in the displacement.
   ia32_cmp(kModIndirect, kESP, kEBP, 0);
-  MarkDisplacement(Import::kImportCodeAddress, string(kRunStackBoundName));
+  static string const sStackBound(kRunStackBoundName);
+  MarkDisplacement(Import::kImportCodeAddress, sStackBound);
   int below = ShortBranchForward(&IA32OpWriter::ia32_jb8);
   CountDownRunWord();
   int over = ShortBranchForward(&IA32OpWriter::ia32_jg8);

@@ -80,6 +80,14 @@ TEST(ClassDeclarations, InstanceInitialiserAndFinaliser) {
   EXPECT_FALSE(HasFunction(t, "P.__Init"));
   EXPECT_FALSE(HasFunction(t, "P.__Exit"));
   EXPECT_EQ(MatchTac(Function(t, "P.__ctblinit"), "Intrinsic(Int32_54) !FuncPtr Peek(Int32_36)"), "");
+  // A shared String is the module's to release, not each object's: no instance finaliser,
+  // and its subclass without counted fields of its own has none either.
+  t = Translate("Class S\n  Shared label As String\n  Dim n As Integer\nEnd Class\n"
+                "Class T\n  Inherits S\n  Dim m As Integer\nEnd Class\n");
+  EXPECT_EQ(Errors(t), "");
+  EXPECT_FALSE(HasFunction(t, "S.__Exit"));
+  EXPECT_FALSE(HasFunction(t, "T.__Exit"));
+  EXPECT_TRUE(HasFunction(t, "S.label.__Exit"));
 }
 
 TEST(ClassDeclarations, RetrieversAndRecordInitialisers) {
