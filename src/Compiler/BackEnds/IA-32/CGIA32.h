@@ -595,6 +595,7 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
     TacAddr const* var;
     StorageClass storage;
     unsigned int offset;   // the size is always 4
+    uint32_t link;         // a static's link ID, hashed
     bool calleeMayWrite;   // CalleeMayWrite(var), fixed for the function
   };
   std::vector<NilFact> mKnownNil;

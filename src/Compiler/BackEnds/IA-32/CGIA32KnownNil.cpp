@@ -29,10 +29,26 @@ SymbolAddr const* Trackable(TacAddr const* v) {
   return s->mStorage == kStackDataStorage || s->mStorage == kStaticDataStorage ? s : nullptr;
 }
 
-// Statics at one offset are one only under one link ID (the rare case: the
-// offsets differ first).
-bool SameStatic(TacAddr const* fact, SymbolAddr const* s) {
-  return static_cast<SymbolAddr const*>(fact)->mLinkID == s->mLinkID;
+// Statics share offsets and differ by link ID, which compares without case:
+// a folded hash of it is read once per fact and per look-up, so that the
+// texts are compared only where the hashes agree.
+uint32_t LinkKey(SymbolAddr const* s) {
+  if (s->mStorage != kStaticDataStorage) return 0;
+  char const* p = s->mLinkID.CString();
+  uint32_t n = uint32_t(s->mLinkID.Length());
+  uint32_t h = 2166136261u ^ n;
+  for (uint32_t i = 0; i < n; ++i) {
+    unsigned char c = (unsigned char)p[i];
+    h = (h ^ (c >= 'a' && c <= 'z' ? c - 0x20u : c)) * 16777619u;
+  }
+  return h;
+}
+
+// Whether the fact f (at s's offset, in s's storage) is s's variable.
+template <class Fact>
+bool SameStatic(Fact const& f, SymbolAddr const* s, uint32_t* key) {
+  if (*key == 0) *key = LinkKey(s) | 1;
+  return (f.link | 1) == *key && static_cast<SymbolAddr const*>(f.var)->mLinkID == s->mLinkID;
 }
 
 }  // namespace
@@ -48,9 +64,10 @@ bool CGIA32::KnownNil(TacAddr const* v) const {
   if (!mOptions.mSkipKnownNil || mKnownNil.empty()) return false;
   SymbolAddr const* s = Trackable(v);
   if (!s) return false;
+  uint32_t key = 0;
   for (NilFact const& f : mKnownNil)
     if (f.var == v || (f.offset == s->mOffset && f.storage == s->mStorage &&
-                       (f.storage == kStackDataStorage || SameStatic(f.var, s))))
+                       (f.storage == kStackDataStorage || SameStatic(f, s, &key))))
       return true;
   return false;
 }
@@ -68,13 +85,14 @@ void CGIA32::ForgetKnownNil(TacAddr const* written) {
   SymbolAddr const* s = static_cast<SymbolAddr const*>(written);
   StorageClass storage = s->mStorage;
   unsigned int start = s->mOffset, size = s->mType.StorageSize();
+  uint32_t key = 0;
   for (size_t i = mKnownNil.size(); i-- > 0;) {
     NilFact const& f = mKnownNil[i];
     if (f.storage != storage) continue;
     // An operand of no size is the variable at its offset.
     bool overlaps = f.var == written ||
                     (size == 0 ? f.offset == start : f.offset < start + size && start < f.offset + 4);
-    if (overlaps && (storage != kStaticDataStorage || f.var == written || SameStatic(f.var, s)))
+    if (overlaps && (storage != kStaticDataStorage || f.var == written || SameStatic(f, s, &key)))
       mKnownNil.erase(mKnownNil.begin() + long(i));
   }
 }
@@ -84,7 +102,7 @@ void CGIA32::LearnNil(TacAddr const* v) {
   SymbolAddr const* s = Trackable(v);
   if (!s || KnownNil(v)) return;
   if (mKnownNil.size() >= kMostKnownNil) mKnownNil.erase(mKnownNil.begin());
-  mKnownNil.push_back(NilFact{v, s->mStorage, s->mOffset, CalleeMayWrite(v)});
+  mKnownNil.push_back(NilFact{v, s->mStorage, s->mOffset, LinkKey(s), CalleeMayWrite(v)});
 }
 
 bool CGIA32::CalleeMayWrite(TacAddr const* v) const {
