@@ -31,6 +31,9 @@ struct CGIA32Options {
   // A release, clear, lock or Nil store of a variable the code since the
   // last label already left Nil emits nothing.
   uint8_t mSkipKnownNil = 1;
+  // Those facts survive a label that only the fall-through and branches
+  // from before it reach, where all of them agree (off: a label ends them).
+  uint8_t mKnownNilPastLabels = 1;
   // A comparison whose Boolean only the next line's branch reads is one
   // cmp and one conditional jump.
   uint8_t mFuseCompareBranch = 1;
@@ -82,6 +85,7 @@ struct CGIA32Options {
     mX87CheckByCallee = v;
     mInlineNilTests = v;
     mSkipKnownNil = v;
+    mKnownNilPastLabels = v;
     mFuseCompareBranch = v;
     mSkipDeadStores = v;
     mImmediateOperands = v;

@@ -589,7 +589,33 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   StringSet mSharedStatics;
   // Those of the function being generated, and the variables known Nil.
   SimpleVector<TacAddr const*> mEscaped;
-  SimpleVector<TacAddr const*> mKnownNil;
+  // A known-Nil variable with what the tests compare read once: a fact is
+  // tested against every release, clear and write, so no look-up calls out.
+  struct NilFact {
+    TacAddr const* var;
+    StorageClass storage;
+    unsigned int offset;   // the size is always 4
+    uint32_t link;         // a static's link ID, hashed
+    bool calleeMayWrite;   // CalleeMayWrite(var), fixed for the function
+  };
+  std::vector<NilFact> mKnownNil;
+  // The facts on the branches seen so far to each label ahead, by the
+  // label's number: how many branches, and what all of them agree on; a
+  // label some jump reaches that the flow does not count keeps none.
+  struct NilAtLabel {
+    int branches = 0;
+    bool unknownWayIn = false;
+    std::vector<NilFact> facts;
+  };
+  std::vector<NilAtLabel> mNilAtLabel;
+  NilAtLabel* NilAtLabelOf(int32_t id);
+  // At a branch to a label: what it takes along. At the label: the facts
+  // every way in agrees on, where every way in is known (no back-edge, no
+  // handler), else none.
+  void NoteNilAtBranch(int32_t id);
+  void NilAtLabelReached(TacLine const& label);
+  // Keeps of the facts only those also known now.
+  void KeepKnownNil(std::vector<NilFact>& facts) const;
   // Flow of the function being generated.
   bool mFlowValid = false;
   int mLinePosition = -1;

@@ -87,7 +87,7 @@ void CGIA32::tac_HandleException(TacLine const& line) {
   InvalidateRegisters();
   // Nil facts of the path that falls into the handler say nothing of the
   // paths that raise into it.
-  mKnownNil.deleteAll();
+  mKnownNil.clear();
   // A call that raised left its receiver behind.
   ReleaseReceivers();
 }

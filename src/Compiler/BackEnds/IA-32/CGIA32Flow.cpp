@@ -67,6 +67,7 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   mAccessEvents.clear();
   mLabelNumbers.Clear();
   mFlowLabels.clear();
+  mNilAtLabel.clear();
   mLoopHeads.clear();
   for (auto& d : mDirty) d.clear();
   mFusedBranch = nullptr;

@@ -1,10 +1,12 @@
 // CGIA32 known-Nil variables: the reference-counted variables that the
-// straight-line code since the last label is known to have left Nil (cleared,
+// code since the last label that ends them is known to have left Nil (cleared,
 // released, or given Nil), so that releasing, clearing, locking or giving
 // them Nil again needs no code. A fact ends where the variable may change:
 // at any line that writes it, at a label or a handler entry (control comes
-// from elsewhere), and at a call for every variable a callee could write (a
-// static one, except the main body's own; one whose address was taken).
+// from elsewhere; a label that only the fall-through and earlier branches
+// reach keeps what all of them agree on), and at a call for every variable
+// a callee could write (a static one, except the main body's own; one whose
+// address was taken).
 // The facts are few at a time: a long run without labels (a main body of
 // thousands of initialised globals) keeps the newest, so each test stays
 // short.
@@ -14,14 +16,39 @@
 namespace {
 
 // The facts are searched one by one: a long straight run of releases keeps
-// the newest (forgetting one only costs a test at run time).
-constexpr unsigned long kMostKnownNil = 16;
+// the newest (forgetting one only costs a test at run time). A loop body's
+// element accesses make about twenty array temporaries Nil in turn, so
+// fewer would forget each before its next release.
+constexpr size_t kMostKnownNil = 32;
 
-bool Trackable(TacAddr const* v) {
-  if (v == nilTacAddr || v->IsConstant() || !v->mType.RefCounted() || v->mType.StorageSize() != 4)
-    return false;
-  StorageClass storage = v->GetStorageClass();
-  return storage == kStackDataStorage || storage == kStaticDataStorage;
+// Only counted words in the frame or in static data are followed.
+SymbolAddr const* Trackable(TacAddr const* v) {
+  if (v == nilTacAddr || v->IsConstant()) return nullptr;
+  SymbolAddr const* s = static_cast<SymbolAddr const*>(v);
+  if (!s->mType.RefCounted() || s->mType.StorageSize() != 4) return nullptr;
+  return s->mStorage == kStackDataStorage || s->mStorage == kStaticDataStorage ? s : nullptr;
+}
+
+// Statics share offsets and differ by link ID, which compares without case:
+// a folded hash of it is read once per fact and per look-up, so that the
+// texts are compared only where the hashes agree.
+uint32_t LinkKey(SymbolAddr const* s) {
+  if (s->mStorage != kStaticDataStorage) return 0;
+  char const* p = s->mLinkID.CString();
+  uint32_t n = uint32_t(s->mLinkID.Length());
+  uint32_t h = 2166136261u ^ n;
+  for (uint32_t i = 0; i < n; ++i) {
+    unsigned char c = (unsigned char)p[i];
+    h = (h ^ (c >= 'a' && c <= 'z' ? c - 0x20u : c)) * 16777619u;
+  }
+  return h;
+}
+
+// Whether the fact f (at s's offset, in s's storage) is s's variable.
+template <class Fact>
+bool SameStatic(Fact const& f, SymbolAddr const* s, uint32_t* key) {
+  if (*key == 0) *key = LinkKey(s) | 1;
+  return (f.link | 1) == *key && static_cast<SymbolAddr const*>(f.var)->mLinkID == s->mLinkID;
 }
 
 }  // namespace
@@ -34,9 +61,14 @@ bool CGIA32::SameVariable(TacAddr const* a, TacAddr const* b) {
 }
 
 bool CGIA32::KnownNil(TacAddr const* v) const {
-  if (!mOptions.mSkipKnownNil || !Trackable(v)) return false;
-  for (unsigned long i = 0; i < mKnownNil.size(); ++i)
-    if (SameVariable(mKnownNil[i], v)) return true;
+  if (!mOptions.mSkipKnownNil || mKnownNil.empty()) return false;
+  SymbolAddr const* s = Trackable(v);
+  if (!s) return false;
+  uint32_t key = 0;
+  for (NilFact const& f : mKnownNil)
+    if (f.var == v || (f.offset == s->mOffset && f.storage == s->mStorage &&
+                       (f.storage == kStackDataStorage || SameStatic(f, s, &key))))
+      return true;
   return false;
 }
 
@@ -49,18 +81,28 @@ bool CGIA32::NilValue(TacAddr const* v) const {
 }
 
 void CGIA32::ForgetKnownNil(TacAddr const* written) {
-  if (written == nilTacAddr || written->IsConstant() || mKnownNil.size() == 0) return;
-  StorageExtent const extent(written);  // read once for every fact
-  StorageClass storage = written->GetStorageClass();
-  for (unsigned long i = mKnownNil.size(); i-- > 0;)
-    if (mKnownNil[i]->GetStorageClass() == storage && StorageOverlaps(mKnownNil[i], extent))
-      mKnownNil.deleteIdx(i);
+  if (mKnownNil.empty() || written == nilTacAddr || written->IsConstant()) return;
+  SymbolAddr const* s = static_cast<SymbolAddr const*>(written);
+  StorageClass storage = s->mStorage;
+  unsigned int start = s->mOffset, size = s->mType.StorageSize();
+  uint32_t key = 0;
+  for (size_t i = mKnownNil.size(); i-- > 0;) {
+    NilFact const& f = mKnownNil[i];
+    if (f.storage != storage) continue;
+    // An operand of no size is the variable at its offset.
+    bool overlaps = f.var == written ||
+                    (size == 0 ? f.offset == start : f.offset < start + size && start < f.offset + 4);
+    if (overlaps && (storage != kStaticDataStorage || f.var == written || SameStatic(f, s, &key)))
+      mKnownNil.erase(mKnownNil.begin() + long(i));
+  }
 }
 
 void CGIA32::LearnNil(TacAddr const* v) {
-  if (!mOptions.mSkipKnownNil || !Trackable(v) || KnownNil(v)) return;
-  if (mKnownNil.size() >= kMostKnownNil) mKnownNil.deleteIdx(0);
-  mKnownNil.push_back(v);
+  if (!mOptions.mSkipKnownNil) return;
+  SymbolAddr const* s = Trackable(v);
+  if (!s || KnownNil(v)) return;
+  if (mKnownNil.size() >= kMostKnownNil) mKnownNil.erase(mKnownNil.begin());
+  mKnownNil.push_back(NilFact{v, s->mStorage, s->mOffset, LinkKey(s), CalleeMayWrite(v)});
 }
 
 bool CGIA32::CalleeMayWrite(TacAddr const* v) const {
@@ -79,9 +121,19 @@ void CGIA32::UpdateKnownNil(TacLine const& line) {
   if (!mOptions.mSkipKnownNil) return;
   switch (line.opcode) {
     case TacOpcode::Label:
+      NilAtLabelReached(line);
+      return;
+    case TacOpcode::Jump:
+    case TacOpcode::IfEQI:
+    case TacOpcode::IfNEI:
+    case TacOpcode::IfLTI:
+    case TacOpcode::IfLTU:
+      // They read and jump: the facts go along as they are.
+      NoteNilAtBranch(LabelOf(line.result));
+      return;
     case TacOpcode::HandleException:
     case TacOpcode::Enter:
-      mKnownNil.deleteAll();
+      mKnownNil.clear();
       return;
     case TacOpcode::Zero:
       // A clear left out (nobody reads the variable) teaches nothing.
@@ -132,7 +184,63 @@ void CGIA32::UpdateKnownNil(TacLine const& line) {
   ForgetKnownNil(line.result);
 }
 
+CGIA32::NilAtLabel* CGIA32::NilAtLabelOf(int32_t id) {
+  int n = id < 0 || !mFlowValid ? -1 : mLabelNumbers.Find(uintptr_t(uint32_t(id)));
+  if (n < 0) return nullptr;
+  if (mNilAtLabel.empty()) {
+    mNilAtLabel.resize(mFlowLabels.size());
+    // A handler's normal path jumps to the handler's end, and so does a jump
+    // threaded past the handler block: ways in that the flow does not count.
+    auto unknown = [this](TacAddr const* label) {
+      int k = LabelOf(label) < 0 ? -1 : mLabelNumbers.Find(uintptr_t(uint32_t(LabelOf(label))));
+      if (k >= 0) mNilAtLabel[size_t(k)].unknownWayIn = true;
+    };
+    for (TacLine const* line : mFlowLines) {
+      if (line->opcode != TacOpcode::HandleException) continue;
+      unknown(line->result);
+      if (TacLine const* test = BypassableTest(*line)) unknown(test->result);
+    }
+  }
+  return &mNilAtLabel[size_t(n)];
+}
+
+void CGIA32::KeepKnownNil(std::vector<NilFact>& facts) const {
+  for (size_t i = facts.size(); i-- > 0;)
+    if (!KnownNil(facts[i].var)) facts.erase(facts.begin() + long(i));
+}
+
+void CGIA32::NoteNilAtBranch(int32_t id) {
+  if (!mOptions.mKnownNilPastLabels) return;
+  FlowLabel const* flow = LabelFlow(id);
+  // A label behind, or one a later line or a handler reaches, keeps no facts.
+  if (!flow || flow->position <= mLinePosition || flow->after != 0 || flow->handler) return;
+  NilAtLabel* at = NilAtLabelOf(id);
+  if (!at) return;
+  if (at->branches++ == 0) at->facts = mKnownNil;
+  else KeepKnownNil(at->facts);
+}
+
+void CGIA32::NilAtLabelReached(TacLine const& label) {
+  int32_t id = LabelOf(label.opA);
+  FlowLabel const* flow = mOptions.mKnownNilPastLabels ? LabelFlow(id) : nullptr;
+  NilAtLabel* at = flow ? NilAtLabelOf(id) : nullptr;
+  // Every way in: the branches from before it (all seen) and the fall-
+  // through, unless an unconditional jump ends the line before.
+  bool known = at && !at->unknownWayIn && flow->position == mLinePosition && flow->after == 0 &&
+               !flow->handler && flow->before == at->branches;
+  if (!known) {
+    mKnownNil.clear();
+    return;
+  }
+  if (at->branches == 0) return;  // the fall-through alone
+  TacLine const* before = mLinePosition > 0 ? mFlowLines[size_t(mLinePosition - 1)] : nullptr;
+  bool fallsThrough = !before || before->opcode != TacOpcode::Jump;
+  if (fallsThrough) KeepKnownNil(at->facts);
+  mKnownNil.swap(at->facts);
+  at->facts.clear();
+}
+
 void CGIA32::ForgetAcrossCall() {
-  for (unsigned long i = mKnownNil.size(); i-- > 0;)
-    if (CalleeMayWrite(mKnownNil[i])) mKnownNil.deleteIdx(i);
+  for (size_t i = mKnownNil.size(); i-- > 0;)
+    if (mKnownNil[i].calleeMayWrite) mKnownNil.erase(mKnownNil.begin() + long(i));
 }

@@ -52,7 +52,7 @@ void CGIA32::Survey(TacBlock const& source) {
 
 void CGIA32::SelectSurveyOf(string const& function) {
   mEscaped.deleteAll();
-  mKnownNil.deleteAll();
+  mKnownNil.clear();
   unsigned long index = 0;
   if (mEscapedIndex.GetEntry(function, index)) mEscaped = mEscapedOf[index];
 }

@@ -146,8 +146,9 @@ TEST_P(CGIA32Releases, NilIsNeitherLockedNorReleased) {
 }
 
 // A variable released (or cleared) and not written since needs no second
-// release, also across a call that cannot reach it; after a label it may
-// hold anything again.
+// release, also across a call that cannot reach it, and past a label that
+// only the fall-through reaches; after a label that a branch reaches with
+// the variable written, it may hold anything again.
 TEST_P(CGIA32Releases, AReleaseOfAVariableLeftNilEmitsNothing) {
   b.Enter("f", 12);
   std::vector<TacAddr const*> p = b.Parameters({IRDataType(kObjectType)}, 4);
@@ -161,12 +162,18 @@ TEST_P(CGIA32Releases, AReleaseOfAVariableLeftNilEmitsNothing) {
   b.Add(Op::Zero, nullptr, nullptr, t);
   b.Add(Op::Label, b.Label(), nullptr, nullptr);
   Release(t, slot);
+  // At the join t is Nil on the branch's way in and holds p on the other.
+  TacAddr const* join = b.Label();
+  b.Add(Op::IfEQI, p[0], b.Const(kObjectType, 0), join);
+  b.Add(Op::Store, p[0], nullptr, t);
+  b.Add(Op::Label, join, nullptr, nullptr);
+  Release(t, slot);
   b.Leave(nullptr);
   mLinker.AddSymbol("Other", reinterpret_cast<void*>(&Other));
   ASSERT_NO_FATAL_FAILURE(Build());
-  EXPECT_EQ(CallsOf("f", "RuntimeUnlockObject"), GetParam() ? 2 : 4);
+  EXPECT_EQ(CallsOf("f", "RuntimeUnlockObject"), GetParam() ? 2 : 5);
   CallChecked(Fn("f"), {0x77});
-  EXPECT_EQ(Released(), std::vector<std::string>{"unlock 119"});
+  EXPECT_EQ(Released(), (std::vector<std::string>{"unlock 119", "unlock 119"}));
 }
 
 // What a call may write is never taken for Nil: a variable whose address
