@@ -242,7 +242,11 @@ SemBase* CompileNumericConversion(SemBase* op, IRDataType const& type, SemBase* 
     // Outside the Int32 range (or NaN) the run-time conversion decides.
     if (truncated >= -2147483648.0 && truncated <= 2147483647.0) {
       long long whole = static_cast<long long>(truncated);
-      return Value(gContext->GetLiteral(whole, kSInt32Type), op);
+      SemBase* folded = Value(gContext->GetLiteral(whole, kSInt32Type), op);
+      // A narrower target gets the integer conversion, so that the value
+      // has the target's size where it is stored.
+      if (target == kSInt32Type) return folded;
+      return CompileNumericConversion(folded, type, code);
     }
   }
   SemBase* t = code->NewTemp(IRDataType(target), &op->Location());

@@ -176,10 +176,15 @@ TEST_F(ConversionsTest, NumericConstantsFoldOnlyBetweenIntegerAndFloating) {
     SemBase* constant;
     IRDataType target;
     char const* folded;  // null: a Cvt line at run time
+    char const* cvt = "Cvt";  // how that line begins
   } const rows[] = {
-      {Dbl(3.9), T(kUInt8Type), "Int32 3"},
-      {Dbl(-3.9), T(kUInt8Type), "Int32 -3"},
-      {Sgl(2.5f), T(kSInt16Type), "Int32 2"},
+      {Dbl(3.9), T(kSInt32Type), "Int32 3"},
+      {Dbl(-3.9), T(kSInt32Type), "Int32 -3"},
+      // A narrower target gets the fold's Int32 through the integer
+      // conversion, so the value has the target's size where it is stored.
+      {Dbl(3.9), T(kUInt8Type), nullptr, "Cvt Int32 3"},
+      {Dbl(-3.9), T(kUInt8Type), nullptr, "Cvt Int32 -3"},
+      {Sgl(2.5f), T(kSInt16Type), nullptr, "Cvt Int32 2"},
       {Int(7), T(kDoubleType), "Double 7.0"},
       {Int(7), T(kSingleType), "Single 7.0"},
       {Int(-1, kUInt32Type), T(kDoubleType), "Double 4.29497e+09"},
@@ -202,7 +207,7 @@ TEST_F(ConversionsTest, NumericConstantsFoldOnlyBetweenIntegerAndFloating) {
       EXPECT_EQ("", lines) << what;
       EXPECT_EQ(row.folded, Operand(result)) << what;
     } else {
-      EXPECT_EQ("Cvt", lines.substr(0, 3)) << what;
+      EXPECT_EQ(row.cvt, lines.substr(0, std::string(row.cvt).size())) << what;
       EXPECT_EQ(row.target, result->GetType()) << what;
     }
   }
