@@ -53,6 +53,10 @@ struct CGIA32Options {
   // A temporary that holds a method call's receiver borrows the receiver's
   // reference (no lock, no release) where nothing between can release it.
   uint8_t mBorrowReceivers = 1;
+  // A temporary that holds an array taken from a variable for an element
+  // access borrows the variable's reference where nothing up to its last
+  // read can release or replace that array.
+  uint8_t mBorrowArrays = 1;
   // A parameter that the body never writes is read where the caller pushed
   // it, without a copy into the frame (off when debugger data is asked for:
   // the debugger reads parameters in the frame).
@@ -92,6 +96,7 @@ struct CGIA32Options {
     mLoopRegisters = v;
     mBypassDefaultHandlers = v;
     mBorrowReceivers = v;
+    mBorrowArrays = v;
     mParametersInPlace = v;
     mThreadJumps = v;
     mComputedStackReload = v;

@@ -399,6 +399,14 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // Which temporaries of the function may borrow their receiver's reference,
   // the Lock lines left out and the releases that only clear.
   void FindBorrowedReceivers(TacLine const* first, bool mainBody);
+  // --- borrowed arrays (CGIA32BorrowedArrays.cpp)
+  // Which array temporaries of the function (its lines in mBorrowLines) may
+  // borrow their variable's reference: their Locks left out, their
+  // releases only clearing.
+  void FindBorrowedArrays();
+  // The line of the array argument of the element call at line c of
+  // mBorrowLines (a table's reader or writer), or 0 where it is not one.
+  size_t ElementCallArgument(size_t c) const;
   // --- array elements inline (CGIA32Elements.cpp)
   // A read or write of an element of a one-dimensional Double or Integer
   // array through its table's Get or Set: the element's address and the
@@ -672,6 +680,15 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   std::vector<size_t> mBorrowFrameEntry;
   std::vector<std::pair<unsigned, size_t>> mBorrowFrameSorted;
   std::vector<uint8_t> mBorrowReleaseAt;
+  // The array borrowing's scratch: its temporaries by frame place, whether
+  // each borrows, the element call of each array argument's line, and the
+  // first and last line branching to each label.
+  KeyNumbers mArrayPlaces;
+  std::vector<TacAddr const*> mArrayVars;
+  std::vector<uint8_t> mArrayFine;
+  std::vector<size_t> mArrayCallOf;
+  KeyNumbers mArrayLabels;
+  std::vector<std::pair<uint32_t, uint32_t>> mArrayLabelSources;
   // The frame as laid out for the function being generated.
   bool mFrameLaidOut = false;
   unsigned int mFrameBytes = 0;

@@ -15,43 +15,9 @@
 #include <map>
 #include <string>
 
-#include "Compiler/BackEnds/IA-32/CGIA32.h"
+#include "Compiler/BackEnds/IA-32/CGIA32BorrowRules.h"
 
-#include "Compiler/Intrinsics.h"
-
-namespace {
-
-bool Named(TacAddr const* v) { return v && v != nilTacAddr && !v->IsConstant(); }
-
-bool Same(TacAddr const* a, TacAddr const* b) { return Named(a) && Named(b) && CGIA32::SameVariable(a, b); }
-
-bool Mentions(TacLine const* line, TacAddr const* v) {
-  return Same(line->opA, v) || Same(line->opB, v) || Same(line->result, v);
-}
-
-// Neither counted nor a structure: nothing a release could reach.
-bool PlainValue(TacAddr const* v) {
-  return !Named(v) || (!v->mType.RefCounted() && v->mType.GetMainType() != kStructureType);
-}
-
-bool NilTest(TacLine const* line, TacAddr const* v) {
-  return (line->opcode == TacOpcode::IfNEI || line->opcode == TacOpcode::IfEQI) && Same(line->opA, v) &&
-         line->opB->IsConstant() && line->opB->GetValue().uSInt32 == 0;
-}
-
-bool NilRaise(TacLine const* line) {
-  return line->opcode == TacOpcode::Intrinsic &&
-         line->opA->GetValue().uSInt32 == kIntrinsicRuntimeNilObject;
-}
-
-// Store v -> slot; Zero v; Unlock slot at k.
-bool ReleaseAt(std::vector<TacLine const*> const& lines, size_t k, TacAddr const* v) {
-  return k + 2 < lines.size() && lines[k]->opcode == TacOpcode::Store && Same(lines[k]->opA, v) &&
-         lines[k + 1]->opcode == TacOpcode::Zero && Same(lines[k + 1]->result, v) &&
-         lines[k + 2]->opcode == TacOpcode::Unlock && Same(lines[k + 2]->opA, lines[k]->result);
-}
-
-}  // namespace
+using namespace borrow_rules;
 
 void CGIA32::MarkLine(TacLine const* line, LineMark mark) {
   size_t n = size_t(mMarkedLines.Number(AddressKey(line)));
@@ -237,6 +203,7 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
     if (borrowing(lock->opA)) MarkLine(lock, kLockLeftOut);
   for (size_t k = 0; k + 2 < lines.size(); ++k)
     if (releaseAt[k + 2] && borrowing(lines[k]->opA)) MarkLine(lines[k + 2], kReleaseCleared);
+  FindBorrowedArrays();
 }
 
 bool CGIA32::ClearedRelease(TacLine const& store) const {
