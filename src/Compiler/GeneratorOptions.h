@@ -76,6 +76,9 @@ struct CGIA32Options {
   // An element of a one-dimensional Double or Integer array is read and
   // written inline behind a guard on the array's operation table.
   uint8_t mInlineElements = 1;
+  // Such an access loads the element entry from the array's table only on
+  // its call's path, not before the guard.
+  uint8_t mLazyElementEntry = 1;
   // Frame variables whose values never cross a label share frame slots
   // with those never wanted at the same time, and the frame holds only the
   // variables the function names (off: each at the offset its table gave).
@@ -103,6 +106,7 @@ struct CGIA32Options {
     mStackCheckWaits = v;
     mInlineCounts = v;
     mInlineElements = v;
+    mLazyElementEntry = v;
     mReuseFrameSlots = v;
     mUseSSE2FloatingPointMath = v;
   }

@@ -74,6 +74,7 @@ void CGIA32::BeginFunction(string name) {
   mPoolFields.clear();
   mStackReloads.clear();
   mStackReloadsOpen = true;
+  mEntryLeftOutAt = -1;
   mWaitingStackCheck = nullptr;
   mStackCheckAtLabel.clear();
   SelectSurveyOf(name);
@@ -86,6 +87,7 @@ void CGIA32::BeginFunction(string name) {
   static string const sMainBody(kMainBodyFunctionName);
   bool mainBody = name.CompareWithCase(sMainBody) == 0;
   AnalyseFunction(first, mainBody);
+  FindLazyElementEntries();
   FindBorrowedReceivers(first, mainBody);
   FindParameterHomes(first);
   LayOutFrame();

@@ -413,6 +413,20 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // bounds check inline behind a guard on the table, the call for any other
   // table or index. False (nothing emitted) where the call is not one.
   bool InlineElement(TacLine const& call);
+  // The argument count (2 or 3) of the element call at flow position c
+  // that InlineElement takes, or 0.
+  int InlinedElementAt(int c) const;
+  // Whether the Peek is the table's or the slot's of such a call, left to
+  // the call's out-of-line path (LoadElementEntry) and emitting nothing.
+  bool ElementPeekLeftOut(TacLine const& peek);
+  // Which Peeks of the function's inlined element calls may be left out:
+  // those whose table and function no other line reads.
+  void FindLazyElementEntries();
+  std::vector<int> mLazyEntryCall;  // by flow position: the call of a Peek left out, or -1
+  std::vector<std::pair<unsigned, size_t>> mLazyEntrySorted;
+  // After the pushes: the element entry loaded from the array's table.
+  int LoadElementEntry(TacAddr const* array, bool write);
+  int mEntryLeftOutAt = -1;  // the position of the call whose Peeks were left out
 
   // Whether a Lock or Unlock of the line's operand counts inline.
   bool CountsInline(TacLine const& line) const;

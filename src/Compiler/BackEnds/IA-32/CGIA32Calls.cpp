@@ -252,9 +252,15 @@ void CGIA32::tac_Call(TacLine const& line) {
 // none of which returns a value that the translators leave untaken.
 void CGIA32::tac_CallPtr(TacLine const& line) {
   if (line.opcode == TacOpcode::CallPtrVarargs && InlineElement(line)) return;
+  // An element call whose table Peeks were left out, which could not be
+  // inlined after all, finds its entry from the array argument.
+  bool write = line.result == nilTacAddr;
+  size_t n = write ? 3 : 2;
+  TacAddr const* array = nullptr;
+  if (mEntryLeftOutAt == mLinePosition && mArguments.size() >= n) array = mArguments[mArguments.size() - n];
   PushCallParameters(line.result);
   // Loaded after the pushes, which may have used every register.
-  int r = LoadTacAddr(line.opA, kSelectAnyGPR);
+  int r = array ? LoadElementEntry(array, write) : LoadTacAddr(line.opA, kSelectAnyGPR);
   ia32_call(kModRegister, r);
   BackFromFunctionCall(line.result, CalleeFloat::kNone);
 }

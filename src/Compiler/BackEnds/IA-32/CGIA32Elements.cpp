@@ -5,10 +5,17 @@
 // the element is found inline: 0 <= i <= the upper bound, then the buffer
 // at i times the element size. Any other table (another element type, more
 // dimensions, a cast view) and any index out of bounds takes the call, which
-// raises as it always did.
-#include "Compiler/BackEnds/IA-32/CGIA32.h"
+// raises as it always did. The entry itself is wanted only there: where no
+// other line reads what the two Peeks write, they emit nothing and the
+// call's path loads the entry from the array.
+#include <algorithm>
+
+#include "Compiler/BackEnds/IA-32/CGIA32BorrowRules.h"
 
 #include "Compiler/Intrinsics.h"
+
+using borrow_rules::ForEntriesOverlapping;
+using borrow_rules::Named;
 
 namespace {
 
@@ -19,8 +26,6 @@ constexpr int kUpperBoundOffset = 44;
 constexpr int kGetSlot = 0;
 constexpr int kSetSlot = 4;
 
-bool Named(TacAddr const* v) { return v && v != nilTacAddr && !v->IsConstant(); }
-
 bool Int32Value(TacAddr const* v, int32_t* value) {
   if (!v || v == nilTacAddr || !v->IsConstant()) return false;
   *value = v->GetValue().uSInt32;
@@ -29,29 +34,118 @@ bool Int32Value(TacAddr const* v, int32_t* value) {
 
 }  // namespace
 
+int CGIA32::InlinedElementAt(int c) const {
+  if (!mOptions.mInlineElements || !mFlowValid || c < 0 || size_t(c) >= mFlowLines.size()) return 0;
+  TacLine const* call = mFlowLines[size_t(c)];
+  if (call->opcode != TacOpcode::CallPtrVarargs) return 0;
+  bool write = call->result == nilTacAddr;
+  int n = write ? 3 : 2;
+  int at = c - n - 1;
+  if (at < 1) return 0;
+  for (int k = c - n; k < c; ++k)
+    if (mFlowLines[size_t(k)]->opcode != TacOpcode::PutParam) return 0;
+  TacAddr const* array = mFlowLines[size_t(c - n)]->opA;
+  TacAddr const* index = mFlowLines[size_t(c - 1)]->opA;
+  TacAddr const* value = write ? mFlowLines[size_t(c - 2)]->opA : call->result;
+  if (array->mType.GetMainType() != kArrayType || index->mType.GetMainType() != kSInt32Type) return 0;
+  if (!write && !Named(value)) return 0;
+  SimpleDataType type = value->mType.GetMainType();
+  if (type != kDoubleType && type != kSInt32Type) return 0;
+  // The function from the table's slot, the table from the array.
+  TacLine const* slot = mFlowLines[size_t(at)];
+  TacLine const* table = mFlowLines[size_t(at - 1)];
+  int32_t slotOffset = -1, tableOffset = -1;
+  if (slot->opcode != TacOpcode::Peek || slot->result != call->opA || !Int32Value(slot->opB, &slotOffset) ||
+      table->opcode != TacOpcode::Peek || table->result != slot->opA || table->opA != array ||
+      !Int32Value(table->opB, &tableOffset) || tableOffset != kTableOffset ||
+      slotOffset != (write ? kSetSlot : kGetSlot))
+    return 0;
+  return n;
+}
+
+void CGIA32::FindLazyElementEntries() {
+  std::vector<int>& callOf = mLazyEntryCall;
+  callOf.assign(mFlowValid ? mFlowLines.size() : 0, -1);
+  if (!mOptions.mLazyElementEntry || !mFlowValid) return;
+  // The table's and the slot's Peeks of each call inlined, and the frame
+  // variables they write.
+  std::vector<std::pair<unsigned, size_t>>& sorted = mLazyEntrySorted;
+  sorted.clear();
+  std::vector<TacAddr const*> vars;  // the table's and the function's, by pairs
+  std::vector<int> calls;
+  for (int c = 0; c < int(mFlowLines.size()); ++c) {
+    int n = InlinedElementAt(c);
+    if (!n) continue;
+    TacLine const* table = mFlowLines[size_t(c - n - 2)];
+    TacLine const* slot = mFlowLines[size_t(c - n - 1)];
+    if (table->result->GetStorageClass() != kStackDataStorage ||
+        slot->result->GetStorageClass() != kStackDataStorage)
+      continue;
+    callOf[size_t(c - n - 2)] = callOf[size_t(c - n - 1)] = c;
+    calls.push_back(c);
+    for (TacAddr const* v : {table->result, slot->result}) {
+      sorted.push_back({v->StorageOffset(), vars.size()});
+      vars.push_back(v);
+    }
+  }
+  if (vars.empty()) return;
+  std::sort(sorted.begin(), sorted.end());
+  // They may go unwritten only where no other line reads them: the slot's
+  // Peek reads the table and the call the function, in the same straight
+  // line, and a Zero only writes.
+  std::vector<uint8_t> read(vars.size(), 0);
+  for (size_t k = 0; k < mFlowLines.size(); ++k) {
+    TacLine const* line = mFlowLines[k];
+    int c = callOf[k];
+    bool slotPeek = c >= 0 && k + 1 < mFlowLines.size() && callOf[k + 1] != c;
+    bool call = line->opcode == TacOpcode::CallPtrVarargs && InlinedElementAt(int(k)) != 0;
+    for (TacAddr const* v : {line->opA, line->opB, line->result}) {
+      if (!Named(v) || v->GetStorageClass() != kStackDataStorage) continue;
+      bool fine = (c >= 0 && (v == line->result || (slotPeek && v == line->opA))) ||
+                  (call && v == line->opA) || (line->opcode == TacOpcode::Zero && v == line->result);
+      if (!fine) ForEntriesOverlapping(sorted, v, [&](size_t i) { read[i] = 1; });
+    }
+  }
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (!read[2 * i] && !read[2 * i + 1]) continue;
+    int c = calls[i];
+    int n = InlinedElementAt(c);
+    callOf[size_t(c - n - 2)] = callOf[size_t(c - n - 1)] = -1;
+  }
+}
+
+bool CGIA32::ElementPeekLeftOut(TacLine const& peek) {
+  if (!mOptions.mLazyElementEntry || !mFlowValid || mLinePosition < 0 ||
+      size_t(mLinePosition) >= mLazyEntryCall.size() || mFlowLines[size_t(mLinePosition)] != &peek)
+    return false;
+  int c = mLazyEntryCall[size_t(mLinePosition)];
+  if (c < 0) return false;
+  ForgetStorage(peek.result);
+  mEntryLeftOutAt = c;
+  return true;
+}
+
+int CGIA32::LoadElementEntry(TacAddr const* array, bool write) {
+  mEntryLeftOutAt = -1;
+  int f = LoadTacAddr(array, kSelectAnyGPR);
+  TouchRegister(f);
+  ia32_mov(ModDisp(kTableOffset), f, f, kTableOffset);
+  int slotOffset = write ? kSetSlot : kGetSlot;
+  ia32_mov(ModDisp(slotOffset), f, f, slotOffset);
+  return f;
+}
+
 bool CGIA32::InlineElement(TacLine const& call) {
-  if (!mOptions.mInlineElements || !mFlowValid) return false;
+  int n0 = InlinedElementAt(mLinePosition);
   size_t n = mArguments.size();
-  if (n != 2 && n != 3) return false;
+  if (n0 == 0 || size_t(n0) != n) return false;
   bool write = n == 3;
   TacAddr const* array = mArguments[0];
   TacAddr const* index = mArguments[n - 1];
   TacAddr const* value = write ? mArguments[1] : call.result;
-  if (array->mType.GetMainType() != kArrayType || index->mType.GetMainType() != kSInt32Type) return false;
-  if (write ? call.result != nilTacAddr : !Named(value)) return false;
   SimpleDataType type = value->mType.GetMainType();
-  if (type != kDoubleType && type != kSInt32Type) return false;
-  // The function from the table's slot, the table from the array.
-  int at = mLinePosition - int(n) - 1;
-  if (at < 1) return false;
-  TacLine const* slot = mFlowLines[size_t(at)];
-  TacLine const* table = mFlowLines[size_t(at - 1)];
-  int32_t slotOffset = -1, tableOffset = -1;
-  if (slot->opcode != TacOpcode::Peek || slot->result != call.opA || !Int32Value(slot->opB, &slotOffset) ||
-      table->opcode != TacOpcode::Peek || table->result != slot->opA || table->opA != array ||
-      !Int32Value(table->opB, &tableOffset) || tableOffset != kTableOffset ||
-      slotOffset != (write ? kSetSlot : kGetSlot))
-    return false;
+  // Whether the table's and the slot's Peeks were left to the call's path.
+  bool lazy = mEntryLeftOutAt == mLinePosition;
 
   // Everything in memory: the call's path finds its operands there.
   FlushDirty(true);
@@ -109,7 +203,7 @@ bool CGIA32::InlineElement(TacLine const& call) {
   // fast path's loads did not run here; the operands are in memory.
   InvalidateRegisters();
   PushCallParameters(call.result);
-  int f = LoadTacAddr(call.opA, kSelectAnyGPR);
+  int f = lazy ? LoadElementEntry(array, write) : LoadTacAddr(call.opA, kSelectAnyGPR);
   ia32_call(kModRegister, f);
   ClearCallParameters();
   InvalidateRegisters();

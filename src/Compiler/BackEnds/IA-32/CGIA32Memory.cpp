@@ -90,6 +90,7 @@ void CGIA32::tac_Peek(TacLine const& line) {
   TacAddr const* dest = line.result;
   QX_ASSERT(dest != nilTacAddr);
   QX_ASSERT(line.opA != nilTacAddr);
+  if (ElementPeekLeftOut(line)) return;
   SimpleDataType type = dest->mType.GetMainType();
 
   if (dest->mType.StorageSize() == 8 && !dest->mType.IsFloat() && !AddrIsStruct(dest)) {
