@@ -41,6 +41,9 @@ struct CGIA32Options {
   // results); one read later in the same straight-line code stays in its
   // register until then (written back before any call or region mark).
   uint8_t mSkipDeadStores = 1;
+  // With it: a clear or store of a frame variable read across labels is
+  // left out too where no path reads the value before the next write.
+  uint8_t mDeadStoresAcrossLabels = 1;
   // Constant operands as immediates, static data by absolute address, and
   // division and remainder by a constant without the run-time tests.
   uint8_t mImmediateOperands = 1;
@@ -95,6 +98,7 @@ struct CGIA32Options {
     mKnownNilPastLabels = v;
     mFuseCompareBranch = v;
     mSkipDeadStores = v;
+    mDeadStoresAcrossLabels = v;
     mImmediateOperands = v;
     mLoopRegisters = v;
     mBypassDefaultHandlers = v;

@@ -17,7 +17,8 @@
 // (where frame variables live, sharing slots), CGIA32Immediates.cpp
 // (conditions, immediates, constant divisors), CGIA32Flow.cpp (what the
 // function's lines read and write: dead stores, values kept in registers,
-// loop heads), CGIA32Float.cpp (Single and Double in XMM registers, the
+// loop heads), CGIA32Liveness.cpp (dead writes of values that cross a
+// label), CGIA32Float.cpp (Single and Double in XMM registers, the
 // function's constant pool).
 #pragma once
 
@@ -316,6 +317,7 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
     bool present = false;  // an operand the flow follows
     bool tracked = true;   // a variable no one else reaches, not address-taken
     bool local = true;     // every read follows a write in its own block
+    bool sharesBytes = false;  // untracked only for another name of its bytes
     int reads = 0;
     AccessRun accesses;    // position * 2, + 1 for a write, in order
   };
@@ -346,6 +348,13 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   bool ReadFrom(TacAddr const* v, int key) const;
   // A store to v may be left out or kept in its register: a tracked local.
   bool Deferrable(TacAddr const* v) const;
+
+  // --- values that cross a label (CGIA32Liveness.cpp)
+  // Marks the writes of tracked frame variables read across labels whose
+  // value no path reads (none past a size budget).
+  void FindDeadWrites();
+  // Whether the current line's write is such a write.
+  bool DeadWrite() const;
   // The line after the current one in the function, or null.
   TacLine const* NextLine(int ahead = 1) const;
   // Which lines may keep values in registers unwritten: those whose code
@@ -580,7 +589,7 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // The label a jump to id may go to at once: past a handler block that its
   // normal path jumps over (id itself otherwise).
   int32_t ThreadedTarget(int32_t id) const;
-  // A tracked local whose new value nobody reads: forgotten, not stored.
+  // A tracked variable whose new value nobody reads: forgotten, not stored.
   bool DeadResult(TacAddr const* dest);
   // Writes a 9-byte region mark and records it in the function block.
   void RegionMark(ExceptionMark::Kind kind);
@@ -656,6 +665,14 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // The numbers of each scanned line's opA, opB and result (-1: none).
   std::vector<int> mLineOperands;
   std::vector<FlowVar> mFlowVars;
+  std::vector<uint8_t> mDeadWrites;  // by position: the line's write is dead
+  // The liveness's working sets, kept from function to function.
+  struct LivenessScratch {
+    std::vector<uint8_t> marks;
+    std::vector<int> frame, bit, blockOf, lastLine, successors, landings;
+    std::vector<uint64_t> gen, kill, in, out, handled;
+  };
+  LivenessScratch mLiveness;
   std::vector<int> mFlowAccesses;                 // every variable's accesses, variable by variable
   std::vector<std::pair<int, int>> mAccessEvents;  // (variable, access) in the order met
   KeyNumbers mLabelNumbers;

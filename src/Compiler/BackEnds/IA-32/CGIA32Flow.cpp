@@ -62,6 +62,7 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   mVariables.clear();
   mLineOperands.clear();
   mFlowVars.clear();
+  mDeadWrites.clear();
   mFrameOffsets.clear();
   mFlowAccesses.clear();
   mAccessEvents.clear();
@@ -224,8 +225,10 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   for (size_t i = 1; i < frame.size(); ++i) {
     int a = frame[i - 1].second;
     if (frame[i - 1].first.first + mVariables[size_t(a)].size > frame[i].first.first) {
-      mFlowVars[size_t(a)].tracked = false;
-      mFlowVars[size_t(frame[i].second)].tracked = false;
+      for (int n : {a, frame[i].second}) {
+        mFlowVars[size_t(n)].tracked = false;
+        mFlowVars[size_t(n)].sharesBytes = true;
+      }
     }
   }
   // Locality: every read in the block of a write before it.
@@ -237,6 +240,7 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
       else if (written != b) f.local = false;
     }
   }
+  FindDeadWrites();
   mFlowValid = true;
 }
 

@@ -18,7 +18,7 @@ void CGIA32::tac_Debugout(TacLine const& line) {
 bool CGIA32::DeadResult(TacAddr const* dest) {
   if (!mOptions.mSkipDeadStores || mInProlog) return false;
   FlowVar const* f = Flow(dest);
-  if (!f || !f->tracked || !f->local || ReadLater(dest)) return false;
+  if (!f || !(f->tracked && f->local ? !ReadLater(dest) : DeadWrite())) return false;
   ForgetStorage(dest);
   if (dest->GetStorageClass() == kStaticDataStorage) NoteGlobal(dest);
   mStoreLeftOut = true;

@@ -281,6 +281,36 @@ TEST_P(CGIA32Improvements, DoubleWorkStaysInXMMRegistersWithConstantsFromThePool
   EXPECT_EQ(Count("g", "fnstsw"), on ? 0 : 2);
 }
 
+// A clear that every path overwrites before reading, in a loop with k
+// labels in its body: k + 3 blocks of one word of bits each. Left out while
+// the blocks fit the analysis's budget of 32768 words, kept one past it,
+// with the same result either way.
+TEST_P(CGIA32Improvements, ADeadClearAcrossLabelsIsLeftOutWithinTheBudget) {
+  for (auto const& [name, labels] : {std::pair<char const*, int>{"at", 32765}, {"past", 32766}}) {
+    TacAddr const* t = b.Stack(kDoubleType, 0);
+    TacAddr const* i = b.Stack(kSInt32Type, 8);
+    TacAddr const* w = b.Stack(kSInt32Type, 12);
+    TacAddr const* top = b.Label();
+    b.Enter(name, 16);
+    b.Add(Op::Zero, nullptr, nullptr, t);
+    b.Add(Op::Store, b.Int(0), nullptr, i);
+    b.Add(Op::Label, top, nullptr, nullptr);
+    b.Add(Op::Store, b.Dbl(2.5), nullptr, t);
+    for (int k = 0; k < labels; ++k) b.Add(Op::Label, b.Label(), nullptr, nullptr);
+    b.Add(Op::Add, i, b.Int(1), w);
+    b.Add(Op::Store, w, nullptr, i);
+    b.Add(Op::IfLTI, i, b.Int(3), top);
+    b.Leave(t);
+  }
+  ASSERT_NO_FATAL_FAILURE(Build());
+  EXPECT_EQ(mLinker.FunctionAs<double (*)()>("at")(), 2.5);
+  EXPECT_EQ(mLinker.FunctionAs<double (*)()>("past")(), 2.5);
+  if (GetParam()) {  // the plain code clears through the x87
+    EXPECT_EQ(Count("at", "xorpd"), 0);
+    EXPECT_EQ(Count("past", "xorpd"), 1);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(ImprovementsOnAndOff, CGIA32Improvements, ::testing::Values(true, false),
                          [](::testing::TestParamInfo<bool> const& info) {
                            return std::string(info.param ? "Improved" : "Plain");
