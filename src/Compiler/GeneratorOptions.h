@@ -60,6 +60,9 @@ struct CGIA32Options {
   // access borrows the variable's reference where nothing up to its last
   // read can release or replace that array.
   uint8_t mBorrowArrays = 1;
+  // Such a temporary is not cleared, and a release that only clears leaves
+  // its slot alone: nothing reads either before it is written again.
+  uint8_t mSkipBorrowedClears = 1;
   // A parameter that the body never writes is read where the caller pushed
   // it, without a copy into the frame (off when debugger data is asked for:
   // the debugger reads parameters in the frame).
@@ -104,6 +107,7 @@ struct CGIA32Options {
     mBypassDefaultHandlers = v;
     mBorrowReceivers = v;
     mBorrowArrays = v;
+    mSkipBorrowedClears = v;
     mParametersInPlace = v;
     mThreadJumps = v;
     mComputedStackReload = v;

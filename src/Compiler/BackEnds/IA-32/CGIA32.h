@@ -416,6 +416,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // The line of the array argument of the element call at line c of
   // mBorrowLines (a table's reader or writer), or 0 where it is not one.
   size_t ElementCallArgument(size_t c) const;
+  // A clear of an array temporary that borrows: every read of it follows
+  // a borrow of its own stretch, so no path reads what a clear leaves.
+  bool BorrowedArrayClear(TacAddr const* v) const;
   // --- array elements inline (CGIA32Elements.cpp)
   // A read or write of an element of a one-dimensional Double or Integer
   // array through its table's Get or Set: the element's address and the

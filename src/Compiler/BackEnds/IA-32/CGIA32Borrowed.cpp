@@ -27,6 +27,9 @@ void CGIA32::MarkLine(TacLine const* line, LineMark mark) {
 
 void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   mBorrowing.clear();
+  // No array temporary borrows until this function's pass says so.
+  mArrayPlaces.Clear();
+  mArrayFine.clear();
   mMarkedLines.Clear();
   mLineMarks.clear();
   mReceivers.clear();

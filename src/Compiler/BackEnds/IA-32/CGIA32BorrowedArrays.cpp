@@ -290,3 +290,9 @@ void CGIA32::FindBorrowedArrays() {
   for (size_t i = 0; i < vars.size(); ++i)
     if (fine[i]) mBorrowing.push_back(vars[i]);
 }
+
+bool CGIA32::BorrowedArrayClear(TacAddr const* v) const {
+  if (!mOptions.mSkipBorrowedClears || !ArrayTemporary(v)) return false;
+  int e = mArrayPlaces.Find(v->StorageOffset());
+  return e >= 0 && size_t(e) < mArrayFine.size() && mArrayFine[size_t(e)] && Same(mArrayVars[size_t(e)], v);
+}

@@ -56,7 +56,12 @@ void CGIA32::tac_Unlock(TacLine const& line) {
   int number = LockIntrinsic(line, kUnlockEntry);
   if (KnownNil(line.opA)) return;
   if (LineMarked(&line, kReleaseCleared)) {
-    // It held a borrowed reference: nothing to give back.
+    // It held a borrowed reference: nothing to give back. The slot is
+    // read only by the Unlock right after a Store into it.
+    if (mOptions.mSkipBorrowedClears) {
+      ForgetStorage(line.opA);
+      return;
+    }
     StoreTacAddr(LoadTacAddr(gTacZero, kSelectAnyGPR), line.opA);
     return;
   }

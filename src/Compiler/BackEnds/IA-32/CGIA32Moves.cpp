@@ -67,6 +67,11 @@ void CGIA32::tac_Zero(TacLine const& line) {
   QX_ASSERT(!line.result->IsConstant());
   TacAddr const* dest = line.result;
   if (KnownNil(dest)) return;
+  if (BorrowedArrayClear(dest)) {
+    ForgetStorage(dest);
+    mStoreLeftOut = true;
+    return;
+  }
   if (!AddrIsStruct(dest) && DeadResult(dest)) return;
   if (dest->mType.IsFloat() && mOptions.mImmediateOperands && !mOptions.mUseSSE2FloatingPointMath &&
       dest->GetStorageClass() == kStackDataStorage) {
