@@ -61,6 +61,12 @@ int GetToken();
 // The same token, for readers that skip text: yylval stays kNullSemBase and
 // no literal joins the pool.
 int GetTokenWithoutValue();
+// The same token number again, cheaper, for counting past text nobody reads
+// (a method body in the pre-pass): names, keywords, plain integers, line
+// ends and the common one-byte tokens are read without their text or
+// record; the position, line count and statement state move as GetToken
+// moves them. LastTokenInfo and tokenbuf are not kept up to date.
+int SkimToken();
 // For the end of a text's reading (InitLexer does it too): the identifier
 // texts kept for it are let go (the strings handed out stay valid) and the
 // last token's text is copied, so the text itself may go.
