@@ -2,7 +2,7 @@
 // and blank-line folding of GetToken, the skipping operations and the Lexer
 // wrapper. Token values (nodes and pool literals) are made in LexerValues.cpp.
 // Every loop stops at the text's NUL; token text and values always come from
-// the source span, tokenbuf only receives a bounded copy.
+// the source span, TokenBuffer only gives a bounded copy.
 #include "Compiler/Frontend/Lexer.h"
 
 #include <climits>
@@ -64,7 +64,7 @@ unsigned char const kEmptyText[1] = {0};
 
 LexerState sState = {kEmptyText, 0, true, 0, 0, true, 0, 0};
 
-// Uncut text of the token as tokenbuf holds it: a span of the source or of
+// Uncut text of the token as TokenBuffer copies it: a span of the source or of
 // a static text, or of sOwnedText for a text the token spells differently
 // (strings, ".5"). sInfo.mText is made from it only when asked for
 // (identifiers make theirs at once, for their node).
@@ -108,7 +108,6 @@ struct LexerSavedState {
   SourceLinePosition mLine;
 };
 
-char tokenbuf[kTokenBufSize];
 
 namespace {
 
@@ -158,13 +157,6 @@ bool StartsIdentifier(int c) { return IsLetter(c) || c == '_' || c == '~' || c >
 void SetTokenText(char const* p, size_t n) {
   sTokenTextStart = p;
   sTokenTextLength = n;
-  size_t cut = n < kTokenBufSize - 1 ? n : kTokenBufSize - 1;
-  if (cut <= 16) {
-    for (size_t i = 0; i < cut; ++i) tokenbuf[i] = p[i];  // most tokens: no call
-  } else {
-    std::memcpy(tokenbuf, p, cut);
-  }
-  tokenbuf[cut] = 0;
 }
 void SetOwnedTokenText(std::string const& s) {
   sOwnedText = s;
@@ -311,15 +303,23 @@ void NoteTokenRead(int token) {
   }
 }
 
+// The end of the name whose first byte is at start (taken whatever it is),
+// and its folded hash: one hash for the keyword table and the names alike.
+uint32_t NameEnd(unsigned char const* text, uint32_t start, uint32_t* folded) {
+  uint32_t position = start;
+  uint32_t h = 0;
+  do {
+    h = h * 31u + kByteClasses.mFoldedTerm[text[position++]];
+  } while (kByteClasses.mClass[text[position]] & kNameByte);
+  *folded = h;
+  return position;
+}
+
 // Identifier or keyword; the first byte is read. -2 asks for the next token (Rem).
 int IdentifierOrKeyword(uint32_t start) {
   unsigned char const* text = sState.mText;
-  uint32_t position = start;
-  // One hash for the keyword table and the names alike.
-  uint32_t folded = 0;
-  do {
-    folded = folded * 31u + kByteClasses.mFoldedTerm[text[position++]];
-  } while (kByteClasses.mClass[text[position]] & kNameByte);
+  uint32_t folded;
+  uint32_t position = NameEnd(text, start, &folded);
   sState.mPosition = position;
   size_t n = position - start;
   SetTokenText(SpanStart(start), n);
@@ -623,6 +623,14 @@ int ReadJoinedToken() {
 
 }  // namespace
 
+char const* TokenBuffer() {
+  static char buffer[kTokenBufSize];
+  size_t cut = sTokenTextLength < kTokenBufSize - 1 ? sTokenTextLength : kTokenBufSize - 1;
+  std::memcpy(buffer, sTokenTextStart, cut);
+  buffer[cut] = 0;
+  return buffer;
+}
+
 LexerTokenInfo const& LastTokenInfo() {
   if (sInfoTextStale) {
     sInfo.mText = MakeUTF8(sTokenTextStart, sTokenTextLength);
@@ -692,10 +700,8 @@ int SkimToken() {
     int token;
     if (IsLetter(c) || c >= 0x80) {
       uint32_t start = position;
-      uint32_t folded = 0;
-      do {
-        folded = folded * 31u + kByteClasses.mFoldedTerm[text[position++]];
-      } while (kByteClasses.mClass[text[position]] & kNameByte);
+      uint32_t folded;
+      position = NameEnd(text, start, &folded);
       token = KeywordToken(SpanStart(start), position - start, folded);
       if (token == kTok_Rem) return GetTokenWithoutValue();
       if (!token) token = kTok_IDENTIFIER;
