@@ -59,8 +59,7 @@ void CGIA32::CompileLineBefore(TacLine const& line) {
 
 void CGIA32::BeginFunction(string name) {
   NewFunction(name);
-  mPlacedLabels.Clear();
-  mPlacedLabelAt.clear();
+  mLabelPositions.clear();
   mPendingLabelRefs.deleteAll();
   mParameters.deleteAll();
   mArguments.deleteAll();
@@ -76,29 +75,20 @@ void CGIA32::BeginFunction(string name) {
   mStackReloads.clear();
   mStackReloadsOpen = true;
   mWaitingStackCheck = nullptr;
-  mStackCheckLabels.Clear();
-  mStackCheckAt.clear();
+  mStackCheckAtLabel.clear();
+  SelectSurveyOf(name);
   // The function's lines follow the Enter being compiled (or, for the main
   // body opened before the walk, start the TAC unless an Enter begins it).
   TacLine const* first = nullptr;
   if (mCursor && mCursor->Value()) first = mCursor->Value();
   else if (mSource && mSource->mFirst && mSource->mFirst->opcode != TacOpcode::Enter)
     first = mSource->mFirst;
-  SelectSurveyOf(first && first->opcode == TacOpcode::Enter ? first : nullptr);
   static string const sMainBody(kMainBodyFunctionName);
   bool mainBody = name.CompareWithCase(sMainBody) == 0;
   AnalyseFunction(first, mainBody);
   FindBorrowedReceivers(first, mainBody);
   FindParameterHomes(first);
   LayOutFrame();
-}
-
-bool CGIA32::StackCheckWaitsAt(int32_t id, bool wait) {
-  int n = mStackCheckLabels.Number(uintptr_t(uint32_t(id)));
-  if (size_t(n) == mStackCheckAt.size()) mStackCheckAt.push_back(0);
-  bool waited = mStackCheckAt[size_t(n)] != 0;
-  mStackCheckAt[size_t(n)] = wait ? 1 : 0;
-  return waited;
 }
 
 // ---- register cache ----
@@ -164,14 +154,12 @@ bool CGIA32::LocateLoadedAddr(TacAddr const* addr, int scheme, int* reg) {
 
 void CGIA32::ForgetStorage(TacAddr const* dest) {
   RegisterState* banks[2] = {mRegisters, mXMMRegisters};
-  bool cached[2] = {false, false};  // a bank that caches nothing is not searched
-  for (int b = 0; b < 2; ++b)
-    for (int r = 0; r < 8 && !cached[b]; ++r) cached[b] = banks[b][r].Count() > 0;
-  if (!cached[0] && !cached[1]) return;
+  bool cached = false;
+  for (RegisterState* bank : banks)
+    for (int r = 0; r < 8 && !cached; ++r) cached = bank[r].Count() > 0;
+  if (!cached) return;
   StorageExtent const destination(dest);  // read once for every cached operand
-  for (int b = 0; b < 2; ++b) {
-    if (!cached[b]) continue;
-    RegisterState* bank = banks[b];
+  for (RegisterState* bank : banks) {
     for (int r = 0; r < 8; ++r) {
       for (int i = 0; i < bank[r].Count(); ++i) {
         if (StorageOverlaps(bank[r].Item(i), destination)) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Compiler/BackEnds/IA-32/IA32OpWriter.h"
@@ -252,9 +253,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
 
   // --- what the whole TAC tells (CGIA32Survey.cpp)
   void Survey(TacBlock const& source) override;
-  // The survey of the function about to be generated, by its Enter line
-  // (null for the main body): its escaped variables; no Nil facts yet.
-  void SelectSurveyOf(TacLine const* enter);
+  // The survey of the function about to be generated: its escaped variables;
+  // no Nil facts yet.
+  void SelectSurveyOf(string const& function);
   // A function of this module: whether it returns a Single or Double;
   // kUnknown for any other name.
   CalleeFloat FloatOfFunction(TacLine const& call) const;
@@ -299,11 +300,7 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   bool EndsWithoutCall(int32_t id) const;
   TacLine const* mWaitingStackCheck = nullptr;
   unsigned mStackCheckLine = 0;
-  // The labels the check waits at, by their number: set by a branch that
-  // leaves the check to its label, read and cleared at the label.
-  bool StackCheckWaitsAt(int32_t id, bool wait);
-  KeyNumbers mStackCheckLabels;
-  std::vector<uint8_t> mStackCheckAt;
+  std::unordered_set<int32_t> mStackCheckAtLabel;
 
   // --- what the function's lines read and write (CGIA32Flow.cpp)
   // A variable's accesses: a run of the function's one access array.
@@ -598,10 +595,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
 
   CGIA32Options mOptions;
   LocalSymbolTable* mLocals = nullptr;
-  // Placed labels by id (a long function has tens of thousands): their
-  // numbers, and the code offset of each by its number.
-  KeyNumbers mPlacedLabels;
-  std::vector<uint32_t> mPlacedLabelAt;
+  // Placed labels by id: a long function has tens of thousands.
+  std::unordered_map<int32_t, uint32_t> mLabelPositions;
   SimpleVector<LabelPosition> mPendingLabelRefs;
   TacAddr const* mObjectBase;
   uint32_t mObjectBaseOffset = 0;
@@ -616,11 +611,10 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // returns a Single or Double.
   StringMap<bool> mModuleFunctions;
   // Survey: the variables whose address each function takes (by Varptr, or
-  // structures, whose bytes are written through their address), in
-  // mEscapedOf by the number of the function's Enter line (0 stands for the
-  // main body); the statics some function other than the main body names,
-  // or whose address is taken.
-  KeyNumbers mEscapedNumbers;
+  // structures, whose bytes are written through their address), by index of
+  // the function's entry in mEscapedOf; the statics some function other
+  // than the main body names, or whose address is taken.
+  StringMap<unsigned long> mEscapedIndex;
   SimpleVector<SimpleVector<TacAddr const*>> mEscapedOf;
   StringSet mSharedStatics;
   // Those of the function being generated, and the variables known Nil.

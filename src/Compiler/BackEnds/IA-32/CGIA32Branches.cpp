@@ -24,8 +24,8 @@ int32_t LabelId(TacAddr const* label) {
 int CGIA32::FindLabel(int32_t id, int delta) {
   QX_ASSERT(mFunc);
   uint32_t length = mFunc->Length();
-  int placed = mPlacedLabels.Find(uintptr_t(uint32_t(id)));
-  if (placed >= 0) return int(mPlacedLabelAt[size_t(placed)] - (length + delta + 4));
+  auto placed = mLabelPositions.find(id);
+  if (placed != mLabelPositions.end()) return int(placed->second - (length + delta + 4));
   LabelPosition pending;
   pending.mLabel = id;
   pending.mOffset = length + delta;
@@ -48,9 +48,7 @@ void CGIA32::tac_Label(TacLine const& line) {
     InvalidateRegisters();
   }
   uint32_t here = mFunc->Length();
-  // A label placed again keeps its first place.
-  if (size_t(mPlacedLabels.Number(uintptr_t(uint32_t(id)))) == mPlacedLabelAt.size())
-    mPlacedLabelAt.push_back(here);
+  mLabelPositions.emplace(id, here);  // a label placed again keeps its first place
   unsigned long i = 0;
   while (i < mPendingLabelRefs.size()) {
     LabelPosition ref = mPendingLabelRefs[i];
@@ -63,7 +61,7 @@ void CGIA32::tac_Label(TacLine const& line) {
   }
   // A branch came here before the stack check: every path here runs it (a
   // second check on a path that had one costs only time).
-  if (StackCheckWaitsAt(id, false)) {
+  if (mStackCheckAtLabel.erase(id)) {
     EmitWaitingStackCheck();
     mFunc->mLineIndex.AddEntry(mFunc->Length(), line.lineNumber);
   }

@@ -112,7 +112,7 @@ void CGIA32::SettleStackCheck(TacLine const& line) {
     FlowLabel const* label = LabelFlow(id);
     if (!label || label->position <= mLinePosition || label->after > 0)
       return false;
-    StackCheckWaitsAt(id, true);
+    mStackCheckAtLabel.insert(id);
     return true;
   };
   bool isBranch = op == TacOpcode::Jump || (op >= TacOpcode::IfEQI && op <= TacOpcode::IfLTU);

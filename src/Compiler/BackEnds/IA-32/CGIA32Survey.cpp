@@ -10,7 +10,7 @@
 
 void CGIA32::Survey(TacBlock const& source) {
   mModuleFunctions.DeleteAll();
-  mEscapedNumbers.Clear();
+  mEscapedIndex.DeleteAll();
   mEscapedOf.deleteAll();
   mSharedStatics.Clear();
   // The main body's lines come first, then each function from Enter to Leave.
@@ -18,20 +18,19 @@ void CGIA32::Survey(TacBlock const& source) {
   string open = main;
   bool inMain = true;  // open is the main body: asked of every static operand
   SimpleVector<TacAddr const*>* escaped = nullptr;
-  // By the function's Enter line (0 for the main body), as BeginFunction knows it.
-  auto function = [&](TacLine const* enter) {
-    mEscapedNumbers.Number(AddressKey(enter));
+  auto function = [&](string const& name) {
+    mEscapedIndex.AddEntry(name, mEscapedOf.size());
     mEscapedOf.push_back(SimpleVector<TacAddr const*>());
     escaped = &mEscapedOf[mEscapedOf.size() - 1];
   };
-  function(nullptr);
+  function(main);
   TacBlockIterator it(&source);
   while (it.Next()) {
     TacLine const& line = *it.Value();
     if (line.opcode == TacOpcode::Enter && line.opA->IsConstant()) {
       open = line.opA->GetValue().uString;
       inMain = open == main;
-      function(&line);
+      function(open);
       continue;
     }
     TacAddr const* operands[3] = {line.opA, line.opB, line.result};
@@ -51,11 +50,11 @@ void CGIA32::Survey(TacBlock const& source) {
   }
 }
 
-void CGIA32::SelectSurveyOf(TacLine const* enter) {
+void CGIA32::SelectSurveyOf(string const& function) {
   mEscaped.deleteAll();
   mKnownNil.clear();
-  int n = mEscapedNumbers.Find(AddressKey(enter));
-  if (n >= 0) mEscaped = mEscapedOf[unsigned(n)];
+  unsigned long index = 0;
+  if (mEscapedIndex.GetEntry(function, index)) mEscaped = mEscapedOf[index];
 }
 
 CGIA32::CalleeFloat CGIA32::FloatOfFunction(TacLine const& call) const {
