@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "Compiler/Frontend/Lexer.h"
 #include "Compiler/Frontend/SrcContext.h"
+#include "Compiler/SourceLinePosition.h"
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -25,6 +27,28 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   while (GetToken() != kTok_EndOfInput) {
     if (++count > limit) {
       std::fprintf(stderr, "lexer gave more than %zu tokens for %zu bytes\n", limit, text.size());
+      std::abort();
+    }
+  }
+  // The pre-pass's skim reads the same tokens, lines and offsets.
+  struct Step {
+    int token;
+    int line;
+    uint32_t offset;
+  };
+  std::vector<Step> steps;
+  InitLexer(text.c_str());
+  for (size_t i = 0; i <= limit; ++i) {
+    int t = GetTokenWithoutValue();
+    steps.push_back(Step{t, current_line(), LexerOffset()});
+    if (t == kTok_EndOfInput) break;
+  }
+  InitLexer(text.c_str());
+  for (Step const& s : steps) {
+    int t = SkimToken();
+    if (t != s.token || current_line() != s.line || LexerOffset() != s.offset) {
+      std::fprintf(stderr, "skim read token %d at line %d offset %u, the token step %d at %d offset %u\n", t,
+                   current_line(), LexerOffset(), s.token, s.line, s.offset);
       std::abort();
     }
   }

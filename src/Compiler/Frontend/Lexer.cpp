@@ -2,7 +2,7 @@
 // and blank-line folding of GetToken, the skipping operations and the Lexer
 // wrapper. Token values (nodes and pool literals) are made in LexerValues.cpp.
 // Every loop stops at the text's NUL; token text and values always come from
-// the source span, tokenbuf only receives a bounded copy.
+// the source span, TokenBuffer only gives a bounded copy.
 #include "Compiler/Frontend/Lexer.h"
 
 #include <climits>
@@ -64,7 +64,7 @@ unsigned char const kEmptyText[1] = {0};
 
 LexerState sState = {kEmptyText, 0, true, 0, 0, true, 0, 0};
 
-// Uncut text of the token as tokenbuf holds it: a span of the source or of
+// Uncut text of the token as TokenBuffer copies it: a span of the source or of
 // a static text, or of sOwnedText for a text the token spells differently
 // (strings, ".5"). sInfo.mText is made from it only when asked for
 // (identifiers make theirs at once, for their node).
@@ -108,7 +108,6 @@ struct LexerSavedState {
   SourceLinePosition mLine;
 };
 
-char tokenbuf[kTokenBufSize];
 
 namespace {
 
@@ -158,13 +157,6 @@ bool StartsIdentifier(int c) { return IsLetter(c) || c == '_' || c == '~' || c >
 void SetTokenText(char const* p, size_t n) {
   sTokenTextStart = p;
   sTokenTextLength = n;
-  size_t cut = n < kTokenBufSize - 1 ? n : kTokenBufSize - 1;
-  if (cut <= 16) {
-    for (size_t i = 0; i < cut; ++i) tokenbuf[i] = p[i];  // most tokens: no call
-  } else {
-    std::memcpy(tokenbuf, p, cut);
-  }
-  tokenbuf[cut] = 0;
 }
 void SetOwnedTokenText(std::string const& s) {
   sOwnedText = s;
@@ -277,15 +269,57 @@ int LineEnd(int c) {
   return kTok_EOL;
 }
 
+// What a name or keyword does to the statement state: names before an '='
+// at depth 0 decide whether it assigns.
+void NoteWord(int token) {
+  if (sState.mDepth != 0) return;
+  if (token == kTok_IDENTIFIER || token == kTok_Self || token == kTok_Me || token == kTok_Super)
+    ++sState.mStatementIdentifiers;
+  else
+    sState.mStatementStart = false;
+  // The statement after a one-line If's Then, or after Else, may assign.
+  if (token == kTok_Then || token == kTok_Else) {
+    sState.mStatementIdentifiers = 0;
+    sState.mStatementStart = true;
+  }
+}
+
+// An '=' at depth 0 right after the statement's one name assigns.
+int EqualsToken() {
+  if (sState.mDepth == 0 && sState.mStatementStart) {
+    sState.mStatementStart = false;
+    if (sState.mStatementIdentifiers == 1) return kTok_ASSIGN;
+  }
+  return '=';
+}
+
+// After GetToken's token: line ends reset the statement state.
+void NoteTokenRead(int token) {
+  sState.mAfterLineEnd = token == kTok_EOL;
+  if (token == kTok_EOL) {
+    sState.mStatementStart = true;
+    sState.mDepth = 0;
+    sState.mStatementIdentifiers = 0;
+  }
+}
+
+// The end of the name whose first byte is at start (taken whatever it is),
+// and its folded hash: one hash for the keyword table and the names alike.
+uint32_t NameEnd(unsigned char const* text, uint32_t start, uint32_t* folded) {
+  uint32_t position = start;
+  uint32_t h = 0;
+  do {
+    h = h * 31u + kByteClasses.mFoldedTerm[text[position++]];
+  } while (kByteClasses.mClass[text[position]] & kNameByte);
+  *folded = h;
+  return position;
+}
+
 // Identifier or keyword; the first byte is read. -2 asks for the next token (Rem).
 int IdentifierOrKeyword(uint32_t start) {
   unsigned char const* text = sState.mText;
-  uint32_t position = start;
-  // One hash for the keyword table and the names alike.
-  uint32_t folded = 0;
-  do {
-    folded = folded * 31u + kByteClasses.mFoldedTerm[text[position++]];
-  } while (kByteClasses.mClass[text[position]] & kNameByte);
+  uint32_t folded;
+  uint32_t position = NameEnd(text, start, &folded);
   sState.mPosition = position;
   size_t n = position - start;
   SetTokenText(SpanStart(start), n);
@@ -309,17 +343,7 @@ int IdentifierOrKeyword(uint32_t start) {
     v.uSInt32 = token == kTok_True ? 1 : 0;
     SetLiteral(kBooleanType, v);
   }
-  if (sState.mDepth == 0) {
-    if (token == kTok_IDENTIFIER || token == kTok_Self || token == kTok_Me || token == kTok_Super)
-      ++sState.mStatementIdentifiers;
-    else
-      sState.mStatementStart = false;
-    // The statement after a one-line If's Then, or after Else, may assign.
-    if (token == kTok_Then || token == kTok_Else) {
-      sState.mStatementIdentifiers = 0;
-      sState.mStatementStart = true;
-    }
-  }
+  NoteWord(token);
   return token;
 }
 
@@ -562,10 +586,7 @@ int ReadToken() {
       SetTokenText(",", 1);
     } else if (c == '=') {
       SetTokenText("=", 1);
-      if (sState.mDepth == 0 && sState.mStatementStart) {
-        sState.mStatementStart = false;
-        if (sState.mStatementIdentifiers == 1) token = kTok_ASSIGN;
-      }
+      token = EqualsToken();
     } else if (c == '(') {
       ++sState.mDepth;
       SetTokenText("(", 1);
@@ -601,6 +622,14 @@ int ReadJoinedToken() {
 }
 
 }  // namespace
+
+char const* TokenBuffer() {
+  static char buffer[kTokenBufSize];
+  size_t cut = sTokenTextLength < kTokenBufSize - 1 ? sTokenTextLength : kTokenBufSize - 1;
+  std::memcpy(buffer, sTokenTextStart, cut);
+  buffer[cut] = 0;
+  return buffer;
+}
 
 LexerTokenInfo const& LastTokenInfo() {
   if (sInfoTextStale) {
@@ -641,12 +670,7 @@ int GetToken() {
   do {
     token = ReadJoinedToken();
   } while (sState.mAfterLineEnd && token == kTok_EOL);
-  sState.mAfterLineEnd = token == kTok_EOL;
-  if (token == kTok_EOL) {
-    sState.mStatementStart = true;
-    sState.mDepth = 0;
-    sState.mStatementIdentifiers = 0;
-  }
+  NoteTokenRead(token);
   if (sMakeValues && (token == kTok_IDENTIFIER || !sInfo.mType.Null())) MakeTokenValue(sInfo);
   return token;
 }
@@ -662,6 +686,63 @@ int GetTokenWithoutValue() {
   int token = GetToken();
   sMakeValues = true;
   return token;
+}
+
+int SkimToken() {
+  ClearTokenValue();
+  unsigned char const* text = sState.mText;
+  for (;;) {
+    uint32_t position = sState.mPosition;
+    while (kByteClasses.mClass[text[position]] & kBlankByte) ++position;
+    sState.mPosition = position;
+    gSourceLinePosition.mCurrentLine = sState.mLineCounter;
+    int c = text[position];
+    int token;
+    if (IsLetter(c) || c >= 0x80) {
+      uint32_t start = position;
+      uint32_t folded;
+      position = NameEnd(text, start, &folded);
+      token = KeywordToken(SpanStart(start), position - start, folded);
+      if (token == kTok_Rem) return GetTokenWithoutValue();
+      if (!token) token = kTok_IDENTIFIER;
+      sState.mPosition = position;
+      NoteWord(token);
+    } else if (IsDigit(c)) {
+      uint32_t end = position;
+      while (IsDigit(text[end])) ++end;
+      // Only a plain decimal integer: the token step reads the others.
+      if (text[end] == '.' || text[end] == 'e' || text[end] == 'E') return GetTokenWithoutValue();
+      sState.mPosition = end;
+      ClearStatementStartAtDepth0();
+      token = kTok_INTEGER_LITERAL;
+    } else if (c == '\n' || c == '\r') {
+      ++position;
+      if (c == '\r' && text[position] == '\n') ++position;
+      sState.mPosition = position;
+      ++sState.mLineCounter;
+      sState.mLineStart = position;
+      if (sState.mAfterLineEnd) continue;  // blank lines fold into one line end
+      token = kTok_EOL;
+    } else if (c == '+' || c == '-' || c == '*' || c == ':') {
+      sState.mPosition = position + 1;
+      token = c;
+    } else if (c == '(' || c == ')') {
+      sState.mPosition = position + 1;
+      sState.mDepth += c == '(' ? 1 : -1;
+      token = c;
+    } else if (c == ',') {
+      sState.mPosition = position + 1;
+      ClearStatementStartAtDepth0();
+      token = c;
+    } else if (c == '=') {
+      sState.mPosition = position + 1;
+      token = EqualsToken();
+    } else {
+      return GetTokenWithoutValue();
+    }
+    NoteTokenRead(token);
+    return token;
+  }
 }
 
 void flushline() {

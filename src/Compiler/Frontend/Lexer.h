@@ -25,12 +25,12 @@ constexpr int kFirstKeywordToken = kTok_If;
 constexpr int kKeywordCount = 91;
 constexpr int kLastToken = kTok_LINE_CONTINUATION;
 
-// Room of tokenbuf; the copy there is cut to kTokenBufSize - 1 bytes and
-// always NUL-terminated. Token values never come from it.
+// Room of TokenBuffer's copy: cut to kTokenBufSize - 1 bytes and always
+// NUL-terminated. Token values never come from it.
 constexpr unsigned int kTokenBufSize = 2048;
 // Text of the token read last (identifier, number, directive word, string,
-// '(', ')', ',', '=' or line end).
-extern char tokenbuf[kTokenBufSize];
+// '(', ')', ',', '=' or line end), copied when asked for.
+char const* TokenBuffer();
 
 // Value of the token read last: kNullSemBase, a SemIdentifier for
 // IDENTIFIER, a SemValue for literals and for True and False.
@@ -61,6 +61,12 @@ int GetToken();
 // The same token, for readers that skip text: yylval stays kNullSemBase and
 // no literal joins the pool.
 int GetTokenWithoutValue();
+// The same token number again, cheaper, for counting past text nobody reads
+// (a method body in the pre-pass): names, keywords, plain integers, line
+// ends and the common one-byte tokens are read without their text or
+// record; the position, line count and statement state move as GetToken
+// moves them. LastTokenInfo and TokenBuffer are not kept up to date.
+int SkimToken();
 // For the end of a text's reading (InitLexer does it too): the identifier
 // texts kept for it are let go (the strings handed out stay valid) and the
 // last token's text is copied, so the text itself may go.

@@ -30,14 +30,14 @@ string ParseDeclarationName() {
 
 void ParseMethodBody(int endToken, unsigned int openedAt) {
   for (;;) {
-    // The body's tokens are only counted past: they need no values.
-    int token = GetTokenWithoutValue();
+    // The body's tokens are only counted past: they need no text or value.
+    int token = SkimToken();
     if (token == kTok_EndOfInput) {
       FlagError("end of input in method body", openedAt);
       return;
     }
     if (token != kTok_End) continue;
-    token = GetTokenWithoutValue();
+    token = SkimToken();
     if (token == endToken) return;
     switch (token) {
       case kTok_Sub:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Compiler/Frontend/Lexer.h"
+#include "Compiler/SourceLinePosition.h"
 #include "LexerTokenList.h"
 
 namespace {
@@ -97,6 +98,38 @@ TEST(LexerPeek, SkipToEndOfMethodStopsBeforeEnd) {
   InitLexer("a\nEnd");
   SkipToEndOfMethod();
   EXPECT_EQ("", Rest());
+}
+
+// Each token's number, line and the offset after it, read by `next` to the end.
+std::vector<std::string> Trace(char const* text, int (*next)()) {
+  InitLexer(text);
+  std::vector<std::string> steps;
+  for (size_t i = 0; i < 1000; ++i) {
+    int t = next();
+    steps.push_back(TokenName(t) + "@" + std::to_string(current_line()) + ":" + std::to_string(LexerOffset()));
+    if (t == kTok_EndOfInput) break;
+  }
+  return steps;
+}
+
+TEST(LexerSkim, ReadsTheTokensGetTokenReads) {
+  char const* const kTexts[] = {
+      "Dim b As Integer = a * 3 + 7\n  b = b Mod 11 + a\n  Return b + 1\nEnd Function\n",
+      // Blank lines, CR LF and lone CR line ends, trailing blanks.
+      "a = 1\r\n\r\n\n  \t\nb = (c, d)\rEnd  Sub  \n",
+      // Comments and strings hide what looks like an end.
+      "x = \"End Sub\" ' End Sub\n// End Sub\nRem End Sub\ny = \\\"a\\\"End\\\" Sub\"\nEnd Sub",
+      // A joined line, a lone '_', names with '_' and '~', and non-ASCII names.
+      "End _\n  Sub\nf(_x, ~y) _ z\n\xC3\xA9t\xC3\xA9 = 2\n",
+      // Numbers the skim leaves to the token step, and those next to words.
+      "a = 1.5 + 2e3 + .5 + &HEnd + &C12End + 3End + 4E+2End Sub",
+      // Assignments after Then and Else, inside parentheses, and comparisons.
+      "If a = b Then c = d Else e = f\nx(y = 1) = 2\nMe = 3 : Me.a = 4\n",
+      // Directives, operators the skim leaves alone, an unterminated string.
+      "#if x\na <> b >= c <= d / e \\ f & g\n#endif\ns = \"open\nEnd Sub",
+      "", "\n\n", "End",
+  };
+  for (char const* text : kTexts) EXPECT_EQ(Trace(text, GetTokenWithoutValue), Trace(text, SkimToken)) << text;
 }
 
 }  // namespace

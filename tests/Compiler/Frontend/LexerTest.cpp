@@ -418,12 +418,12 @@ TEST(LexerLongTokens, TextAndValueComeFromTheWholeSpan) {
   EXPECT_EQ(common + "x", toks[0].text);
   EXPECT_EQ(common + "y", toks[2].text);
   EXPECT_EQ(2048, toks[0].endColumn);
-  EXPECT_EQ(kTokenBufSize - 1, strlen(tokenbuf));  // cut and terminated
+  EXPECT_EQ(kTokenBufSize - 1, strlen(TokenBuffer()));  // cut and terminated
 
   std::string digits = std::string(3000, '0') + "42";
   toks = LexAll(digits.c_str());
   EXPECT_EQ(42, toks[0].value.uSInt32);
-  EXPECT_EQ(kTokenBufSize - 1, strlen(tokenbuf));
+  EXPECT_EQ(kTokenBufSize - 1, strlen(TokenBuffer()));
 
   std::string real = "0." + std::string(3000, '0') + "1e3001";
   toks = LexAll(real.c_str());
@@ -433,7 +433,7 @@ TEST(LexerLongTokens, TextAndValueComeFromTheWholeSpan) {
   std::string str = "\"" + body + "\"";
   toks = LexAll(str.c_str());
   EXPECT_EQ(body, std::string(toks[0].value.uString.CString()));
-  EXPECT_EQ(kTokenBufSize - 1, strlen(tokenbuf));
+  EXPECT_EQ(kTokenBufSize - 1, strlen(TokenBuffer()));
 
   std::string directive = "#" + std::string(3000, 'i');
   EXPECT_EQ("'#'", TokenNames(Tokens(directive.c_str())));

@@ -403,6 +403,21 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // The parameters that no line writes or takes the address of: the body
   // reads them where the caller put them, and the prolog copies nothing.
   void FindParameterHomes(TacLine const* first);
+  // The EBP displacement of the parameter read in place at frame offset
+  // offset; 0 when none is.
+  int ParameterHome(unsigned offset) const;
+  struct FrameExtent {
+    TacAddr const* var;
+    bool frame;  // a frame variable; the bytes below are its own
+    unsigned start;
+    unsigned size;
+  };
+  struct HomeCandidate {
+    FrameExtent bytes;
+    int displacement = 0;
+    bool inPlace = false;
+  };
+  std::vector<HomeCandidate> mHomeCandidates;  // scratch kept from function to function
 
   // --- borrowed receivers (CGIA32Borrowed.cpp)
   // Which temporaries of the function may borrow their receiver's reference,
@@ -567,6 +582,21 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // names, with the slots of tracked locals shared (nothing with the
   // improvement off or without a flow: the table's offsets hold).
   void LayOutFrame();
+  struct SlotSpan {
+    int start;
+    int end;
+    int var;  // the variable's number
+  };
+  struct SlotScratch {
+    std::vector<int> variables;
+    std::vector<uint8_t> marks;
+    std::vector<int> byOffset;
+    std::vector<SlotSpan> shared;
+    std::vector<int> kept;
+    std::vector<std::pair<int, unsigned int>> busy[2];
+    std::vector<unsigned int> free[2];
+  };
+  SlotScratch mSlotScratch;
   // var's offset in the frame as laid out.
   unsigned int FrameOffset(TacAddr const* var) const;
 
@@ -689,7 +719,7 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   bool mInProlog = false;
   bool mResultMayWait = false;  // a call's result may stay in its register
   TacLine const* mFusedBranch = nullptr;  // the branch a comparison already made
-  std::unordered_map<unsigned, int> mParameterHomes;  // frame offset -> EBP displacement
+  std::vector<std::pair<unsigned, int>> mParameterHomes;  // (frame offset, EBP displacement), sorted
   std::vector<uint32_t> mStackReloads;  // body offsets of the lea esp displacements
   bool mStackReloadsOpen = false;       // the body is being written
   std::vector<TacAddr const*> mBorrowing;

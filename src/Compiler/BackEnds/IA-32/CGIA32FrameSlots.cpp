@@ -15,7 +15,6 @@
 // overwrites a value someone still wants.
 #include <algorithm>
 #include <functional>
-#include <queue>
 
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 #include "Universal/assertToDebugStr.h"
@@ -23,12 +22,6 @@
 namespace {
 
 unsigned int RoundUp(unsigned int value, unsigned int step) { return (value + step - 1) / step * step; }
-
-struct Span {
-  int start;
-  int end;
-  int var;  // the variable's number
-};
 
 }  // namespace
 
@@ -40,8 +33,11 @@ void CGIA32::LayOutFrame() {
   // The function's frame variables, first met first; its parameters; the
   // end of its opening clears. Marks by variable number: 1 met, 2 a
   // parameter, 4 sharing bytes with another name.
-  std::vector<int> variables;
-  std::vector<uint8_t> marks(mVariables.size(), 0);
+  // The scratch is kept from function to function: no allocation per function.
+  std::vector<int>& variables = mSlotScratch.variables;
+  std::vector<uint8_t>& marks = mSlotScratch.marks;
+  variables.clear();
+  marks.assign(mVariables.size(), 0);
   auto frameVariable = [&](int n) { return n >= 0 && mVariables[size_t(n)].storage == kStackDataStorage; };
   int opening = -1;
   for (size_t i = 0; i < mFlowLines.size(); ++i) {
@@ -62,7 +58,8 @@ void CGIA32::LayOutFrame() {
   // Bytes that two names reach stay where they are to each other.
   auto offset = [&](int n) { return mVariables[size_t(n)].offset; };
   auto bytes = [&](int n) { return std::max(mVariables[size_t(n)].size, 1u); };
-  std::vector<int> byOffset = variables;
+  std::vector<int>& byOffset = mSlotScratch.byOffset;
+  byOffset.assign(variables.begin(), variables.end());
   std::sort(byOffset.begin(), byOffset.end(), [&](int a, int b) { return offset(a) < offset(b); });
   unsigned int reach = 0;
   for (size_t i = 0; i < byOffset.size(); ++i) {
@@ -75,8 +72,10 @@ void CGIA32::LayOutFrame() {
     reach = std::max(reach, offset(v) + bytes(v));
   }
 
-  std::vector<Span> shared;
-  std::vector<int> kept;
+  std::vector<SlotSpan>& shared = mSlotScratch.shared;
+  std::vector<int>& kept = mSlotScratch.kept;
+  shared.clear();
+  kept.clear();
   for (int v : variables) {
     FlowVar const* f = mFlowVars[size_t(v)].present ? &mFlowVars[size_t(v)] : nullptr;
     unsigned int size = mVariables[size_t(v)].size;
@@ -87,7 +86,7 @@ void CGIA32::LayOutFrame() {
       continue;
     }
     // Accesses are position * 2 (+ 1 for a write), in order.
-    Span span{0, 0, v};
+    SlotSpan span{0, 0, v};
     auto first = std::lower_bound(f->accesses.begin(), f->accesses.end(), opening * 2);
     if (first != f->accesses.end()) {
       // A read first takes the value the opening clears left.
@@ -117,17 +116,23 @@ void CGIA32::LayOutFrame() {
 
   // Shared slots: 4 bytes for the narrow, 8 for the wide; a slot is free
   // again after the last access of the span it holds.
-  std::sort(shared.begin(), shared.end(), [&](Span const& a, Span const& b) {
+  std::sort(shared.begin(), shared.end(), [&](SlotSpan const& a, SlotSpan const& b) {
     return a.start != b.start ? a.start < b.start : offset(a.var) < offset(b.var);
   });
-  using Busy = std::pair<int, unsigned int>;  // last position used, slot offset
-  std::priority_queue<Busy, std::vector<Busy>, std::greater<Busy>> busy[2];
-  std::vector<unsigned int> free[2];
-  for (Span const& s : shared) {
+  // busy: min-heaps of (last position used, slot offset).
+  std::vector<std::pair<int, unsigned int>>* busy = mSlotScratch.busy;
+  std::vector<unsigned int>* free = mSlotScratch.free;
+  std::greater<std::pair<int, unsigned int>> const later;
+  for (int wide = 0; wide < 2; ++wide) {
+    busy[wide].clear();
+    free[wide].clear();
+  }
+  for (SlotSpan const& s : shared) {
     int wide = mVariables[size_t(s.var)].size == 8 ? 1 : 0;
-    while (!busy[wide].empty() && busy[wide].top().first < s.start) {
-      free[wide].push_back(busy[wide].top().second);
-      busy[wide].pop();
+    while (!busy[wide].empty() && busy[wide].front().first < s.start) {
+      free[wide].push_back(busy[wide].front().second);
+      std::pop_heap(busy[wide].begin(), busy[wide].end(), later);
+      busy[wide].pop_back();
     }
     unsigned int slot;
     if (!free[wide].empty()) {
@@ -138,7 +143,8 @@ void CGIA32::LayOutFrame() {
       cursor = slot + (wide ? 8 : 4);
     }
     mFrameOffsets[size_t(s.var)] = slot;
-    busy[wide].push({s.end, slot});
+    busy[wide].push_back({s.end, slot});
+    std::push_heap(busy[wide].begin(), busy[wide].end(), later);
   }
   mFrameBytes = RoundUp(cursor, 4);
   mFrameLaidOut = true;

@@ -9,6 +9,7 @@
 #include "Compiler/BackEnds/IA-32/CGIA32.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "Compiler/BackEnds/OperandTypes.h"
@@ -101,7 +102,7 @@ void CGIA32::tac_Leave(TacLine const& line) {
   while (mParameters.size()) {
     TacAddr const* p = mParameters.pop_back();
     int s = int(argBytes + 8);
-    if (mParameterHomes.count(p->StorageOffset())) {
+    if (ParameterHome(p->StorageOffset())) {
       argBytes += 4;
       continue;
     }
@@ -203,70 +204,79 @@ void CGIA32::FindParameterHomes(TacLine const* first) {
   mParameterHomes.clear();
   if (!mOptions.mParametersInPlace || !first || first->opcode != TacOpcode::Enter) return;
   // The parameters in their order; the last lies nearest the return address.
-  std::vector<TacAddr const*> parameters;
+  std::vector<HomeCandidate>& homes = mHomeCandidates;
+  homes.clear();
   TacLine const* line = first->next;
-  for (; line && line->opcode == TacOpcode::GetParam; line = line->next) parameters.push_back(line->result);
-  std::vector<int> displacement(parameters.size());
+  for (; line && line->opcode == TacOpcode::GetParam; line = line->next)
+    homes.push_back(HomeCandidate{FrameExtent{line->result, false, 0, 0}});
+  // A frame operand's bytes; none for any other operand.
+  auto extent = [](TacAddr const* v) -> FrameExtent {
+    if (!v || v == nilTacAddr || v->IsConstant() || v->GetStorageClass() != kStackDataStorage)
+      return FrameExtent{v, false, 0, 0};
+    SymbolAddr const* s = static_cast<SymbolAddr const*>(v);
+    return FrameExtent{v, true, s->mOffset, s->mType.StorageSize()};
+  };
   int s = 8;
-  for (size_t i = parameters.size(); i-- > 0;) {
-    TacAddr const* p = parameters[i];
-    displacement[i] = s;
+  bool any = false;
+  for (size_t i = homes.size(); i-- > 0;) {
+    HomeCandidate& h = homes[i];
+    TacAddr const* p = h.bytes.var;
+    h.displacement = s;
     // As the prolog's copies count them: a narrow value fills a word.
     unsigned size = p->mType.StorageSize();
     if (AddrIsStruct(p)) s += int(AlignBytes(size, 4));
     else if (p->mType.IsFloat() || AddrIsInt64(p)) s += int(size);
     else s += 4;
-  }
-  std::vector<bool> inPlace(parameters.size());
-  for (size_t i = 0; i < parameters.size(); ++i) {
-    TacAddr const* p = parameters[i];
-    inPlace[i] = p->GetStorageClass() == kStackDataStorage && IsGPRType(p->mType.GetMainType()) &&
-                 p->mType.StorageSize() == 4 && !p->mType.RefCounted() && !AddrIsStruct(p);
+    h.inPlace = p->GetStorageClass() == kStackDataStorage && IsGPRType(p->mType.GetMainType()) && size == 4 &&
+                !p->mType.RefCounted() && !AddrIsStruct(p);
+    h.bytes = extent(p);
+    any = any || h.inPlace;
   }
   // Any other write, or an address taken, keeps the copy. Only frame
-  // operands can reach a parameter's bytes: each line's are read once.
-  if (std::find(inPlace.begin(), inPlace.end(), true) == inPlace.end()) return;
-  struct Extent {
-    TacAddr const* var;
-    unsigned start;
-    unsigned size;
-  };
-  auto extent = [](TacAddr const* v) -> Extent {
-    if (!v || v == nilTacAddr || v->IsConstant() || v->GetStorageClass() != kStackDataStorage)
-      return Extent{v, 0, 0};
-    SymbolAddr const* s = static_cast<SymbolAddr const*>(v);
-    return Extent{v, s->mOffset, s->mType.StorageSize()};
-  };
-  auto isFrame = [](TacAddr const* v) {
-    return v && v != nilTacAddr && !v->IsConstant() && v->GetStorageClass() == kStackDataStorage;
-  };
+  // operands can reach a parameter's bytes.
+  if (!any) return;
   // As StorageOverlaps between frame variables.
-  auto overlaps = [](Extent const& a, Extent const& p) {
+  auto overlaps = [](FrameExtent const& a, FrameExtent const& p) {
     if (a.var == p.var) return true;
     if (a.size == 0 || p.size == 0) return a.start == p.start;
     return a.start < p.start + p.size && p.start < a.start + a.size;
   };
-  std::vector<Extent> homes(parameters.size());
-  for (size_t i = 0; i < parameters.size(); ++i) homes[i] = extent(parameters[i]);
-  for (; line; line = line->next) {
+  // The flow read every operand of these lines once: its facts serve
+  // where it scanned the same lines.
+  size_t position = homes.size();
+  bool flowFacts = mFlowValid;
+  auto operand = [&](TacAddr const* v, int k) -> FrameExtent {
+    if (!flowFacts) return extent(v);
+    int n = mLineOperands[3 * position + size_t(k)];
+    if (n < 0 || mVariables[size_t(n)].storage != kStackDataStorage) return FrameExtent{v, false, 0, 0};
+    VariableFacts const& f = mVariables[size_t(n)];
+    return FrameExtent{v, true, f.offset, f.size};
+  };
+  for (; line; line = line->next, ++position) {
     if (line->opcode == TacOpcode::Enter) break;
-    bool frameA = isFrame(line->opA), frameB = isFrame(line->opB), frameR = isFrame(line->result);
-    if (frameA || frameB || frameR) {
-      Extent a = extent(line->opA), b = extent(line->opB), r = extent(line->result);
+    flowFacts = flowFacts && position < mFlowLines.size() && mFlowLines[position] == line;
+    FrameExtent a = operand(line->opA, 0), b = operand(line->opB, 1), r = operand(line->result, 2);
+    if (a.frame || b.frame || r.frame) {
       bool varptr = line->opcode == TacOpcode::Varptr;
-      for (size_t i = 0; i < parameters.size(); ++i) {
-        if (!inPlace[i]) continue;
-        Extent const& p = homes[i];
-        bool writes = frameR && overlaps(r, p);
-        bool addressed = varptr && frameA && overlaps(a, p);
+      for (HomeCandidate& h : homes) {
+        if (!h.inPlace) continue;
+        FrameExtent const& p = h.bytes;
+        bool writes = r.frame && overlaps(r, p);
+        bool addressed = varptr && a.frame && overlaps(a, p);
         // Reads under another type or size are left to the copy.
-        bool misread = (frameA && overlaps(a, p) && !SameVariable(line->opA, p.var)) ||
-                       (frameB && overlaps(b, p) && !SameVariable(line->opB, p.var));
-        if (writes || addressed || misread) inPlace[i] = false;
+        bool misread = (a.frame && overlaps(a, p) && !SameVariable(line->opA, p.var)) ||
+                       (b.frame && overlaps(b, p) && !SameVariable(line->opB, p.var));
+        if (writes || addressed || misread) h.inPlace = false;
       }
     }
     if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
   }
-  for (size_t i = 0; i < parameters.size(); ++i)
-    if (inPlace[i]) mParameterHomes[parameters[i]->StorageOffset()] = displacement[i];
+  for (HomeCandidate const& h : homes)
+    if (h.inPlace) mParameterHomes.push_back({h.bytes.start, h.displacement});
+  std::sort(mParameterHomes.begin(), mParameterHomes.end());
+}
+
+int CGIA32::ParameterHome(unsigned offset) const {
+  auto home = std::lower_bound(mParameterHomes.begin(), mParameterHomes.end(), std::make_pair(offset, INT_MIN));
+  return home != mParameterHomes.end() && home->first == offset ? home->second : 0;
 }

@@ -9,8 +9,7 @@
 
 int CGIA32::StackDisplacement(TacAddr const* var) const {
   if (!mParameterHomes.empty()) {
-    auto home = mParameterHomes.find(var->StorageOffset());
-    if (home != mParameterHomes.end()) return home->second;
+    if (int home = ParameterHome(var->StorageOffset())) return home;
   }
   return -int(FrameOffset(var) + var->mType.StorageSize());
 }
