@@ -111,6 +111,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
 
   // One variable, under one operand or two (the same storage and size).
   static bool SameVariable(TacAddr const* a, TacAddr const* b);
+  // A hash of a static's link ID, without case (0 for other storage).
+  static uint32_t StaticLinkKey(SymbolAddr const* s);
 
  protected:
   // --- framework
@@ -744,6 +746,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   std::vector<size_t> mBorrowFrameEntry;
   std::vector<std::pair<unsigned, size_t>> mBorrowFrameSorted;
   std::vector<uint8_t> mBorrowReleaseAt;
+  KeyNumbers mBorrowStaticPlaces;  // static key -> entry
+  std::vector<size_t> mBorrowStaticEntry;
+  std::vector<std::pair<uint64_t, size_t>> mBorrowStaticSorted;
   // The array borrowing's scratch: its temporaries by frame place, whether
   // each borrows, the element call of each array argument's line, and the
   // first and last line branching to each label.

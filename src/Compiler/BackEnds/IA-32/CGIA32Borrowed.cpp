@@ -12,8 +12,6 @@
 // temporaries that still hold their own reference (a statement cut short
 // would otherwise keep its receiver alive until the temporary's next use).
 #include <algorithm>
-#include <map>
-#include <string>
 
 #include "Compiler/BackEnds/IA-32/CGIA32BorrowRules.h"
 
@@ -37,9 +35,11 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   if (first->opcode == TacOpcode::Enter) first = first->next;
   std::vector<TacLine const*>& lines = mBorrowLines;
   lines.clear();
+  bool elementCalls = false;  // what array borrowing needs to find anything
   for (TacLine const* line = first; line; line = line->next) {
     if (line->opcode == TacOpcode::Enter) return;
     lines.push_back(line);
+    elementCalls = elementCalls || line->opcode == TacOpcode::CallPtrVarargs;
     if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
   }
   // A temporary's storage only this function reaches: its frame, or a static
@@ -56,23 +56,30 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   std::vector<bool> form, fine;
   mBorrowFramePlaces.Clear();
   mBorrowFrameEntry.clear();
-  std::map<std::string, std::map<unsigned, size_t>> statics;
-  auto staticPlaces = [&](TacAddr const* v) -> std::map<unsigned, size_t>& {
-    return statics[std::string(v->LinkID().CString())];
+  // Statics by a hash of their link ID and their offset: two whose keys
+  // agree share an entry, which then does not borrow.
+  KeyNumbers& staticPlaces = mBorrowStaticPlaces;
+  staticPlaces.Clear();
+  std::vector<size_t>& staticEntry = mBorrowStaticEntry;
+  staticEntry.clear();
+  auto staticKey = [](TacAddr const* v) {
+    return uintptr_t(StaticLinkKey(static_cast<SymbolAddr const*>(v)) ^ (v->StorageOffset() * 0x9E3779B1u));
   };
   auto find = [&](TacAddr const* v) -> long {
     if (v->GetStorageClass() != kStaticDataStorage) {
       int n = mBorrowFramePlaces.Find(v->StorageOffset());
       return n < 0 ? -1 : long(mBorrowFrameEntry[size_t(n)]);
     }
-    if (statics.empty()) return -1;
-    std::map<unsigned, size_t>& at = staticPlaces(v);
-    auto found = at.find(v->StorageOffset());
-    return found == at.end() ? -1 : long(found->second);
+    if (staticEntry.empty()) return -1;
+    int n = staticPlaces.Find(staticKey(v));
+    return n < 0 ? -1 : long(staticEntry[size_t(n)]);
   };
   auto index = [&](TacAddr const* v) {
     long found = find(v);
-    if (found >= 0) return size_t(found);
+    if (found >= 0) {
+      if (!Same(vars[size_t(found)], v)) form[size_t(found)] = false;
+      return size_t(found);
+    }
     vars.push_back(v);
     slots.push_back(nullptr);
     form.push_back(true);
@@ -82,7 +89,8 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
       mBorrowFramePlaces.Number(v->StorageOffset());
       mBorrowFrameEntry.push_back(i);
     } else {
-      staticPlaces(v)[v->StorageOffset()] = i;
+      staticPlaces.Number(staticKey(v));
+      staticEntry.push_back(i);
     }
     return i;
   };
@@ -169,27 +177,35 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   // bytes long: those that start from 3 bytes before v to its end.
   std::vector<std::pair<unsigned, size_t>>& frame = mBorrowFrameSorted;
   frame.clear();
-  for (size_t i = 0; i < vars.size(); ++i)
-    if (vars[i]->GetStorageClass() != kStaticDataStorage) frame.push_back({vars[i]->StorageOffset(), i});
+  // Statics by their link ID's hash, then offset.
+  std::vector<std::pair<uint64_t, size_t>>& statics = mBorrowStaticSorted;
+  statics.clear();
+  for (size_t i = 0; i < vars.size(); ++i) {
+    if (vars[i]->GetStorageClass() != kStaticDataStorage) {
+      frame.push_back({vars[i]->StorageOffset(), i});
+    } else {
+      uint64_t name = StaticLinkKey(static_cast<SymbolAddr const*>(vars[i]));
+      statics.push_back({name << 32 | vars[i]->StorageOffset(), i});
+    }
+  }
   std::sort(frame.begin(), frame.end());
+  std::sort(statics.begin(), statics.end());
   if (!vars.empty())
     for (TacLine const* line : lines)
       for (TacAddr const* v : {line->opA, line->opB, line->result}) {
         if (!Named(v)) continue;
         StorageClass storage = v->GetStorageClass();
-        if (storage != kStackDataStorage && storage != kStaticDataStorage) continue;
-        unsigned start = v->StorageOffset(), size = std::max(v->mType.StorageSize(), 1u);
-        unsigned from = start > 3 ? start - 3 : 0;
         auto overlapping = [&](size_t i) {
           if (!(Same(v, vars[i]) && candidate(v))) form[i] = false;
         };
         if (storage == kStackDataStorage) {
-          auto i = std::lower_bound(frame.begin(), frame.end(), std::pair<unsigned, size_t>(from, 0));
-          for (; i != frame.end() && i->first < start + size; ++i) overlapping(i->second);
-        } else if (!statics.empty()) {
-          std::map<unsigned, size_t>& at = staticPlaces(v);
-          for (auto i = at.lower_bound(from); i != at.end() && i->first < start + size; ++i)
-            overlapping(i->second);
+          ForEntriesOverlapping(frame, v, overlapping);
+        } else if (storage == kStaticDataStorage && !statics.empty()) {
+          unsigned start = v->StorageOffset(), size = std::max(v->mType.StorageSize(), 1u);
+          uint64_t name = uint64_t(StaticLinkKey(static_cast<SymbolAddr const*>(v))) << 32;
+          auto i = std::lower_bound(statics.begin(), statics.end(),
+                                    std::pair<uint64_t, size_t>(name | (start > 3 ? start - 3 : 0), 0));
+          for (; i != statics.end() && i->first < (name | (uint64_t(start) + size)); ++i) overlapping(i->second);
         }
       }
   for (size_t i = 0; i < vars.size(); ++i) {
@@ -206,7 +222,7 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
     if (borrowing(lock->opA)) MarkLine(lock, kLockLeftOut);
   for (size_t k = 0; k + 2 < lines.size(); ++k)
     if (releaseAt[k + 2] && borrowing(lines[k]->opA)) MarkLine(lines[k + 2], kReleaseCleared);
-  FindBorrowedArrays();
+  if (elementCalls) FindBorrowedArrays();
 }
 
 bool CGIA32::ClearedRelease(TacLine const& store) const {

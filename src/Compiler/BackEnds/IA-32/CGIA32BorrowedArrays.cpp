@@ -23,8 +23,9 @@ constexpr int kTableOffset = 24;  // an array's operation table
 constexpr int32_t kGetSlot = 0;   // the table's element reader
 constexpr int32_t kSetSlot = 4;   // and writer
 
+// The type first: it is a field, and most operands fail there.
 bool ArrayTemporary(TacAddr const* v) {
-  return Named(v) && v->mType.GetMainType() == kArrayType && v->mType.StorageSize() == 4 &&
+  return v && v->mType.GetMainType() == kArrayType && Named(v) && v->mType.StorageSize() == 4 &&
          v->GetStorageClass() == kStackDataStorage;
 }
 

@@ -65,7 +65,7 @@ int CGIA32::InlinedElementAt(int c) const {
 
 void CGIA32::FindLazyElementEntries() {
   std::vector<int>& callOf = mLazyEntryCall;
-  callOf.assign(mFlowValid ? mFlowLines.size() : 0, -1);
+  callOf.clear();
   if (!mOptions.mLazyElementEntry || !mFlowValid) return;
   // The table's and the slot's Peeks of each call inlined, and the frame
   // variables they write.
@@ -74,8 +74,10 @@ void CGIA32::FindLazyElementEntries() {
   std::vector<TacAddr const*> vars;  // the table's and the function's, by pairs
   std::vector<int> calls;
   for (int c = 0; c < int(mFlowLines.size()); ++c) {
+    if (mFlowLines[size_t(c)]->opcode != TacOpcode::CallPtrVarargs) continue;
     int n = InlinedElementAt(c);
     if (!n) continue;
+    if (callOf.empty()) callOf.assign(mFlowLines.size(), -1);
     TacLine const* table = mFlowLines[size_t(c - n - 2)];
     TacLine const* slot = mFlowLines[size_t(c - n - 1)];
     if (table->result->GetStorageClass() != kStackDataStorage ||

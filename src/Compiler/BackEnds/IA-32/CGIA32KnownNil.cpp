@@ -29,10 +29,12 @@ SymbolAddr const* Trackable(TacAddr const* v) {
   return s->mStorage == kStackDataStorage || s->mStorage == kStaticDataStorage ? s : nullptr;
 }
 
+}  // namespace
+
 // Statics share offsets and differ by link ID, which compares without case:
 // a folded hash of it is read once per fact and per look-up, so that the
 // texts are compared only where the hashes agree.
-uint32_t LinkKey(SymbolAddr const* s) {
+uint32_t CGIA32::StaticLinkKey(SymbolAddr const* s) {
   if (s->mStorage != kStaticDataStorage) return 0;
   char const* p = s->mLinkID.CString();
   uint32_t n = uint32_t(s->mLinkID.Length());
@@ -44,10 +46,12 @@ uint32_t LinkKey(SymbolAddr const* s) {
   return h;
 }
 
+namespace {
+
 // Whether the fact f (at s's offset, in s's storage) is s's variable.
 template <class Fact>
 bool SameStatic(Fact const& f, SymbolAddr const* s, uint32_t* key) {
-  if (*key == 0) *key = LinkKey(s) | 1;
+  if (*key == 0) *key = CGIA32::StaticLinkKey(s) | 1;
   return (f.link | 1) == *key && static_cast<SymbolAddr const*>(f.var)->mLinkID == s->mLinkID;
 }
 
@@ -102,7 +106,7 @@ void CGIA32::LearnNil(TacAddr const* v) {
   SymbolAddr const* s = Trackable(v);
   if (!s || KnownNil(v)) return;
   if (mKnownNil.size() >= kMostKnownNil) mKnownNil.erase(mKnownNil.begin());
-  mKnownNil.push_back(NilFact{v, s->mStorage, s->mOffset, LinkKey(s), CalleeMayWrite(v)});
+  mKnownNil.push_back(NilFact{v, s->mStorage, s->mOffset, CGIA32::StaticLinkKey(s), CalleeMayWrite(v)});
 }
 
 bool CGIA32::CalleeMayWrite(TacAddr const* v) const {
