@@ -82,6 +82,10 @@ Ref<DataBlock> QXScriptLinker::FormatLink() {
   }
   mCode->DataBlock::Append((char const*)mOneCode->Buffer(), mOneCode->Length());
   mGlobalData = mSrc->MakeDataBlock();
+  mExternalAddresses.assign(mSymbols.Count(), kUnasked);
+  mLiteralIndexes.assign(mSymbols.Count(), kUnasked);
+  mStaticItems.assign(mSymbols.Count(), kUnasked);
+  mGlobalOffsets.assign(mSymbols.Count(), kUnasked);
   PreprocessCodeModule();
   ResolveJumps();
   if (!LinkCancelled()) AllocateGlobalDataBlock();
@@ -98,6 +102,20 @@ Ref<DataBlock> QXScriptLinker::FormatLink() {
   return Ref<DataBlock>();
 }
 
+unsigned long QXScriptLinker::ExternalAddress(Import const& record) {
+  QX_ASSERT_AT(mQXSDelegate, __FILE__, __LINE__, "mQXSDelegate");
+  unsigned long& address = mExternalAddresses[record.mSymbol];
+  if (address == kUnasked) address = mQXSDelegate->LookupFunctionAddress(record.mName);
+  return address;
+}
+
+bool QXScriptLinker::StaticItem(Import const& record, unsigned long* offset) {
+  unsigned long& item = mStaticItems[record.mSymbol];
+  if (item == kUnasked && !mStaticDataMap.GetEntry(record.mName, item)) item = kNoEntry;
+  *offset = item;
+  return item != kNoEntry;
+}
+
 void QXScriptLinker::ResolveJumps() {
   SimpleVector<Import>& imports = mOneCode->mImports;
   SimpleVector<Import> kept;
@@ -111,13 +129,12 @@ void QXScriptLinker::ResolveJumps() {
       kept.push_back(record);
       continue;
     }
-    unsigned long entry = 0;
-    if (record.mSourceLibrary.Length() == 0 && mEntrypoints.GetEntry(record.mName, entry)) {
+    unsigned long entry = record.mSourceLibrary.Length() == 0 ? EntryOf(record.mSymbol) : kNoEntry;
+    if (entry != kNoEntry) {
       ResolveLocalJump(record.mOffset, entry);
       continue;
     }
-    QX_ASSERT_AT(mQXSDelegate, __FILE__, __LINE__, "mQXSDelegate");
-    unsigned long address = mQXSDelegate->LookupFunctionAddress(record.mName);
+    unsigned long address = ExternalAddress(record);
     if (!address) {
       LinkError(kLinkErrorUnresolvedCall, record.mName);
       break;
@@ -129,17 +146,21 @@ void QXScriptLinker::ResolveJumps() {
 
 void QXScriptLinker::AllocateGlobalDataBlock() {
   // 1. Pointer cells for the static items that data fix-ups name.
-  StringMapCase<unsigned long> cells;
+  // Each name is weighed once: its first fix-up decides.
+  std::vector<bool> met(mSymbols.Count());
   SimpleVector<string> cellOrder;
+  SimpleVector<unsigned long> cellItems;
   LinkableDataBlock* sources[2] = {mOneCode, mStaticData};
   for (LinkableDataBlock* block : sources)
     for (unsigned long i = 0; i < block->mImports.size(); ++i) {
       Import const& item = block->mImports[i];
       if (item.mType != Import::kImportPPCGlobal && item.mType != Import::kImportDataAddress)
         continue;
-      if (!mStaticDataMap.HasEntry(item.mName) || cells.HasEntry(item.mName)) continue;
-      cells.AddEntry(item.mName, 4 * cellOrder.size());
+      unsigned long offset = 0;
+      if (met[item.mSymbol] || !StaticItem(item, &offset)) continue;
+      met[item.mSymbol] = true;
       cellOrder.push_back(item.mName);
+      cellItems.push_back(offset);
     }
 
   // 2. Global variables in the order of first reference, each aligned to its size.
@@ -150,7 +171,11 @@ void QXScriptLinker::AllocateGlobalDataBlock() {
     Import const& item = mOneCode->mImports[i];
     if (item.mType != Import::kImportPPCGlobal && item.mType != Import::kImportDataAddress)
       continue;
-    if (mStaticDataMap.HasEntry(item.mName) || mGlobalMap.HasEntry(item.mName)) continue;
+    // A name met again was placed, or is static, or has no size the first time.
+    unsigned long offset = 0;
+    if (met[item.mSymbol]) continue;
+    met[item.mSymbol] = true;
+    if (StaticItem(item, &offset) || mGlobalMap.HasEntry(item.mName)) continue;
     unsigned int globalSize = 0;
     if (!mSrc->mGlobals.GetEntry(item.mName, globalSize)) {
       // The data pass reports it as a missing place.
@@ -184,10 +209,7 @@ void QXScriptLinker::AllocateGlobalDataBlock() {
   for (unsigned long i = 0; i < cellOrder.size(); ++i) {
     unsigned long cellOffset = (unsigned long)cellBase + 4 * i;
     mGlobalMap.AddEntry(cellOrder[i], cellOffset);
-    unsigned long dataOffset = 0;
-    QX_ASSERT_AT(mStaticDataMap.GetEntry(cellOrder[i], dataOffset), __FILE__, __LINE__,
-                 "mStaticDataMap.GetEntry( iter->Key(), dataOffset )");
-    mGlobalData->Set32((unsigned int)cellOffset, (uint32_t)(start + mStaticBase + dataOffset));
+    mGlobalData->Set32((unsigned int)cellOffset, (uint32_t)(start + mStaticBase + cellItems[i]));
   }
 }
 
@@ -195,30 +217,27 @@ void QXScriptLinker::GlobalDataTooLarge() {
   LinkError(kLinkErrorNoMemory, string("The global data is too large."));
 }
 
-string& QXScriptLinker::LiteralString(string const& text) {
-  unsigned long index = 0;
-  if (mLiteralIndex.GetEntry(text, index)) return mLiteralStrings[index];
-  unsigned long offset = 0;
-  QX_ASSERT_AT(mLiterals.GetEntry(text, offset), __FILE__, __LINE__,
-               "mLiterals.GetEntry( item.mName, offset )");
+unsigned long QXScriptLinker::LiteralString(Import const& item) {
+  unsigned long& index = mLiteralIndexes[item.mSymbol];
+  if (index != kUnasked) return index;
+  unsigned long offset = LiteralRecordOf(item.mSymbol);
+  QX_ASSERT_AT(offset != kNoEntry, __FILE__, __LINE__, "literal record of item.mName");
   unsigned char* record = mLiteralData->Buffer() + offset;
   mLiteralData->Set32((unsigned int)offset + 4, (uint32_t)(uintptr_t)(record + 20));
   string built;
   built.ConstructFromBuffer((char const*)record + 21, mLiteralData->Get32((unsigned int)offset + 12));
   built.SetEncoding(mLiteralData->Get32((unsigned int)offset + 16));
-  mLiteralIndex.AddEntry(text, mLiteralStrings.size());
+  index = mLiteralStrings.size();
   mLiteralStrings.push_back(built);
   mLiteralSiteCounts.push_back(0);
-  return mLiteralStrings[mLiteralStrings.size() - 1];
+  return index;
 }
 
-unsigned long QXScriptLinker::LiteralBody(string const& text, bool addSiteReference) {
+unsigned long QXScriptLinker::LiteralBody(Import const& item, bool addSiteReference) {
   // The empty literal has no record: it is the null body, as everywhere else.
-  if (text.Length() == 0) return 0;
-  string& s = LiteralString(text);
-  stringStorage* body = s.ExtractStringStorage();  // one reference added
-  unsigned long index = 0;
-  mLiteralIndex.GetEntry(text, index);
+  if (item.mName.Length() == 0) return 0;
+  unsigned long index = LiteralString(item);
+  stringStorage* body = mLiteralStrings[index].ExtractStringStorage();  // one reference added
   if (addSiteReference)
     mLiteralSiteCounts[index] = mLiteralSiteCounts[index] + 1;
   else
@@ -232,13 +251,11 @@ unsigned long QXScriptLinker::CodePointerAddress(Import const& record) {
     return 0;
   }
   unsigned long address = 0;
-  unsigned long entry = 0;
-  if (mEntrypoints.GetEntry(record.mName, entry)) {
+  unsigned long entry = EntryOf(record.mSymbol);
+  if (entry != kNoEntry)
     address = (unsigned long)(uintptr_t)mCode->Buffer() + entry;
-  } else {
-    QX_ASSERT_AT(mQXSDelegate, __FILE__, __LINE__, "mQXSDelegate");
-    address = mQXSDelegate->LookupFunctionAddress(record.mName);
-  }
+  else
+    address = ExternalAddress(record);
   if (!address)
     LinkError(kLinkErrorMissingFunction,
               string("The function ") + record.mName + string(" could not be found."));
@@ -246,8 +263,9 @@ unsigned long QXScriptLinker::CodePointerAddress(Import const& record) {
 }
 
 bool QXScriptLinker::DataAddress(Import const& record, unsigned long* address) {
-  unsigned long offset = 0;
-  if (!mGlobalMap.GetEntry(record.mName, offset)) {
+  unsigned long& offset = mGlobalOffsets[record.mSymbol];
+  if (offset == kUnasked && !mGlobalMap.GetEntry(record.mName, offset)) offset = kNoEntry;
+  if (offset == kNoEntry) {
     LinkError(kLinkErrorMissingData, string("Could not find data: ") + record.mName);
     return false;
   }
@@ -265,8 +283,7 @@ void QXScriptLinker::ResolveDataReferences() {
       case Import::kImportStringLow:
       case Import::kImportStringHigh:
       case Import::kImportStringAddress:
-        PatchGlobalReference(record,
-                             LiteralBody(record.mName, record.mType != Import::kImportStringHigh));
+        PatchGlobalReference(record, LiteralBody(record, record.mType != Import::kImportStringHigh));
         break;
       case Import::kImportCodeAddressLow:
       case Import::kImportCodeAddressHigh:
@@ -305,7 +322,7 @@ void QXScriptLinker::ResolveDataReferences() {
       case Import::kImportStringLow:
       case Import::kImportStringHigh:
       case Import::kImportStringAddress:
-        mGlobalData->Set32(field, (uint32_t)LiteralBody(record.mName, true));
+        mGlobalData->Set32(field, (uint32_t)LiteralBody(record, true));
         break;
       case Import::kImportCodeAddressLow:
       case Import::kImportCodeAddressHigh:
@@ -318,7 +335,7 @@ void QXScriptLinker::ResolveDataReferences() {
         // A static item named here is the item itself (a superclass record, a
         // method table), not the cell through which code loads its address.
         unsigned long address = 0, item = 0;
-        if (mStaticDataMap.GetEntry(record.mName, item))
+        if (StaticItem(record, &item))
           mGlobalData->Set32(field, (uint32_t)((uintptr_t)mGlobalData->Buffer() + mStaticBase + item));
         else if (DataAddress(record, &address))
           mGlobalData->Set32(field, (uint32_t)address);

@@ -70,16 +70,25 @@ class QXScriptLinker : public Linker {
   bool CheckDefinitions();
   // Address of a function of the module or outside it; 0 after a failure.
   unsigned long CodePointerAddress(Import const& record);
-  // The literal's string, built from its record the first time it is met.
-  string& LiteralString(string const& text);
+  // The delegate's address of a name outside the module (0: none), asked once per name.
+  unsigned long ExternalAddress(Import const& record);
+  // The index in mLiteralStrings of the literal's string, built from its
+  // record the first time it is met.
+  unsigned long LiteralString(Import const& record);
   // Address of the literal's body (0 for the empty text), with one reference
   // for the site when asked.
-  unsigned long LiteralBody(string const& text, bool addSiteReference);
+  unsigned long LiteralBody(Import const& record, bool addSiteReference);
+  // Whether the name is a static data item (offset in mStaticData), asked once per name.
+  bool StaticItem(Import const& record, unsigned long* offset);
   // Address of a data item; false (link failed) when it has no place.
   bool DataAddress(Import const& record, unsigned long* address);
   void ReleaseSiteReferences();
   void GlobalDataTooLarge();
 
-  StringMapCase<unsigned long> mLiteralIndex;  // text -> index in mLiteralStrings
   SimpleVector<unsigned long> mLiteralSiteCounts;  // site references per literal string
+  // Per numbered name (Import::mSymbol): the answers above, kUnasked until asked.
+  std::vector<unsigned long> mExternalAddresses;
+  std::vector<unsigned long> mLiteralIndexes;
+  std::vector<unsigned long> mStaticItems;  // offset, or kNoEntry
+  std::vector<unsigned long> mGlobalOffsets;  // offset in mGlobalData, or kNoEntry
 };

@@ -40,6 +40,7 @@ struct StringMapEntry {
   StringMapEntry* mNextInBin;
   StringMapEntry* mNextInOrder;
   StringMapEntry* mPrevInOrder;  // so that removal need not walk the order
+  uint32_t mHash;  // the key's raw hash: most mismatches end here, and growth needs no rehash
   string mKey;  // UTF-8 form
   T mValue;
 };
@@ -88,13 +89,15 @@ class StringMap {
   // (keeping its stored key text and its place in the order).
   void AddEntry(string const& key, T value) {
     if (!mBins) AllocateBins();
-    if (StringMapEntry<T>* e = Find(key)) {
+    // Hashed once for the search and the insertion.
+    string u = key.GetUTF8String();
+    uint32_t h = rawHash(u);
+    if (StringMapEntry<T>* e = FindForm(u, h)) {
       e->mValue = value;
       return;
     }
-    string u = key.GetUTF8String();
-    uint32_t b = hashString(u);
-    StringMapEntry<T>* e = new StringMapEntry<T>{mBins[b], nullptr, mLast, u, value};
+    uint32_t b = h % mBinCount;
+    StringMapEntry<T>* e = new StringMapEntry<T>{mBins[b], nullptr, mLast, h, u, value};
     mBins[b] = e;
     ++mCount;
     if (mLast)
@@ -119,10 +122,11 @@ class StringMap {
   void DeleteEntry(string const& key) {
     if (!mBins) return;
     string u = key.GetUTF8String();
-    uint32_t b = hashString(u);
+    uint32_t h = rawHash(u);
+    uint32_t b = h % mBinCount;
     StringMapEntry<T>* prev = nullptr;
     StringMapEntry<T>* e = mBins[b];
-    while (e && !StringsMatch(e->mKey, u)) {
+    while (e && !(e->mHash == h && StringsMatch(e->mKey, u))) {
       prev = e;
       e = e->mNextInBin;
     }
@@ -167,15 +171,18 @@ class StringMap {
     mBinCount = bins;
     AllocateBins();
     for (StringMapEntry<T>* e = mFirst; e; e = e->mNextInOrder) {
-      uint32_t b = hashString(e->mKey);
+      uint32_t b = e->mHash % mBinCount;
       e->mNextInBin = mBins[b];
       mBins[b] = e;
     }
   }
 
   // Bin index of a key in UTF-8 form (text tagged ASCII is: its bytes are).
-  virtual uint32_t hashString(string const& key) const {
-    return StringMapHash(key.CString(), (unsigned int)key.Length(), true) % mBinCount;
+  uint32_t hashString(string const& key) const { return rawHash(key) % mBinCount; }
+
+  // The key's hash before it is taken modulo the bins; keys that match hash alike.
+  virtual uint32_t rawHash(string const& key) const {
+    return StringMapHash(key.CString(), (unsigned int)key.Length(), true);
   }
 
   // Whether two keys in UTF-8 form are the same key: equal length and equal
@@ -212,9 +219,11 @@ class StringMap {
     return FindForm(key.GetUTF8String());
   }
 
-  StringMapEntry<T>* FindForm(string const& u) const {
-    for (StringMapEntry<T>* e = mBins[hashString(u)]; e; e = e->mNextInBin)
-      if (StringsMatch(e->mKey, u)) return e;
+  StringMapEntry<T>* FindForm(string const& u) const { return FindForm(u, rawHash(u)); }
+
+  StringMapEntry<T>* FindForm(string const& u, uint32_t h) const {
+    for (StringMapEntry<T>* e = mBins[h % mBinCount]; e; e = e->mNextInBin)
+      if (e->mHash == h && StringsMatch(e->mKey, u)) return e;
     return nullptr;
   }
 
@@ -265,8 +274,8 @@ class StringMapCase : public StringMap<T> {
     return *this;
   }
 
-  uint32_t hashString(string const& key) const override {
-    return StringMapHash(key.CString(), (unsigned int)key.Length(), false) % this->mBinCount;
+  uint32_t rawHash(string const& key) const override {
+    return StringMapHash(key.CString(), (unsigned int)key.Length(), false);
   }
 
   // Same body, or same length, same tag and the same bytes; a look-up key

@@ -50,4 +50,6 @@ class Import {
   string mName;
   string mSourceLibrary;
   unsigned int mOffset;
+  // The name's number among the link's names (LinkSymbols); the linker sets it.
+  uint32_t mSymbol = 0;
 };

@@ -22,6 +22,7 @@ Ref<DataBlock> Linker::Link(Ref<CodeModule> source, Ref<DebuggerSymbols> debug,
   PrepareCodeModule();
   MergeModuleFunctions();
   if (!LinkCancelled()) MergeModuleStaticData();
+  if (!LinkCancelled()) NumberFixUps();
   if (!LinkCancelled()) MergeModuleLiterals();
   if (LinkCancelled()) return Ref<DataBlock>();
   Ref<DataBlock> result = FormatLink();
@@ -34,21 +35,26 @@ bool Linker::CheckReservedNames() {
   // The list callers are the linker's to make; a module that defines them
   // itself would have its calls go astray. A name defined twice would leave
   // one of the two unreachable, and callers of the other silently elsewhere.
-  StringMapCase<unsigned long> seen;
+  // The merge appends the functions in this order without gaps, so each
+  // one's entry is known here and its name is hashed once.
+  unsigned long start = 0;
   for (unsigned long i = 0; i < mSrc->mFunctions.size(); ++i) {
-    string const& name = mSrc->mFunctions[i]->mName;
+    FunctionBlock const* f = mSrc->mFunctions[i];
+    string const& name = f->mName;
     if (name.CompareWithCase(kInitializerCallerName) == 0 ||
         name.CompareWithCase(kFinalizerCallerName) == 0) {
       LinkError(kLinkErrorReservedName, string("The name ") + name + string(" is reserved."));
       return false;
     }
-    if (seen.HasEntry(name)) {
+    if (mEntrypoints.HasEntry(name)) {
       LinkError(kLinkErrorDuplicateName,
                 string("The function ") + name + string(" is defined more than once."));
       return false;
     }
-    seen.AddEntry(name, i);
+    mEntrypoints.AddEntry(name, start);
+    start += f->Length();
   }
+  mEnteredFunctions = mSrc->mFunctions.size();
   return true;
 }
 
@@ -92,7 +98,7 @@ void Linker::MergeModuleFunctions() {
   for (unsigned long i = 0; i < mSrc->mFunctions.size(); ++i) {
     FunctionBlock* f = mSrc->mFunctions[i];
     unsigned long start = mOneCode->Length();
-    mEntrypoints.AddEntry(f->mName, start);
+    if (i >= mEnteredFunctions) mEntrypoints.AddEntry(f->mName, start);
     // Filled in place: a range holds two vectors, which a copy would copy.
     LinkedFunctionRange& range = mFunctionRanges[mFunctionRanges.size()];
     range.start = start;
@@ -138,9 +144,26 @@ void Linker::MergeModuleLiterals() {
     return;
   }
   for (unsigned long i = 0; i < mOneCode->mImports.size(); ++i)
-    if (mOneCode->mImports[i].IsStringLiteral()) MergeOneLiteral(mOneCode->mImports[i].mName);
+    if (mOneCode->mImports[i].IsStringLiteral()) MergeOneLiteral(mOneCode->mImports[i]);
   for (unsigned long i = 0; i < mStaticData->mImports.size(); ++i)
-    if (mStaticData->mImports[i].IsStringLiteral()) MergeOneLiteral(mStaticData->mImports[i].mName);
+    if (mStaticData->mImports[i].IsStringLiteral()) MergeOneLiteral(mStaticData->mImports[i]);
+}
+
+void Linker::NumberFixUps() {
+  QX_ASSERT_AT(mOneCode && mStaticData, __FILE__, __LINE__, "mOneCode && mStaticData");
+  LinkableDataBlock* blocks[2] = {mOneCode, mStaticData};
+  for (LinkableDataBlock* block : blocks)
+    for (unsigned long i = 0; i < block->mImports.size(); ++i)
+      block->mImports[i].mSymbol = mSymbols.Number(block->mImports[i].mName);
+  mSymbols.ForgetBodies();
+  mSymbolEntries.assign(mSymbols.Count(), kUnasked);
+  mLiteralRecords.assign(mSymbols.Count(), kNoEntry);
+}
+
+unsigned long Linker::EntryOf(uint32_t symbol) {
+  unsigned long& entry = mSymbolEntries[symbol];
+  if (entry == kUnasked && !mEntrypoints.GetEntry(mSymbols.Name(symbol), entry)) entry = kNoEntry;
+  return entry;
 }
 
 namespace {
@@ -157,23 +180,25 @@ uint32_t LiteralBufferBytes(string const& text) {
 }  // namespace
 
 uint64_t Linker::LiteralRecordBytes() {
-  StringMapCase<bool> seen;
+  std::vector<bool> seen(mSymbols.Count());
   uint64_t bytes = 0;
   LinkableDataBlock* blocks[2] = {mOneCode, mStaticData};
   for (LinkableDataBlock* block : blocks)
     for (unsigned long i = 0; i < block->mImports.size(); ++i) {
       Import const& item = block->mImports[i];
-      if (!item.IsStringLiteral() || item.mName.Length() == 0 || seen.HasEntry(item.mName)) continue;
-      seen.AddEntry(item.mName, true);
+      if (!item.IsStringLiteral() || item.mName.Length() == 0 || seen[item.mSymbol]) continue;
+      seen[item.mSymbol] = true;
       bytes = (bytes + 3) / 4 * 4 + kLiteralHeaderBytes + LiteralBufferBytes(item.mName);
     }
   return bytes;
 }
 
-void Linker::MergeOneLiteral(string const& text) {
+void Linker::MergeOneLiteral(Import const& item) {
   QX_ASSERT_AT(mLiteralData, __FILE__, __LINE__, "mLiteralData");
-  if (text.Length() == 0 || mLiterals.HasEntry(text)) return;
+  string const& text = item.mName;
+  if (text.Length() == 0 || mLiteralRecords[item.mSymbol] != kNoEntry) return;
   while (mLiteralData->Length() % 4) mLiteralData->Append8(0);
+  mLiteralRecords[item.mSymbol] = mLiteralData->Length();
   mLiterals.AddEntry(text, mLiteralData->Length());
   stringStorage* body = text.ExtractStringStorage();
   mLiteralData->Append32(1);

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Compiler/BackEnds/codestorage.h"
 #include "Compiler/DebuggerSymbols.h"
+#include "Compiler/Linker/LinkSymbols.h"
 #include "Compiler/Linker/LinkerDelegate.h"
 #include "Compiler/SmartRef.h"
 #include "Universal/SimpleVector.h"
@@ -58,8 +60,10 @@ class Linker {
   void GenerateStaticInitializerAndFinalizer();
   void MergeModuleFunctions();
   void MergeModuleStaticData();
+  // Numbers the names of the merged blocks' fix-ups (Import::mSymbol).
+  void NumberFixUps();
   void MergeModuleLiterals();
-  void MergeOneLiteral(string const& text);
+  void MergeOneLiteral(Import const& item);
 
   bool LinkCancelled() const { return mCancelled != 0; }
   // Lets the delegate stop the link.
@@ -79,10 +83,20 @@ class Linker {
   // (and the variant class lookups) cannot reach.
   static void StripDeadCode(Ref<CodeModule> module, LinkerDelegate* delegate);
 
+  // Per numbered name, answers of the maps, each asked once.
+  static constexpr unsigned long kNoEntry = ~0ul;
+  static constexpr unsigned long kUnasked = ~1ul;
+  // The function's offset in the merged code, or kNoEntry.
+  unsigned long EntryOf(uint32_t symbol);
+  // The offset of the literal's record in mLiteralData, or kNoEntry.
+  unsigned long LiteralRecordOf(uint32_t symbol) const { return mLiteralRecords[symbol]; }
+
   FunctionBlock* mOneCode = nullptr;
   StringMapCase<unsigned long> mEntrypoints;
   Ref<DataBlock> mLiteralData;
+  // Text -> offset of its record in mLiteralData.
   StringMapCase<unsigned long> mLiterals;
+  LinkSymbols mSymbols;
   StaticDataBlock* mStaticData = nullptr;
   StringMapCase<unsigned long> mStaticDataMap;
   Ref<CodeModule> mSrc;
@@ -99,10 +113,16 @@ class Linker {
 
  private:
   // A definition that takes one of the linker's own names fails the link.
+  // Enters each function checked in mEntrypoints at the offset the merge gives it.
   bool CheckReservedNames();
   // Bytes of the records of the distinct literals the merged blocks name.
   uint64_t LiteralRecordBytes();
   // Two pieces of static data under one link name fail the link, as two
   // functions do: one would silently overlay the other.
   bool CheckDataNames();
+
+  // Functions entered in mEntrypoints before the merge.
+  unsigned long mEnteredFunctions = 0;
+  std::vector<unsigned long> mSymbolEntries;
+  std::vector<unsigned long> mLiteralRecords;
 };
