@@ -34,6 +34,10 @@ struct CGIA32Options {
   // Those facts survive a label that only the fall-through and branches
   // from before it reach, where all of them agree (off: a label ends them).
   uint8_t mKnownNilPastLabels = 1;
+  // The register cache survives a forward label every way into which is
+  // known: it keeps what every branch there and the fall-through agree on
+  // (off: a label that is not a loop head forgets the registers).
+  uint8_t mRegistersPastLabels = 1;
   // A comparison whose Boolean only the next line's branch reads is one
   // cmp and one conditional jump.
   uint8_t mFuseCompareBranch = 1;
@@ -99,6 +103,7 @@ struct CGIA32Options {
     mInlineNilTests = v;
     mSkipKnownNil = v;
     mKnownNilPastLabels = v;
+    mRegistersPastLabels = v;
     mFuseCompareBranch = v;
     mSkipDeadStores = v;
     mDeadStoresAcrossLabels = v;

@@ -672,6 +672,10 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
     int branches = 0;
     bool unknownWayIn = false;
     std::vector<NilFact> facts;
+    // The register cache every branch here agrees on (a register's number,
+    // XMM registers after the general ones) and how many branches made it.
+    int cacheBranches = 0;
+    std::vector<std::pair<int, TacAddr const*>> cache;
   };
   std::vector<NilAtLabel> mNilAtLabel;
   NilAtLabel* NilAtLabelOf(int32_t id);
@@ -679,6 +683,14 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // every way in agrees on, where every way in is known (no back-edge, no
   // handler), else none.
   void NoteNilAtBranch(int32_t id);
+  // The same for the register cache: at a branch to a label every way into
+  // which is known, what the registers hold (written back); at the label,
+  // what every way in agrees on. False at a label that keeps nothing.
+  void NoteCacheAtBranch(int32_t id);
+  bool CacheAtLabelReached(int32_t id);
+  // What the registers hold that memory holds too (an unwritten value is
+  // one nobody reads, and is not taken along), as the label records keep it.
+  void CleanCache(std::vector<std::pair<int, TacAddr const*>>& out) const;
   void NilAtLabelReached(TacLine const& label);
   // Keeps of the facts only those also known now.
   void KeepKnownNil(std::vector<NilFact>& facts) const;

@@ -43,7 +43,7 @@ void CGIA32::tac_Label(TacLine const& line) {
     if (flow->after > 0) Preload(id);
     LoopHead head = KeepReloadable(false);
     if (flow->after > 0) mLoopHeads[id] = head;
-  } else {
+  } else if (!CacheAtLabelReached(id)) {
     // Control may arrive from elsewhere.
     InvalidateRegisters();
   }

@@ -491,6 +491,7 @@ void CGIA32::Reconcile(LoopHead const& head, int registerMask) {
 }
 
 void CGIA32::BranchTo(int condition, int32_t id) {
+  NoteCacheAtBranch(id);
   auto head = mLoopHeads.find(id);
   bool reload = false;
   if (head != mLoopHeads.end())
@@ -594,4 +595,64 @@ int CGIA32::LoopScheme() const {
   for (int r : {kEBX, kESI, kEDI})
     if (!mRegisters[r].Valid()) scheme |= SchemeOf(r);
   return scheme ? scheme : kSelectAnyGPR;
+}
+
+namespace {
+
+using CacheItems = std::vector<std::pair<int, TacAddr const*>>;
+
+// Keeps the items of `into` that `other` holds too.
+void KeepShared(CacheItems& into, CacheItems const& other) {
+  for (size_t i = into.size(); i-- > 0;)
+    if (std::find(other.begin(), other.end(), into[i]) == other.end()) into.erase(into.begin() + long(i));
+}
+
+}  // namespace
+
+void CGIA32::CleanCache(std::vector<std::pair<int, TacAddr const*>>& out) const {
+  out.clear();
+  for (int r = 0; r < kRegisterCount; ++r)
+    for (int i = 0; i < mRegisters[r].Count(); ++i) {
+      TacAddr const* v = mRegisters[r].Item(i);
+      if (std::find(mDirty[r].begin(), mDirty[r].end(), v) == mDirty[r].end()) out.push_back({r, v});
+    }
+  for (int r = 0; r < kXMMRegisterCount; ++r)
+    for (int i = 0; i < mXMMRegisters[r].Count(); ++i) out.push_back({kRegisterCount + r, mXMMRegisters[r].Item(i)});
+}
+
+void CGIA32::NoteCacheAtBranch(int32_t id) {
+  if (!mOptions.mRegistersPastLabels || !mFlowValid) return;
+  FlowLabel const* flow = LabelFlow(id);
+  if (!flow || flow->position <= mLinePosition || flow->after != 0 || flow->handler) return;
+  NilAtLabel* at = NilAtLabelOf(id);
+  if (!at || at->unknownWayIn) return;
+  CacheItems held;
+  CleanCache(held);
+  if (at->cacheBranches++ == 0) at->cache.swap(held);
+  else KeepShared(at->cache, held);
+}
+
+bool CGIA32::CacheAtLabelReached(int32_t id) {
+  if (!mOptions.mRegistersPastLabels || !mFlowValid) return false;
+  FlowLabel const* flow = LabelFlow(id);
+  NilAtLabel* at = flow ? NilAtLabelOf(id) : nullptr;
+  // Every way in: the branches from before it (each one noted) and the
+  // fall-through, unless an unconditional jump ends the line before.
+  if (!at || at->unknownWayIn || flow->position != mLinePosition || flow->after != 0 || flow->handler ||
+      flow->before == 0 || at->cacheBranches != flow->before)
+    return false;
+  CacheItems kept;
+  kept.swap(at->cache);
+  TacLine const* before = mLinePosition > 0 ? mFlowLines[size_t(mLinePosition - 1)] : nullptr;
+  if (!before || before->opcode != TacOpcode::Jump) {
+    CacheItems here;
+    CleanCache(here);
+    KeepShared(kept, here);
+  }
+  InvalidateRegisters();
+  for (auto const& item : kept) {
+    if (item.first < kRegisterCount) mRegisters[item.first].Record(item.second);
+    else mXMMRegisters[item.first - kRegisterCount].Record(item.second);
+  }
+  return true;
 }
