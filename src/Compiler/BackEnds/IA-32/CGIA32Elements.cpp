@@ -169,9 +169,8 @@ bool CGIA32::InlineElement(TacLine const& call) {
   MarkImmediate(Import::kImportCodeAddress,
                 string(type == kDoubleType ? kDoubleArrayTableName : kIntegerArrayTableName));
   branchToCall(&IA32OpWriter::ia32_jne);
-  ia32_mov(ModDisp(kUpperBoundOffset), t, a, kUpperBoundOffset);
-  ia32_cmp(kModRegister, t, i);
-  branchToCall(&IA32OpWriter::ia32_jl);  // bound < i
+  ia32_cmp(ModDisp(kUpperBoundOffset), i, a, kUpperBoundOffset);
+  branchToCall(&IA32OpWriter::ia32_jg);  // i > bound
   ia32_cmp_imm8_se(kModRegister, i, 0);
   branchToCall(&IA32OpWriter::ia32_jl);  // i < 0
   ia32_mov(ModDisp(kBufferOffset), t, a, kBufferOffset);

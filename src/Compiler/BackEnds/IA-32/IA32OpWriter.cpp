@@ -37,7 +37,7 @@ constexpr int kFixedRows = 0
     ;
 static_assert(kModRMRows == 125, "IA32Ops.def: ModRM rows");
 static_assert(kRegOpRows == 4, "IA32Ops.def: register-in-opcode rows");
-static_assert(kRel32Rows == 8, "IA32Ops.def: relative branch rows");
+static_assert(kRel32Rows == 9, "IA32Ops.def: relative branch rows");
 static_assert(kRel8Rows == 5, "IA32Ops.def: short branch rows");
 static_assert(kFixedRows == 15, "IA32Ops.def: fixed rows");
 static_assert(kIA32FormCount == 5, "operand forms");

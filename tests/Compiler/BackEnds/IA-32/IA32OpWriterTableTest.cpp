@@ -198,6 +198,7 @@ std::vector<Row> const& Rows() {
       BRANCH(ia32_jb, 0, "jb {T}"),
       BRANCH(ia32_jl, INT_MAX, "jl {T}"),
       BRANCH(ia32_jle, 1, "jle {T}"),
+      BRANCH(ia32_jg, -0x80, "jg {T}"),
       BRANCH(ia32_jb8, 8, "jb {T}"),
       BRANCH(ia32_je8, -2, "je {T}"),
       BRANCH(ia32_jne8, 127, "jne {T}"),
