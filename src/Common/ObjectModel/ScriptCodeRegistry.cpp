@@ -1,6 +1,7 @@
-// Registry of linked script code (see header). A small malloc'd table of
-// records, searched linearly: a run links a few hundred functions at most and
-// the search only runs when an exception is raised.
+// Registry of linked script code (see header). A malloc'd table of records,
+// searched linearly: the search only runs when an exception is raised, and
+// registrations end in the reverse order of their making, so forgetting one
+// looks from the newest end.
 #include "Common/ObjectModel/ScriptCodeRegistry.h"
 
 #include <cstdlib>
@@ -60,7 +61,7 @@ int32_t RegisterScriptFunction(void const* code, uint32_t length, ScriptCodeMark
 }
 
 void UnregisterScriptFunction(int32_t handle) {
-  for (int32_t i = 0; i < sSlotCount; ++i) {
+  for (int32_t i = sSlotCount - 1; i >= 0; --i) {
     if (sSlots[i].handle != handle) continue;
     std::free(sSlots[i].record.marks);
     std::free(sSlots[i].record.lines);

@@ -121,7 +121,8 @@ class RegisteredFunctions {
     }
   }
   ~RegisteredFunctions() {
-    for (int32_t h : mHandles) UnregisterScriptFunction(h);
+    // Newest first: each is then the registry's last record.
+    for (size_t i = mHandles.size(); i-- > 0;) UnregisterScriptFunction(mHandles[i]);
   }
   RegisteredFunctions(RegisteredFunctions const&) = delete;
   RegisteredFunctions& operator=(RegisteredFunctions const&) = delete;
