@@ -775,4 +775,10 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   unsigned int mFrameBytes = 0;
   static constexpr unsigned int kNoFrameOffset = ~0u;
   std::vector<unsigned int> mFrameOffsets;  // by variable number
+
+  // Scratch of the per-function passes, kept from function to function so
+  // that setting a function up allocates nothing once the sizes are met.
+  std::vector<TacAddr const*> mBorrowVars, mBorrowSlots;  // the receiver pass, by entry
+  std::vector<uint8_t> mBorrowForm, mBorrowFine;
+  std::vector<TacLine const*> mBorrowLocks;
 };

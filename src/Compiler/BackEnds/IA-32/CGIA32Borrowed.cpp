@@ -44,16 +44,23 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   }
   // A temporary's storage only this function reaches: its frame, or a static
   // of the main body that no other function reads.
+  // The type first: it is a field, and most operands fail there.
   auto candidate = [&](TacAddr const* v) {
-    if (!Named(v) || v->mType.GetMainType() != kObjectType || v->mType.StorageSize() != 4) return false;
+    if (!v || v->mType.GetMainType() != kObjectType || !Named(v) || v->mType.StorageSize() != 4) return false;
     StorageClass storage = v->GetStorageClass();
     return storage == kStackDataStorage ||
            (storage == kStaticDataStorage && mainBody && !mSharedStatics.Contains(v->LinkID()));
   };
   // One entry per variable (it may appear under several operands), found
   // by its place: its frame offset, or its static's name and offset.
-  std::vector<TacAddr const*> vars, slots;
-  std::vector<bool> form, fine;
+  std::vector<TacAddr const*>& vars = mBorrowVars;
+  std::vector<TacAddr const*>& slots = mBorrowSlots;
+  std::vector<uint8_t>& form = mBorrowForm;
+  std::vector<uint8_t>& fine = mBorrowFine;
+  vars.clear();
+  slots.clear();
+  form.clear();
+  fine.clear();
   mBorrowFramePlaces.Clear();
   mBorrowFrameEntry.clear();
   // Statics by a hash of their link ID and their offset: two whose keys
@@ -77,13 +84,13 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   auto index = [&](TacAddr const* v) {
     long found = find(v);
     if (found >= 0) {
-      if (!Same(vars[size_t(found)], v)) form[size_t(found)] = false;
+      if (!Same(vars[size_t(found)], v)) form[size_t(found)] = 0;
       return size_t(found);
     }
     vars.push_back(v);
     slots.push_back(nullptr);
-    form.push_back(true);
-    fine.push_back(true);
+    form.push_back(1);
+    fine.push_back(1);
     size_t i = vars.size() - 1;
     if (v->GetStorageClass() != kStaticDataStorage) {
       mBorrowFramePlaces.Number(v->StorageOffset());
@@ -94,7 +101,8 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
     }
     return i;
   };
-  std::vector<TacLine const*> locks;
+  std::vector<TacLine const*>& locks = mBorrowLocks;
+  locks.clear();
   std::vector<uint8_t>& releaseAt = mBorrowReleaseAt;  // by line index
   releaseAt.assign(lines.size(), 0);
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -134,7 +142,7 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
                PlainValue(lines[d]->result);
       }
       if (fits) locks.push_back(line);
-      else fine[index(v)] = false;
+      else fine[index(v)] = 0;
       continue;
     }
     if (line->opcode == TacOpcode::Store && candidate(line->opA) && ReleaseAt(lines, k, line->opA)) {
@@ -150,8 +158,14 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
                        lines[k + 1]->opcode == TacOpcode::Lock && Same(lines[k + 1]->opA, v)) ||
                       NilTest(line, v) || (line->opcode == TacOpcode::PutParam && Same(line->opA, v));
       size_t i = index(v);
-      if (!accepted) form[i] = false;
+      if (!accepted) form[i] = 0;
     }
+  }
+  // What follows only takes entries away; without one of the right form
+  // (the usual case: a handler's exception variable) nothing borrows.
+  if (std::find(form.begin(), form.end(), 1) == form.end()) {
+    if (elementCalls) FindBorrowedArrays();
+    return;
   }
   // An argument line of a receiver was checked with its lock; one that no
   // lock precedes in its call is some other call's argument.
@@ -170,7 +184,7 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
           !NilRaise(lines[j]))
         break;
     }
-    if (!inSpan) fine[index(line->opA)] = false;
+    if (!inSpan) fine[index(line->opA)] = 0;
   }
   // Storage that another operand shares, wholly or in part (a value of
   // another type in the same slot, say), is not followed. Every entry is 4
@@ -196,7 +210,7 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
         if (!Named(v)) continue;
         StorageClass storage = v->GetStorageClass();
         auto overlapping = [&](size_t i) {
-          if (!(Same(v, vars[i]) && candidate(v))) form[i] = false;
+          if (!(Same(v, vars[i]) && candidate(v))) form[i] = 0;
         };
         if (storage == kStackDataStorage) {
           ForEntriesOverlapping(frame, v, overlapping);
