@@ -781,4 +781,12 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   std::vector<TacAddr const*> mBorrowVars, mBorrowSlots;  // the receiver pass, by entry
   std::vector<uint8_t> mBorrowForm, mBorrowFine;
   std::vector<TacLine const*> mBorrowLocks;
+  std::vector<int> mFlowArguments, mFlowStart, mFlowFill;  // the flow's
+  std::vector<int> mFlowParameters;  // the numbers GetParam lines write, in order
+  int mFlowOpening = -1;             // the first flow line neither Zero nor GetParam
+  std::vector<std::pair<std::pair<unsigned, TacAddr const*>, int>> mFlowFrame;
+  // mNilAtLabel holds a record for each of the function's labels: made (or
+  // reset) at the first look-up of a function.
+  bool mNilAtLabelReady = false;
+  std::vector<uint8_t> mHomeTouches;  // the parameter homes', by variable number
 };

@@ -252,9 +252,31 @@ void CGIA32::FindParameterHomes(TacLine const* first) {
     VariableFacts const& f = mVariables[size_t(n)];
     return FrameExtent{v, true, f.offset, f.size};
   };
+  // Which of the flow's variables share a byte with a parameter that may
+  // stay in place: a line naming none of them changes nothing.
+  std::vector<uint8_t>& touches = mHomeTouches;
+  touches.clear();
+  if (flowFacts) {
+    touches.assign(mVariables.size(), 0);
+    for (size_t n = 0; n < mVariables.size(); ++n) {
+      VariableFacts const& f = mVariables[n];
+      if (f.storage != kStackDataStorage) continue;
+      FrameExtent const a{f.var, true, f.offset, f.size};
+      for (HomeCandidate const& h : homes)
+        if (h.inPlace && overlaps(a, h.bytes)) touches[n] = 1;
+    }
+  }
+  auto touching = [&](int n) { return n >= 0 && touches[size_t(n)] != 0; };
   for (; line; line = line->next, ++position) {
     if (line->opcode == TacOpcode::Enter) break;
     flowFacts = flowFacts && position < mFlowLines.size() && mFlowLines[position] == line;
+    if (flowFacts) {
+      int const* n = &mLineOperands[3 * position];
+      if (!touching(n[0]) && !touching(n[1]) && !touching(n[2])) {
+        if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
+        continue;
+      }
+    }
     FrameExtent a = operand(line->opA, 0), b = operand(line->opB, 1), r = operand(line->result, 2);
     if (a.frame || b.frame || r.frame) {
       bool varptr = line->opcode == TacOpcode::Varptr;
