@@ -789,4 +789,14 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // reset) at the first look-up of a function.
   bool mNilAtLabelReady = false;
   std::vector<uint8_t> mHomeTouches;  // the parameter homes', by variable number
+  std::vector<uint8_t> mBorrowCandidates;  // the receiver pass's, by variable number
+  // The kinds of lines the flow met: a pass looking for a kind the
+  // function lacks has nothing to do.
+  uint32_t mFlowKinds[2] = {0, 0};
+  // The flow's last answer, by operand (reset with each flow), and ReadFrom
+  // for a variable whose flow is at hand.
+  mutable TacAddr const* mFlowMemoKey = nullptr;
+  mutable FlowVar const* mFlowMemo = nullptr;
+  bool ReadFromFlow(FlowVar const* f, int key) const;
+  bool FlowHas(TacOpcode op) const { return (mFlowKinds[int(op) >> 5] >> (int(op) & 31)) & 1; }
 };

@@ -36,11 +36,18 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   std::vector<TacLine const*>& lines = mBorrowLines;
   lines.clear();
   bool elementCalls = false;  // what array borrowing needs to find anything
-  for (TacLine const* line = first; line; line = line->next) {
-    if (line->opcode == TacOpcode::Enter) return;
-    lines.push_back(line);
-    elementCalls = elementCalls || line->opcode == TacOpcode::CallPtrVarargs;
-    if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
+  // A valid flow scanned exactly these lines and numbered their operands.
+  bool const flow = mFlowValid;
+  if (flow) {
+    lines.assign(mFlowLines.begin(), mFlowLines.end());
+    elementCalls = FlowHas(TacOpcode::CallPtrVarargs);
+  } else {
+    for (TacLine const* line = first; line; line = line->next) {
+      if (line->opcode == TacOpcode::Enter) return;
+      lines.push_back(line);
+      elementCalls = elementCalls || line->opcode == TacOpcode::CallPtrVarargs;
+      if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
+    }
   }
   // A temporary's storage only this function reaches: its frame, or a static
   // of the main body that no other function reads.
@@ -103,9 +110,22 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   };
   std::vector<TacLine const*>& locks = mBorrowLocks;
   locks.clear();
+  // With the flow's numbers, whether each variable is a candidate is asked
+  // once, and a line naming none is passed over (nothing below acts on it).
+  std::vector<uint8_t>& candidates = mBorrowCandidates;
+  if (flow) {
+    candidates.resize(mVariables.size());
+    for (size_t n = 0; n < mVariables.size(); ++n) candidates[n] = candidate(mVariables[n].var) ? 1 : 0;
+  }
+  auto namesCandidate = [&](size_t k) {
+    int const* n = &mLineOperands[3 * k];
+    return (n[0] >= 0 && candidates[size_t(n[0])]) || (n[1] >= 0 && candidates[size_t(n[1])]) ||
+           (n[2] >= 0 && candidates[size_t(n[2])]);
+  };
   std::vector<uint8_t>& releaseAt = mBorrowReleaseAt;  // by line index
   releaseAt.assign(lines.size(), 0);
   for (size_t k = 0; k < lines.size(); ++k) {
+    if (flow && !namesCandidate(k)) continue;
     TacLine const* line = lines[k];
     if (line->opcode == TacOpcode::Lock && candidate(line->opA)) {
       TacAddr const* v = line->opA;

@@ -43,7 +43,8 @@ int32_t CGIA32::LabelOf(TacAddr const* label) {
   return label != nilTacAddr && label->IsConstant() ? label->GetValue().uSInt32 : -1;
 }
 
-int CGIA32::NumberVariable(TacAddr const* v) {
+// Inlined into the flow's walk, its one caller: it runs for every operand.
+__attribute__((always_inline)) inline int CGIA32::NumberVariable(TacAddr const* v) {
   int n = mVariableNumbers.Number(AddressKey(v));
   if (size_t(n) == mFlowVars.size()) {
     // An operand that is not constant is a symbol: its fields are read as they are.
@@ -71,6 +72,9 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   mLabelNumbers.Clear();
   mFlowLabels.clear();
   mNilAtLabelReady = false;
+  mFlowMemoKey = nullptr;  // no operand: Flow(nullptr) is null
+  mFlowMemo = nullptr;
+  mFlowKinds[0] = mFlowKinds[1] = 0;
   mLoopHeads.clear();
   for (auto& d : mDirty) d.clear();
   mFusedBranch = nullptr;
@@ -83,6 +87,7 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   arguments.clear();
   mFlowParameters.clear();
   mFlowOpening = -1;
+  static_assert(int(TacOpcode::kCount) <= 64, "the kinds of lines fit two words");
   int position = 0;
   int block = 0;
   // Every operand is numbered as its line is met; the flow follows those it enters.
@@ -134,6 +139,7 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
     if (op == TacOpcode::Label || op == TacOpcode::HandleException) ++block;
     mFlowLines.push_back(line);
     mFlowBlock.push_back(block);
+    mFlowKinds[int(op) >> 5] |= 1u << (int(op) & 31);
     int a = IsVariable(line->opA) ? NumberVariable(line->opA) : -1;
     int b = IsVariable(line->opB) ? NumberVariable(line->opB) : -1;
     int r = IsVariable(line->result) ? NumberVariable(line->result) : -1;
@@ -258,10 +264,15 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
 }
 
 CGIA32::FlowVar const* CGIA32::Flow(TacAddr const* v) const {
-  if (!mFlowValid || !IsVariable(v)) return nullptr;
+  if (!mFlowValid) return nullptr;
+  // A line asks of the same operand several times in a row.
+  if (v == mFlowMemoKey) return mFlowMemo;
+  if (!IsVariable(v)) return nullptr;
   int n = VariableNumber(v);
-  if (n < 0 || !mFlowVars[size_t(n)].present) return nullptr;
-  return &mFlowVars[size_t(n)];
+  FlowVar const* f = n < 0 || !mFlowVars[size_t(n)].present ? nullptr : &mFlowVars[size_t(n)];
+  mFlowMemoKey = v;
+  mFlowMemo = f;
+  return f;
 }
 
 CGIA32::FlowLabel const* CGIA32::LabelFlow(int32_t id) const {
@@ -282,8 +293,9 @@ int NextAccess(int const* first, int const* last, int key) {
 
 // Whether the first access of v at or after key is a read in the current
 // line's block; true for a variable the flow does not follow.
-bool CGIA32::ReadFrom(TacAddr const* v, int key) const {
-  FlowVar const* f = Flow(v);
+bool CGIA32::ReadFrom(TacAddr const* v, int key) const { return ReadFromFlow(Flow(v), key); }
+
+bool CGIA32::ReadFromFlow(FlowVar const* f, int key) const {
   if (!f || !f->tracked || !f->local || mLinePosition < 0 ||
       size_t(mLinePosition) >= mFlowBlock.size())
     return true;
@@ -298,7 +310,7 @@ bool CGIA32::LiveAfter(TacAddr const* v) const {
   if (f && f->tracked && f->local && mLinePosition >= 0 &&
       std::binary_search(f->accesses.begin(), f->accesses.end(), mLinePosition * 2 + 1))
     return false;
-  return ReadFrom(v, mLinePosition * 2 + 1);
+  return ReadFromFlow(f, mLinePosition * 2 + 1);
 }
 
 bool CGIA32::LiveNow(TacAddr const* v) const { return ReadFrom(v, mLinePosition * 2); }

@@ -267,31 +267,33 @@ void CGIA32::FindParameterHomes(TacLine const* first) {
     }
   }
   auto touching = [&](int n) { return n >= 0 && touches[size_t(n)] != 0; };
-  for (; line; line = line->next, ++position) {
-    if (line->opcode == TacOpcode::Enter) break;
-    flowFacts = flowFacts && position < mFlowLines.size() && mFlowLines[position] == line;
-    if (flowFacts) {
-      int const* n = &mLineOperands[3 * position];
-      if (!touching(n[0]) && !touching(n[1]) && !touching(n[2])) {
-        if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
-        continue;
-      }
-    }
+  auto check = [&](TacLine const* line) {
     FrameExtent a = operand(line->opA, 0), b = operand(line->opB, 1), r = operand(line->result, 2);
-    if (a.frame || b.frame || r.frame) {
-      bool varptr = line->opcode == TacOpcode::Varptr;
-      for (HomeCandidate& h : homes) {
-        if (!h.inPlace) continue;
-        FrameExtent const& p = h.bytes;
-        bool writes = r.frame && overlaps(r, p);
-        bool addressed = varptr && a.frame && overlaps(a, p);
-        // Reads under another type or size are left to the copy.
-        bool misread = (a.frame && overlaps(a, p) && !SameVariable(line->opA, p.var)) ||
-                       (b.frame && overlaps(b, p) && !SameVariable(line->opB, p.var));
-        if (writes || addressed || misread) h.inPlace = false;
-      }
+    if (!a.frame && !b.frame && !r.frame) return;
+    bool varptr = line->opcode == TacOpcode::Varptr;
+    for (HomeCandidate& h : homes) {
+      if (!h.inPlace) continue;
+      FrameExtent const& p = h.bytes;
+      bool writes = r.frame && overlaps(r, p);
+      bool addressed = varptr && a.frame && overlaps(a, p);
+      // Reads under another type or size are left to the copy.
+      bool misread = (a.frame && overlaps(a, p) && !SameVariable(line->opA, p.var)) ||
+                     (b.frame && overlaps(b, p) && !SameVariable(line->opB, p.var));
+      if (writes || addressed || misread) h.inPlace = false;
     }
-    if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
+  };
+  if (flowFacts) {
+    // The flow's lines are these, up to the same end.
+    for (; position < mFlowLines.size(); ++position) {
+      int const* n = &mLineOperands[3 * position];
+      if (touching(n[0]) || touching(n[1]) || touching(n[2])) check(mFlowLines[position]);
+    }
+  } else {
+    for (; line; line = line->next, ++position) {
+      if (line->opcode == TacOpcode::Enter) break;
+      check(line);
+      if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
+    }
   }
   for (HomeCandidate const& h : homes)
     if (h.inPlace) mParameterHomes.push_back({h.bytes.start, h.displacement});
