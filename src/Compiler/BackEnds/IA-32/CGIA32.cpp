@@ -61,8 +61,9 @@ void CGIA32::BeginFunction(string name) {
   NewFunction(name);
   mLabelPositions.clear();
   mPendingLabelRefs.deleteAll();
-  mParameters.deleteAll();
-  mArguments.deleteAll();
+  // Empty after every function that ended; their room is kept for the next.
+  while (mParameters.size()) mParameters.pop_back();
+  while (mArguments.size()) mArguments.pop_back();
   mLocals = nullptr;
   mObjectBase = nilTacAddr;
   mObjectBaseOffset = 0;

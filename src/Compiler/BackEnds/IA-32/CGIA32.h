@@ -775,4 +775,28 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   unsigned int mFrameBytes = 0;
   static constexpr unsigned int kNoFrameOffset = ~0u;
   std::vector<unsigned int> mFrameOffsets;  // by variable number
+
+  // Scratch of the per-function passes, kept from function to function so
+  // that setting a function up allocates nothing once the sizes are met.
+  std::vector<TacAddr const*> mBorrowVars, mBorrowSlots;  // the receiver pass, by entry
+  std::vector<uint8_t> mBorrowForm, mBorrowFine;
+  std::vector<TacLine const*> mBorrowLocks;
+  std::vector<int> mFlowArguments, mFlowStart, mFlowFill;  // the flow's
+  std::vector<int> mFlowParameters;  // the numbers GetParam lines write, in order
+  int mFlowOpening = -1;             // the first flow line neither Zero nor GetParam
+  std::vector<std::pair<std::pair<unsigned, TacAddr const*>, int>> mFlowFrame;
+  // mNilAtLabel holds a record for each of the function's labels: made (or
+  // reset) at the first look-up of a function.
+  bool mNilAtLabelReady = false;
+  std::vector<uint8_t> mHomeTouches;  // the parameter homes', by variable number
+  std::vector<uint8_t> mBorrowCandidates;  // the receiver pass's, by variable number
+  // The kinds of lines the flow met: a pass looking for a kind the
+  // function lacks has nothing to do.
+  uint32_t mFlowKinds[2] = {0, 0};
+  // The flow's last answer, by operand (reset with each flow), and ReadFrom
+  // for a variable whose flow is at hand.
+  mutable TacAddr const* mFlowMemoKey = nullptr;
+  mutable FlowVar const* mFlowMemo = nullptr;
+  bool ReadFromFlow(FlowVar const* f, int key) const;
+  bool FlowHas(TacOpcode op) const { return (mFlowKinds[int(op) >> 5] >> (int(op) & 31)) & 1; }
 };

@@ -36,24 +36,38 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   std::vector<TacLine const*>& lines = mBorrowLines;
   lines.clear();
   bool elementCalls = false;  // what array borrowing needs to find anything
-  for (TacLine const* line = first; line; line = line->next) {
-    if (line->opcode == TacOpcode::Enter) return;
-    lines.push_back(line);
-    elementCalls = elementCalls || line->opcode == TacOpcode::CallPtrVarargs;
-    if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
+  // A valid flow scanned exactly these lines and numbered their operands.
+  bool const flow = mFlowValid;
+  if (flow) {
+    lines.assign(mFlowLines.begin(), mFlowLines.end());
+    elementCalls = FlowHas(TacOpcode::CallPtrVarargs);
+  } else {
+    for (TacLine const* line = first; line; line = line->next) {
+      if (line->opcode == TacOpcode::Enter) return;
+      lines.push_back(line);
+      elementCalls = elementCalls || line->opcode == TacOpcode::CallPtrVarargs;
+      if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
+    }
   }
   // A temporary's storage only this function reaches: its frame, or a static
   // of the main body that no other function reads.
+  // The type first: it is a field, and most operands fail there.
   auto candidate = [&](TacAddr const* v) {
-    if (!Named(v) || v->mType.GetMainType() != kObjectType || v->mType.StorageSize() != 4) return false;
+    if (!v || v->mType.GetMainType() != kObjectType || !Named(v) || v->mType.StorageSize() != 4) return false;
     StorageClass storage = v->GetStorageClass();
     return storage == kStackDataStorage ||
            (storage == kStaticDataStorage && mainBody && !mSharedStatics.Contains(v->LinkID()));
   };
   // One entry per variable (it may appear under several operands), found
   // by its place: its frame offset, or its static's name and offset.
-  std::vector<TacAddr const*> vars, slots;
-  std::vector<bool> form, fine;
+  std::vector<TacAddr const*>& vars = mBorrowVars;
+  std::vector<TacAddr const*>& slots = mBorrowSlots;
+  std::vector<uint8_t>& form = mBorrowForm;
+  std::vector<uint8_t>& fine = mBorrowFine;
+  vars.clear();
+  slots.clear();
+  form.clear();
+  fine.clear();
   mBorrowFramePlaces.Clear();
   mBorrowFrameEntry.clear();
   // Statics by a hash of their link ID and their offset: two whose keys
@@ -77,13 +91,13 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
   auto index = [&](TacAddr const* v) {
     long found = find(v);
     if (found >= 0) {
-      if (!Same(vars[size_t(found)], v)) form[size_t(found)] = false;
+      if (!Same(vars[size_t(found)], v)) form[size_t(found)] = 0;
       return size_t(found);
     }
     vars.push_back(v);
     slots.push_back(nullptr);
-    form.push_back(true);
-    fine.push_back(true);
+    form.push_back(1);
+    fine.push_back(1);
     size_t i = vars.size() - 1;
     if (v->GetStorageClass() != kStaticDataStorage) {
       mBorrowFramePlaces.Number(v->StorageOffset());
@@ -94,10 +108,24 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
     }
     return i;
   };
-  std::vector<TacLine const*> locks;
+  std::vector<TacLine const*>& locks = mBorrowLocks;
+  locks.clear();
+  // With the flow's numbers, whether each variable is a candidate is asked
+  // once, and a line naming none is passed over (nothing below acts on it).
+  std::vector<uint8_t>& candidates = mBorrowCandidates;
+  if (flow) {
+    candidates.resize(mVariables.size());
+    for (size_t n = 0; n < mVariables.size(); ++n) candidates[n] = candidate(mVariables[n].var) ? 1 : 0;
+  }
+  auto namesCandidate = [&](size_t k) {
+    int const* n = &mLineOperands[3 * k];
+    return (n[0] >= 0 && candidates[size_t(n[0])]) || (n[1] >= 0 && candidates[size_t(n[1])]) ||
+           (n[2] >= 0 && candidates[size_t(n[2])]);
+  };
   std::vector<uint8_t>& releaseAt = mBorrowReleaseAt;  // by line index
   releaseAt.assign(lines.size(), 0);
   for (size_t k = 0; k < lines.size(); ++k) {
+    if (flow && !namesCandidate(k)) continue;
     TacLine const* line = lines[k];
     if (line->opcode == TacOpcode::Lock && candidate(line->opA)) {
       TacAddr const* v = line->opA;
@@ -134,7 +162,7 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
                PlainValue(lines[d]->result);
       }
       if (fits) locks.push_back(line);
-      else fine[index(v)] = false;
+      else fine[index(v)] = 0;
       continue;
     }
     if (line->opcode == TacOpcode::Store && candidate(line->opA) && ReleaseAt(lines, k, line->opA)) {
@@ -150,8 +178,14 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
                        lines[k + 1]->opcode == TacOpcode::Lock && Same(lines[k + 1]->opA, v)) ||
                       NilTest(line, v) || (line->opcode == TacOpcode::PutParam && Same(line->opA, v));
       size_t i = index(v);
-      if (!accepted) form[i] = false;
+      if (!accepted) form[i] = 0;
     }
+  }
+  // What follows only takes entries away; without one of the right form
+  // (the usual case: a handler's exception variable) nothing borrows.
+  if (std::find(form.begin(), form.end(), 1) == form.end()) {
+    if (elementCalls) FindBorrowedArrays();
+    return;
   }
   // An argument line of a receiver was checked with its lock; one that no
   // lock precedes in its call is some other call's argument.
@@ -170,7 +204,7 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
           !NilRaise(lines[j]))
         break;
     }
-    if (!inSpan) fine[index(line->opA)] = false;
+    if (!inSpan) fine[index(line->opA)] = 0;
   }
   // Storage that another operand shares, wholly or in part (a value of
   // another type in the same slot, say), is not followed. Every entry is 4
@@ -196,7 +230,7 @@ void CGIA32::FindBorrowedReceivers(TacLine const* first, bool mainBody) {
         if (!Named(v)) continue;
         StorageClass storage = v->GetStorageClass();
         auto overlapping = [&](size_t i) {
-          if (!(Same(v, vars[i]) && candidate(v))) form[i] = false;
+          if (!(Same(v, vars[i]) && candidate(v))) form[i] = 0;
         };
         if (storage == kStackDataStorage) {
           ForEntriesOverlapping(frame, v, overlapping);

@@ -66,7 +66,7 @@ int CGIA32::InlinedElementAt(int c) const {
 void CGIA32::FindLazyElementEntries() {
   std::vector<int>& callOf = mLazyEntryCall;
   callOf.clear();
-  if (!mOptions.mLazyElementEntry || !mFlowValid) return;
+  if (!mOptions.mLazyElementEntry || !mFlowValid || !FlowHas(TacOpcode::CallPtrVarargs)) return;
   // The table's and the slot's Peeks of each call inlined, and the frame
   // variables they write.
   std::vector<std::pair<unsigned, size_t>>& sorted = mLazyEntrySorted;

@@ -43,12 +43,15 @@ int32_t CGIA32::LabelOf(TacAddr const* label) {
   return label != nilTacAddr && label->IsConstant() ? label->GetValue().uSInt32 : -1;
 }
 
-int CGIA32::NumberVariable(TacAddr const* v) {
+// Inlined into the flow's walk, its one caller: it runs for every operand.
+__attribute__((always_inline)) inline int CGIA32::NumberVariable(TacAddr const* v) {
   int n = mVariableNumbers.Number(AddressKey(v));
   if (size_t(n) == mFlowVars.size()) {
+    // An operand that is not constant is a symbol: its fields are read as they are.
+    SymbolAddr const* s = static_cast<SymbolAddr const*>(v);
     mFlowVars.emplace_back();
     mFrameOffsets.push_back(kNoFrameOffset);
-    mVariables.push_back({v, v->GetStorageClass(), v->StorageOffset(), v->mType.StorageSize()});
+    mVariables.push_back({v, s->mStorage, s->mOffset, v->mType.StorageSize()});
   }
   return n;
 }
@@ -68,7 +71,10 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   mAccessEvents.clear();
   mLabelNumbers.Clear();
   mFlowLabels.clear();
-  mNilAtLabel.clear();
+  mNilAtLabelReady = false;
+  mFlowMemoKey = nullptr;  // no operand: Flow(nullptr) is null
+  mFlowMemo = nullptr;
+  mFlowKinds[0] = mFlowKinds[1] = 0;
   mLoopHeads.clear();
   for (auto& d : mDirty) d.clear();
   mFusedBranch = nullptr;
@@ -77,11 +83,16 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   if (!wanted || !first) return;
   if (first->opcode == TacOpcode::Enter) first = first->next;
 
-  std::vector<int> arguments;  // the numbers of the arguments put so far
+  std::vector<int>& arguments = mFlowArguments;  // the numbers of the arguments put so far
+  arguments.clear();
+  mFlowParameters.clear();
+  mFlowOpening = -1;
+  static_assert(int(TacOpcode::kCount) <= 64, "the kinds of lines fit two words");
   int position = 0;
   int block = 0;
   // Every operand is numbered as its line is met; the flow follows those it enters.
-  auto entry = [&](int n) -> FlowVar* {
+  // Inlined: they run for every operand of every line.
+  auto entry = [&](int n) __attribute__((always_inline)) -> FlowVar* {
     if (n < 0) return nullptr;
     FlowVar& f = mFlowVars[size_t(n)];
     if (!f.present) {
@@ -96,13 +107,13 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
     }
     return &f;
   };
-  auto read = [&](int n) {
+  auto read = [&](int n) __attribute__((always_inline)) {
     if (FlowVar* f = entry(n)) {
       ++f->reads;
       mAccessEvents.push_back({n, position * 2});
     }
   };
-  auto write = [&](int n) {
+  auto write = [&](int n) __attribute__((always_inline)) {
     if (entry(n)) mAccessEvents.push_back({n, position * 2 + 1});
   };
   auto untrack = [&](int n) {
@@ -128,10 +139,14 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
     if (op == TacOpcode::Label || op == TacOpcode::HandleException) ++block;
     mFlowLines.push_back(line);
     mFlowBlock.push_back(block);
+    mFlowKinds[int(op) >> 5] |= 1u << (int(op) & 31);
     int a = IsVariable(line->opA) ? NumberVariable(line->opA) : -1;
     int b = IsVariable(line->opB) ? NumberVariable(line->opB) : -1;
     int r = IsVariable(line->result) ? NumberVariable(line->result) : -1;
-    mLineOperands.insert(mLineOperands.end(), {a, b, r});
+    mLineOperands.push_back(a);
+    mLineOperands.push_back(b);
+    mLineOperands.push_back(r);
+    if (mFlowOpening < 0 && op != TacOpcode::Zero && op != TacOpcode::GetParam) mFlowOpening = position;
     switch (op) {
       case TacOpcode::PutParam:
         arguments.push_back(a);  // read where the call pushes it
@@ -179,6 +194,7 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
         reference(line->result, false);
         break;
       case TacOpcode::GetParam:
+        if (r >= 0) mFlowParameters.push_back(r);
         write(r);
         break;
       case TacOpcode::Leave:
@@ -204,18 +220,21 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
 
   // Each variable's accesses in one run of the access array, in the order
   // met (a counting sort by variable keeps it).
-  std::vector<int> start(mFlowVars.size() + 1, 0);
+  std::vector<int>& start = mFlowStart;
+  start.assign(mFlowVars.size() + 1, 0);
   for (auto const& e : mAccessEvents) ++start[size_t(e.first) + 1];
   for (size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
   mFlowAccesses.resize(mAccessEvents.size());
-  std::vector<int> fill(start.begin(), start.end() - 1);
+  std::vector<int>& fill = mFlowFill;
+  fill.assign(start.begin(), start.end() - 1);
   for (auto const& e : mAccessEvents) mFlowAccesses[size_t(fill[size_t(e.first)]++)] = e.second;
   int const* accesses = mFlowAccesses.data();
   for (size_t n = 0; n < mFlowVars.size(); ++n)
     mFlowVars[n].accesses = AccessRun{accesses + start[n], accesses + start[n + 1]};
 
   // Frame variables that share bytes under two names are not tracked.
-  std::vector<std::pair<std::pair<unsigned, TacAddr const*>, int>> frame;
+  std::vector<std::pair<std::pair<unsigned, TacAddr const*>, int>>& frame = mFlowFrame;
+  frame.clear();
   for (size_t n = 0; n < mVariables.size(); ++n) {
     VariableFacts const& v = mVariables[n];
     if (mFlowVars[n].present && mFlowVars[n].tracked && v.storage == kStackDataStorage)
@@ -245,10 +264,15 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
 }
 
 CGIA32::FlowVar const* CGIA32::Flow(TacAddr const* v) const {
-  if (!mFlowValid || !IsVariable(v)) return nullptr;
+  if (!mFlowValid) return nullptr;
+  // A line asks of the same operand several times in a row.
+  if (v == mFlowMemoKey) return mFlowMemo;
+  if (!IsVariable(v)) return nullptr;
   int n = VariableNumber(v);
-  if (n < 0 || !mFlowVars[size_t(n)].present) return nullptr;
-  return &mFlowVars[size_t(n)];
+  FlowVar const* f = n < 0 || !mFlowVars[size_t(n)].present ? nullptr : &mFlowVars[size_t(n)];
+  mFlowMemoKey = v;
+  mFlowMemo = f;
+  return f;
 }
 
 CGIA32::FlowLabel const* CGIA32::LabelFlow(int32_t id) const {
@@ -269,8 +293,9 @@ int NextAccess(int const* first, int const* last, int key) {
 
 // Whether the first access of v at or after key is a read in the current
 // line's block; true for a variable the flow does not follow.
-bool CGIA32::ReadFrom(TacAddr const* v, int key) const {
-  FlowVar const* f = Flow(v);
+bool CGIA32::ReadFrom(TacAddr const* v, int key) const { return ReadFromFlow(Flow(v), key); }
+
+bool CGIA32::ReadFromFlow(FlowVar const* f, int key) const {
   if (!f || !f->tracked || !f->local || mLinePosition < 0 ||
       size_t(mLinePosition) >= mFlowBlock.size())
     return true;
@@ -285,7 +310,7 @@ bool CGIA32::LiveAfter(TacAddr const* v) const {
   if (f && f->tracked && f->local && mLinePosition >= 0 &&
       std::binary_search(f->accesses.begin(), f->accesses.end(), mLinePosition * 2 + 1))
     return false;
-  return ReadFrom(v, mLinePosition * 2 + 1);
+  return ReadFromFlow(f, mLinePosition * 2 + 1);
 }
 
 bool CGIA32::LiveNow(TacAddr const* v) const { return ReadFrom(v, mLinePosition * 2); }

@@ -38,22 +38,15 @@ void CGIA32::LayOutFrame() {
   std::vector<uint8_t>& marks = mSlotScratch.marks;
   variables.clear();
   marks.assign(mVariables.size(), 0);
-  auto frameVariable = [&](int n) { return n >= 0 && mVariables[size_t(n)].storage == kStackDataStorage; };
-  int opening = -1;
-  for (size_t i = 0; i < mFlowLines.size(); ++i) {
-    TacLine const* line = mFlowLines[i];
-    if (opening < 0 && line->opcode != TacOpcode::Zero && line->opcode != TacOpcode::GetParam)
-      opening = int(i);
-    int const* operands = &mLineOperands[3 * i];
-    for (int k = 0; k < 3; ++k) {
-      int n = operands[k];
-      if (!frameVariable(n) || (marks[size_t(n)] & 1)) continue;
-      marks[size_t(n)] |= 1;
-      variables.push_back(n);
+  // The flow numbered the operands in the order its lines meet them.
+  for (size_t n = 0; n < mVariables.size(); ++n)
+    if (mVariables[n].storage == kStackDataStorage) {
+      marks[n] |= 1;
+      variables.push_back(int(n));
     }
-    if (line->opcode == TacOpcode::GetParam && frameVariable(operands[2])) marks[size_t(operands[2])] |= 2;
-  }
-  if (opening < 0) opening = int(mFlowLines.size());
+  for (int n : mFlowParameters)
+    if (mVariables[size_t(n)].storage == kStackDataStorage) marks[size_t(n)] |= 2;
+  int opening = mFlowOpening < 0 ? int(mFlowLines.size()) : mFlowOpening;
 
   // Bytes that two names reach stay where they are to each other.
   auto offset = [&](int n) { return mVariables[size_t(n)].offset; };

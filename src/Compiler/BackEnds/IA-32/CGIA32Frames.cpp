@@ -252,24 +252,48 @@ void CGIA32::FindParameterHomes(TacLine const* first) {
     VariableFacts const& f = mVariables[size_t(n)];
     return FrameExtent{v, true, f.offset, f.size};
   };
-  for (; line; line = line->next, ++position) {
-    if (line->opcode == TacOpcode::Enter) break;
-    flowFacts = flowFacts && position < mFlowLines.size() && mFlowLines[position] == line;
-    FrameExtent a = operand(line->opA, 0), b = operand(line->opB, 1), r = operand(line->result, 2);
-    if (a.frame || b.frame || r.frame) {
-      bool varptr = line->opcode == TacOpcode::Varptr;
-      for (HomeCandidate& h : homes) {
-        if (!h.inPlace) continue;
-        FrameExtent const& p = h.bytes;
-        bool writes = r.frame && overlaps(r, p);
-        bool addressed = varptr && a.frame && overlaps(a, p);
-        // Reads under another type or size are left to the copy.
-        bool misread = (a.frame && overlaps(a, p) && !SameVariable(line->opA, p.var)) ||
-                       (b.frame && overlaps(b, p) && !SameVariable(line->opB, p.var));
-        if (writes || addressed || misread) h.inPlace = false;
-      }
+  // Which of the flow's variables share a byte with a parameter that may
+  // stay in place: a line naming none of them changes nothing.
+  std::vector<uint8_t>& touches = mHomeTouches;
+  touches.clear();
+  if (flowFacts) {
+    touches.assign(mVariables.size(), 0);
+    for (size_t n = 0; n < mVariables.size(); ++n) {
+      VariableFacts const& f = mVariables[n];
+      if (f.storage != kStackDataStorage) continue;
+      FrameExtent const a{f.var, true, f.offset, f.size};
+      for (HomeCandidate const& h : homes)
+        if (h.inPlace && overlaps(a, h.bytes)) touches[n] = 1;
     }
-    if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
+  }
+  auto touching = [&](int n) { return n >= 0 && touches[size_t(n)] != 0; };
+  auto check = [&](TacLine const* line) {
+    FrameExtent a = operand(line->opA, 0), b = operand(line->opB, 1), r = operand(line->result, 2);
+    if (!a.frame && !b.frame && !r.frame) return;
+    bool varptr = line->opcode == TacOpcode::Varptr;
+    for (HomeCandidate& h : homes) {
+      if (!h.inPlace) continue;
+      FrameExtent const& p = h.bytes;
+      bool writes = r.frame && overlaps(r, p);
+      bool addressed = varptr && a.frame && overlaps(a, p);
+      // Reads under another type or size are left to the copy.
+      bool misread = (a.frame && overlaps(a, p) && !SameVariable(line->opA, p.var)) ||
+                     (b.frame && overlaps(b, p) && !SameVariable(line->opB, p.var));
+      if (writes || addressed || misread) h.inPlace = false;
+    }
+  };
+  if (flowFacts) {
+    // The flow's lines are these, up to the same end.
+    for (; position < mFlowLines.size(); ++position) {
+      int const* n = &mLineOperands[3 * position];
+      if (touching(n[0]) || touching(n[1]) || touching(n[2])) check(mFlowLines[position]);
+    }
+  } else {
+    for (; line; line = line->next, ++position) {
+      if (line->opcode == TacOpcode::Enter) break;
+      check(line);
+      if (line->opcode == TacOpcode::Leave || line->opcode == TacOpcode::Stop) break;
+    }
   }
   for (HomeCandidate const& h : homes)
     if (h.inPlace) mParameterHomes.push_back({h.bytes.start, h.displacement});

@@ -191,8 +191,18 @@ void CGIA32::UpdateKnownNil(TacLine const& line) {
 CGIA32::NilAtLabel* CGIA32::NilAtLabelOf(int32_t id) {
   int n = id < 0 || !mFlowValid ? -1 : mLabelNumbers.Find(uintptr_t(uint32_t(id)));
   if (n < 0) return nullptr;
-  if (mNilAtLabel.empty()) {
-    mNilAtLabel.resize(mFlowLabels.size());
+  if (!mNilAtLabelReady) {
+    // The records of earlier functions are reused, their vectors' room kept.
+    mNilAtLabelReady = true;
+    if (mNilAtLabel.size() < mFlowLabels.size()) mNilAtLabel.resize(mFlowLabels.size());
+    for (size_t i = 0; i < mFlowLabels.size(); ++i) {
+      NilAtLabel& at = mNilAtLabel[i];
+      at.branches = 0;
+      at.unknownWayIn = false;
+      at.facts.clear();
+      at.cacheBranches = 0;
+      at.cache.clear();
+    }
     // A handler's normal path jumps to the handler's end, and so does a jump
     // threaded past the handler block: ways in that the flow does not count.
     auto unknown = [this](TacAddr const* label) {
