@@ -155,26 +155,30 @@ bool CGIA32::LocateLoadedAddr(TacAddr const* addr, int scheme, int* reg) {
 }
 
 void CGIA32::ForgetStorage(TacAddr const* dest) {
-  RegisterState* banks[2] = {mRegisters, mXMMRegisters};
-  bool cached = false;
-  for (RegisterState* bank : banks)
-    for (int r = 0; r < 8 && !cached; ++r) cached = bank[r].Count() > 0;
-  if (!cached) return;
-  StorageExtent const destination(dest);  // read once for every cached operand
-  for (RegisterState* bank : banks) {
-    for (int r = 0; r < 8; ++r) {
-      for (int i = 0; i < bank[r].Count(); ++i) {
-        if (StorageOverlaps(bank[r].Item(i), destination)) {
-          if (bank == mRegisters) {
-            // dest's old value is overwritten; the others it held still count.
-            std::vector<TacAddr const*>& dirty = mDirty[r];
-            dirty.erase(std::remove(dirty.begin(), dirty.end(), dest), dirty.end());
-            SpillRegister(r, !mOperandsRead);
-          }
-          bank[r].Clear();
-          break;
-        }
+  // The general registers, then the XMM ones; dest is read only when some
+  // register holds anything.
+  auto stateOf = [this](int k) -> RegisterState& {
+    return k < kRegisterCount ? mRegisters[k] : mXMMRegisters[k - kRegisterCount];
+  };
+  constexpr int kBoth = kRegisterCount + kXMMRegisterCount;
+  int first = 0;
+  while (first < kBoth && stateOf(first).Count() == 0) ++first;
+  if (first == kBoth) return;
+  StorageExtent const destination(dest);
+  for (int k = first; k < kBoth; ++k) {
+    RegisterState& state = stateOf(k);
+    int count = state.Count();
+    TacAddr const* const* items = state.mCachedTacAddrs;
+    for (int i = 0; i < count; ++i) {
+      if (!StorageOverlaps(items[i], destination)) continue;
+      if (k < kRegisterCount) {
+        // dest's old value is overwritten; the others it held still count.
+        std::vector<TacAddr const*>& dirty = mDirty[k];
+        dirty.erase(std::remove(dirty.begin(), dirty.end(), dest), dirty.end());
+        SpillRegister(k, !mOperandsRead);
       }
+      state.Clear();
+      break;
     }
   }
 }
