@@ -35,6 +35,18 @@ void CGIA32::ia32_Write32(int value) {
   mFunc->Append32(uint32_t(value));
 }
 
+void CGIA32::ia32_WriteGathered(unsigned char const* bytes, unsigned count) {
+  // Little-endian as gathered: the block's order for this processor. The
+  // common case calls nothing, so it needs no frame.
+  if (mFunc && mFunc->TryAppendBytes(bytes, count)) return;
+  GrowAndWriteGathered(bytes, count);
+}
+
+void CGIA32::GrowAndWriteGathered(unsigned char const* bytes, unsigned count) {
+  QX_ASSERT(mFunc);
+  mFunc->GrowAndAppendBytes(bytes, count);
+}
+
 uint32_t CGIA32::CodeBufferLength() {
   QX_ASSERT(mFunc);
   return mFunc->Length();

@@ -108,6 +108,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void ia32_Write8(int value) override;
   void ia32_Write16(int value) override;
   void ia32_Write32(int value) override;
+  void ia32_WriteGathered(unsigned char const* bytes, unsigned count) override;
+  // Its path that grows the block (out of line, so that the other needs no frame).
+  __attribute__((noinline)) void GrowAndWriteGathered(unsigned char const* bytes, unsigned count);
 
   // One variable, under one operand or two (the same storage and size).
   static bool SameVariable(TacAddr const* a, TacAddr const* b);
