@@ -11,7 +11,11 @@ int SchemeExclude(int reg, int scheme) {
   return scheme & ~SchemeOf(reg);
 }
 
-CGIA32::CGIA32() : mObjectBase(nilTacAddr) {}
+CGIA32::CGIA32() : mObjectBase(nilTacAddr) {
+  for (int r = 0; r < kRegisterCount; ++r) mRegisters[r].SetHoldingMask(&mHoldingRegisters, 1u << r);
+  for (int r = 0; r < kXMMRegisterCount; ++r)
+    mXMMRegisters[r].SetHoldingMask(&mHoldingRegisters, 1u << (kRegisterCount + r));
+}
 
 CGIA32::~CGIA32() = default;
 
@@ -153,9 +157,13 @@ void CGIA32::AllocateInt64Registers(int* hi, int* lo, int scheme) {
 }
 
 bool CGIA32::LocateLoadedAddr(TacAddr const* addr, int scheme, int* reg) {
-  RegisterState* bank = IsXMMScheme(scheme) ? mXMMRegisters : mRegisters;
+  bool xmm = IsXMMScheme(scheme);
+  RegisterState* bank = xmm ? mXMMRegisters : mRegisters;
   int found = kNoRegister;
-  for (int r = 0; r < 8; ++r) {
+  // The bank's registers that hold anything, in order.
+  uint32_t holding = (mHoldingRegisters >> (xmm ? kRegisterCount : 0)) & 0xFF;
+  for (; holding != 0; holding &= holding - 1) {
+    int r = __builtin_ctz(holding);
     if (!bank[r].Contains(addr)) continue;
     found = r;
     if (RegMatchesScheme(r, scheme)) break;
@@ -167,22 +175,32 @@ bool CGIA32::LocateLoadedAddr(TacAddr const* addr, int scheme, int* reg) {
 }
 
 void CGIA32::ForgetStorage(TacAddr const* dest) {
-  // The general registers, then the XMM ones; dest is read only when some
-  // register holds anything.
-  auto stateOf = [this](int k) -> RegisterState& {
-    return k < kRegisterCount ? mRegisters[k] : mXMMRegisters[k - kRegisterCount];
-  };
-  constexpr int kBoth = kRegisterCount + kXMMRegisterCount;
-  int first = 0;
-  while (first < kBoth && stateOf(first).Count() == 0) ++first;
-  if (first == kBoth) return;
-  StorageExtent const destination(dest);
-  for (int k = first; k < kBoth; ++k) {
-    RegisterState& state = stateOf(k);
+  // Only the registers that hold anything: the general ones, then the XMM ones.
+  uint32_t holding = mHoldingRegisters;
+  if (holding == 0) return;
+  // As StorageOverlaps, on the extents each entry keeps: integer compares
+  // (and a static's link ID), no call per entry.
+  SymbolAddr const* d = dest->IsConstant() ? nullptr : static_cast<SymbolAddr const*>(dest);
+  int32_t dClass = d ? int32_t(d->mStorage) : RegisterState::kConstantEntry;
+  uint32_t dStart = d ? d->mOffset : 0;
+  uint32_t dSize = d ? d->mType.StorageSize() : 0;
+  bool dStatic = d && d->mStorage == kStaticDataStorage;
+  for (; holding != 0; holding &= holding - 1) {
+    int k = __builtin_ctz(holding);
+    RegisterState& state = k < kRegisterCount ? mRegisters[k] : mXMMRegisters[k - kRegisterCount];
     int count = state.Count();
     TacAddr const* const* items = state.mCachedTacAddrs;
+    RegisterState::Extent const* extents = state.mExtents;
     for (int i = 0; i < count; ++i) {
-      if (!StorageOverlaps(items[i], destination)) continue;
+      if (items[i] != dest) {
+        RegisterState::Extent const& e = extents[i];
+        if (!d || e.storage != dClass) continue;
+        if (dStatic && static_cast<SymbolAddr const*>(items[i])->mLinkID != d->mLinkID) continue;
+        bool overlaps = (e.size == 0 || dSize == 0)
+                            ? e.start == dStart
+                            : e.start < dStart + dSize && dStart < e.start + e.size;
+        if (!overlaps) continue;
+      }
       if (k < kRegisterCount) {
         // dest's old value is overwritten; the others it held still count.
         std::vector<TacAddr const*>& dirty = mDirty[k];

@@ -642,6 +642,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   uint32_t mClock = 0;
   RegisterState mRegisters[kRegisterCount];
   RegisterState mXMMRegisters[kXMMRegisterCount];
+  // Bit r: mRegisters[r] holds anything; bit 8 + r: mXMMRegisters[r].
+  uint32_t mHoldingRegisters = 0;
   SimpleVector<TacAddr const*> mArguments;
   SimpleVector<TacAddr const*> mParameters;
   uint32_t mCallingConvention = 0;  // 0 cdecl, 1 stdcall
