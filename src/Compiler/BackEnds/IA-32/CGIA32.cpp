@@ -229,8 +229,8 @@ void CGIA32::InvalidateRegisters() {
   // What is still unwritten nobody reads: values that may be read later
   // were written back before the code that ends what the cache knows.
   for (auto& d : mDirty) d.clear();
-  for (int r = 0; r < 8; ++r) {
-    mRegisters[r].Clear();
-    mXMMRegisters[r].Clear();
+  for (uint32_t holding = mHoldingRegisters; holding != 0; holding &= holding - 1) {
+    int k = __builtin_ctz(holding);
+    (k < kRegisterCount ? mRegisters[k] : mXMMRegisters[k - kRegisterCount]).Clear();
   }
 }

@@ -71,7 +71,9 @@ void IA32OpWriter::ia32_WriteGathered(unsigned char const* bytes, unsigned count
 
 // ---- field writers ----
 
-void IA32OpWriter::OpcodeBytes(int count, int b1, int b2, int b3) {
+// The private writers are inline: every encoder of the table is built of them.
+
+inline void IA32OpWriter::OpcodeBytes(int count, int b1, int b2, int b3) {
   QX_FIELD_ASSERT(IsByte(b1));
   if (count > 1) QX_FIELD_ASSERT(IsByte(b2));
   if (count > 2) QX_FIELD_ASSERT(IsByte(b3));
@@ -96,7 +98,7 @@ void IA32OpWriter::ia32_WriteOpcode(int val1, int val2, int val3) {
   HandOver();
 }
 
-void IA32OpWriter::RegisterOpcode(int opcode, int reg) {
+inline void IA32OpWriter::RegisterOpcode(int opcode, int reg) {
   QX_FIELD_ASSERT(IsByte(opcode) && (opcode & 7) == 0);
   QX_FIELD_ASSERT(IsField3(reg));
   BeginInstruction();
@@ -108,7 +110,7 @@ void IA32OpWriter::ia32_WriteRegisterOpcode(int opcode, int reg) {
   HandOver();
 }
 
-void IA32OpWriter::ModRM(int mod, int reg, int rm) {
+inline void IA32OpWriter::ModRM(int mod, int reg, int rm) {
   QX_FIELD_ASSERT(mod >= 0 && mod <= 3);
   QX_FIELD_ASSERT(IsField3(reg));
   QX_FIELD_ASSERT(IsField3(rm));
@@ -120,7 +122,7 @@ void IA32OpWriter::ia32_WriteModRM(int mod, int reg, int rm) {
   HandOver();
 }
 
-void IA32OpWriter::SIB(int scale, int index, int base) {
+inline void IA32OpWriter::SIB(int scale, int index, int base) {
   QX_FIELD_ASSERT(scale >= 0 && scale <= 3);
   QX_FIELD_ASSERT(IsField3(index));
   QX_FIELD_ASSERT(IsField3(base));
@@ -132,7 +134,7 @@ void IA32OpWriter::ia32_WriteSIB(int scale, int index, int base) {
   HandOver();
 }
 
-void IA32OpWriter::Displacement(int mod, int disp) {
+inline void IA32OpWriter::Displacement(int mod, int disp) {
   QX_FIELD_ASSERT(mod >= 0 && mod <= 2);  // mod 3 names a register: no displacement
   if (mod == 1) {
     QX_FIELD_ASSERT(disp >= -128 && disp <= 127);
@@ -170,7 +172,7 @@ void IA32OpWriter::ia32_WriteOperand(IA32Form form, int mod, int reg, int rm, in
   HandOver();
 }
 
-void IA32OpWriter::Operand(IA32Form form, int mod, int reg, int rm, int scale, int index, int base,
+inline void IA32OpWriter::Operand(IA32Form form, int mod, int reg, int rm, int scale, int index, int base,
                            int disp) {
   switch (form) {
     case kIA32FormRegister:
