@@ -218,14 +218,6 @@ CodeGenerator::StorageExtent::StorageExtent(TacAddr const* b)
   mSize = s->mType.StorageSize();
 }
 
-OperandCategory CodeGenerator::CategorizeType(IRDataType const& type) {
-  if (type.IsFloat()) return kCategoryFloat;
-  if (type.GetMainType() == kCurrencyType) return kCategoryCurrency;
-  if (type.IsInteger() && type.StorageSize() >= 5)
-    return type.Signed() ? kCategorySigned64 : kCategoryUnsigned64;
-  return type.Signed() ? kCategorySigned32 : kCategoryUnsigned32;
-}
-
 OperandCategory CodeGenerator::CategorizeBinop(TacLine const& line) {
   OperandCategory a = CategorizeType(line.opA->mType);
   OperandCategory b = CategorizeType(line.opB->mType);

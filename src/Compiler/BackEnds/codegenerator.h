@@ -64,7 +64,13 @@ class CodeGenerator {
   void CompileOneLine(TacLine const& line);
 
   // Operand type categories and tests, on the operands' types.
-  static OperandCategory CategorizeType(IRDataType const& type);
+  static OperandCategory CategorizeType(IRDataType const& type) {
+    if (type.IsFloat()) return kCategoryFloat;
+    if (type.GetMainType() == kCurrencyType) return kCategoryCurrency;
+    if (type.IsInteger() && type.StorageSize() >= 5)
+      return type.Signed() ? kCategorySigned64 : kCategoryUnsigned64;
+    return type.Signed() ? kCategorySigned32 : kCategoryUnsigned32;
+  }
   // The common category of opA and opB (signed wins within one width);
   // other mixtures are a broken invariant.
   static OperandCategory CategorizeBinop(TacLine const& line);
