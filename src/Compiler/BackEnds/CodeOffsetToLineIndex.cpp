@@ -3,7 +3,7 @@
 
 #include "Universal/assertToDebugStr.h"
 
-void CodeOffsetToLineIndex::AddEntry(unsigned int offset, unsigned int line) {
+void CodeOffsetToLineIndex::AppendEntry(unsigned int offset, unsigned int line) {
   unsigned long n = mIndex.size();
   if (n > 0) {
     Entry const& last = mIndex[n - 1];
@@ -14,6 +14,7 @@ void CodeOffsetToLineIndex::AddEntry(unsigned int offset, unsigned int line) {
   e.offset = offset;
   e.line = line;
   mIndex.push_back(e);
+  mLastLine = line;
 }
 
 bool CodeOffsetToLineIndex::LookupLine(unsigned int offset, int* line) const {

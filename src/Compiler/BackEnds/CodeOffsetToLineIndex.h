@@ -22,7 +22,11 @@ class CodeOffsetToLineIndex {
 
   // Appends {offset, line} unless the last entry already has this line; an
   // offset below the last entry's is a broken invariant.
-  void AddEntry(unsigned int offset, unsigned int line);
+  void AddEntry(unsigned int offset, unsigned int line) {
+    // Most calls come from the TAC lines of one source line: nothing to add.
+    if (mLastLine == line && mIndex.size() > 0) return;
+    AppendEntry(offset, line);
+  }
   // The line of the last entry at or before offset; false when there is none.
   bool LookupLine(unsigned int offset, int* line) const;
   // The offset of the first entry with this line; false when there is none.
@@ -38,6 +42,9 @@ class CodeOffsetToLineIndex {
   void SetModuleName(string const& name) { mModuleName = name; }
 
  private:
+  void AppendEntry(unsigned int offset, unsigned int line);
+
   SimpleVector<Entry> mIndex;
+  uint32_t mLastLine = 0;  // the last entry's line, when there is one
   string mModuleName;
 };

@@ -161,6 +161,11 @@ void DataBlock::GrowAndAppend8(uint32_t value) {
   Set8(at, value);
 }
 
+void DataBlock::GrowAndAppendBytes(unsigned char const* bytes, unsigned int n) {
+  // One byte at a time: the block grows exactly as Append8 makes it grow.
+  for (unsigned int i = 0; i < n; ++i) Append8(bytes[i]);
+}
+
 void DataBlock::Append16(uint32_t value) {
   growby(2);
   unsigned int at = mCodeLen;

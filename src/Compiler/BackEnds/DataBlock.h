@@ -40,6 +40,31 @@ class DataBlock {
   }
   void Append16(uint32_t value);
   void Append32(uint32_t value);
+  // Grow by n bytes and copy them there as they stand: an encoder's
+  // instruction, already in its order. Up to kMaxBytesAppended bytes two
+  // fixed-size copies that may overlap cover any n without a loop.
+  static constexpr unsigned int kMaxBytesAppended = 16;
+  void AppendBytes(unsigned char const* bytes, unsigned int n) {
+    if (!TryAppendBytes(bytes, n)) GrowAndAppendBytes(bytes, n);
+  }
+  // AppendBytes's growing path, and AppendBytes without it: false, nothing
+  // written, where the bytes do not fit.
+  void GrowAndAppendBytes(unsigned char const* bytes, unsigned int n);
+  bool TryAppendBytes(unsigned char const* bytes, unsigned int n) {
+    if (n > kMaxBytesAppended || mAllocated - mCodeLen < n) return false;
+    unsigned char* to = mBuffer + mCodeLen;
+    mCodeLen += n;
+    if (n >= 8) {
+      __builtin_memcpy(to, bytes, 8);
+      __builtin_memcpy(to + n - 8, bytes + n - 8, 8);
+    } else if (n >= 4) {
+      __builtin_memcpy(to, bytes, 4);
+      __builtin_memcpy(to + n - 4, bytes + n - 4, 4);
+    } else {
+      for (unsigned int i = 0; i < n; ++i) to[i] = bytes[i];
+    }
+    return true;
+  }
 
   // Element stores and loads, bounded by the allocated size (not the length):
   // a store that does not fit is dropped, a load that does not fit gives 0.

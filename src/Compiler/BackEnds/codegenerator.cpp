@@ -208,35 +208,14 @@ bool CodeGenerator::StorageOverlaps(TacAddr const* a, TacAddr const* b) {
 }
 
 CodeGenerator::StorageExtent::StorageExtent(TacAddr const* b)
-    : mAddr(b), mConstant(b->IsConstant()), mClass(kStaticDataStorage), mStart(0), mSize(0) {
+    : mAddr(b), mConstant(b->IsConstant()), mClass(kStaticDataStorage), mLinkID(nullptr), mStart(0),
+      mSize(0) {
   if (mConstant) return;
   SymbolAddr const* s = static_cast<SymbolAddr const*>(b);
   mClass = s->mStorage;
-  if (mClass == kStaticDataStorage) mLinkID = s->mLinkID;
+  if (mClass == kStaticDataStorage) mLinkID = &s->mLinkID;
   mStart = s->mOffset;
   mSize = s->mType.StorageSize();
-}
-
-bool CodeGenerator::StorageOverlaps(TacAddr const* a, StorageExtent const& b) {
-  if (a == b.mAddr) return true;
-  if (b.mConstant || a->IsConstant()) return false;
-  // Every store asks this of every cached operand: the fields are read
-  // directly (an operand that is not constant is a SymbolAddr).
-  SymbolAddr const* s = static_cast<SymbolAddr const*>(a);
-  if (s->mStorage != b.mClass) return false;
-  if (b.mClass == kStaticDataStorage && s->mLinkID != b.mLinkID) return false;
-  unsigned int aStart = s->mOffset, bStart = b.mStart;
-  unsigned int aSize = s->mType.StorageSize(), bSize = b.mSize;
-  if (aSize == 0 || bSize == 0) return aStart == bStart;
-  return aStart < bStart + bSize && bStart < aStart + aSize;
-}
-
-OperandCategory CodeGenerator::CategorizeType(IRDataType const& type) {
-  if (type.IsFloat()) return kCategoryFloat;
-  if (type.GetMainType() == kCurrencyType) return kCategoryCurrency;
-  if (type.IsInteger() && type.StorageSize() >= 5)
-    return type.Signed() ? kCategorySigned64 : kCategoryUnsigned64;
-  return type.Signed() ? kCategorySigned32 : kCategoryUnsigned32;
 }
 
 OperandCategory CodeGenerator::CategorizeBinop(TacLine const& line) {

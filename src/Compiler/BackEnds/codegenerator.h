@@ -64,7 +64,13 @@ class CodeGenerator {
   void CompileOneLine(TacLine const& line);
 
   // Operand type categories and tests, on the operands' types.
-  static OperandCategory CategorizeType(IRDataType const& type);
+  static OperandCategory CategorizeType(IRDataType const& type) {
+    if (type.IsFloat()) return kCategoryFloat;
+    if (type.GetMainType() == kCurrencyType) return kCategoryCurrency;
+    if (type.IsInteger() && type.StorageSize() >= 5)
+      return type.Signed() ? kCategorySigned64 : kCategoryUnsigned64;
+    return type.Signed() ? kCategorySigned32 : kCategoryUnsigned32;
+  }
   // The common category of opA and opB (signed wins within one width);
   // other mixtures are a broken invariant.
   static OperandCategory CategorizeBinop(TacLine const& line);
@@ -85,17 +91,30 @@ class CodeGenerator {
   // (static data) and overlapping offset ranges. Different objects' fields
   // may alias too, so object fields compare by offset only.
   static bool StorageOverlaps(TacAddr const* a, TacAddr const* b);
-  // b's side of StorageOverlaps, read once for comparing against many a.
+  // b's side of StorageOverlaps, read once for comparing against many a;
+  // it refers to b's link ID, so it lives no longer than b.
   struct StorageExtent {
     explicit StorageExtent(TacAddr const* b);
     TacAddr const* mAddr;
     bool mConstant;
     StorageClass mClass;
-    string mLinkID;  // static data only
+    string const* mLinkID;  // static data only, else null
     unsigned int mStart;
     unsigned int mSize;
   };
-  static bool StorageOverlaps(TacAddr const* a, StorageExtent const& b);
+  // Inline: every store asks it of every cached operand.
+  static bool StorageOverlaps(TacAddr const* a, StorageExtent const& b) {
+    if (a == b.mAddr) return true;
+    if (b.mConstant || a->IsConstant()) return false;
+    // An operand that is not constant is a SymbolAddr: its fields are read directly.
+    SymbolAddr const* s = static_cast<SymbolAddr const*>(a);
+    if (s->mStorage != b.mClass) return false;
+    if (b.mClass == kStaticDataStorage && s->mLinkID != *b.mLinkID) return false;
+    unsigned int aStart = s->mOffset, bStart = b.mStart;
+    unsigned int aSize = s->mType.StorageSize(), bSize = b.mSize;
+    if (aSize == 0 || bSize == 0) return aStart == bStart;
+    return aStart < bStart + bSize && bStart < aStart + aSize;
+  }
   // Reports a broken invariant: text followed by the operand's type.
   static void FailOperandType(char const* text, TacAddr const* addr, char const* file, int line);
   // value raised to the next multiple of alignment (never 0).

@@ -11,7 +11,11 @@ int SchemeExclude(int reg, int scheme) {
   return scheme & ~SchemeOf(reg);
 }
 
-CGIA32::CGIA32() : mObjectBase(nilTacAddr) {}
+CGIA32::CGIA32() : mObjectBase(nilTacAddr) {
+  for (int r = 0; r < kRegisterCount; ++r) mRegisters[r].SetHoldingMask(&mHoldingRegisters, 1u << r);
+  for (int r = 0; r < kXMMRegisterCount; ++r)
+    mXMMRegisters[r].SetHoldingMask(&mHoldingRegisters, 1u << (kRegisterCount + r));
+}
 
 CGIA32::~CGIA32() = default;
 
@@ -33,6 +37,18 @@ void CGIA32::ia32_Write16(int value) {
 void CGIA32::ia32_Write32(int value) {
   QX_ASSERT(mFunc);
   mFunc->Append32(uint32_t(value));
+}
+
+void CGIA32::ia32_WriteGathered(unsigned char const* bytes, unsigned count) {
+  // Little-endian as gathered: the block's order for this processor. The
+  // common case calls nothing, so it needs no frame.
+  if (mFunc && mFunc->TryAppendBytes(bytes, count)) return;
+  GrowAndWriteGathered(bytes, count);
+}
+
+void CGIA32::GrowAndWriteGathered(unsigned char const* bytes, unsigned count) {
+  QX_ASSERT(mFunc);
+  mFunc->GrowAndAppendBytes(bytes, count);
 }
 
 uint32_t CGIA32::CodeBufferLength() {
@@ -142,9 +158,13 @@ void CGIA32::AllocateInt64Registers(int* hi, int* lo, int scheme) {
 }
 
 bool CGIA32::LocateLoadedAddr(TacAddr const* addr, int scheme, int* reg) {
-  RegisterState* bank = IsXMMScheme(scheme) ? mXMMRegisters : mRegisters;
+  bool xmm = IsXMMScheme(scheme);
+  RegisterState* bank = xmm ? mXMMRegisters : mRegisters;
   int found = kNoRegister;
-  for (int r = 0; r < 8; ++r) {
+  // The bank's registers that hold anything, in order.
+  uint32_t holding = (mHoldingRegisters >> (xmm ? kRegisterCount : 0)) & 0xFF;
+  for (; holding != 0; holding &= holding - 1) {
+    int r = __builtin_ctz(holding);
     if (!bank[r].Contains(addr)) continue;
     found = r;
     if (RegMatchesScheme(r, scheme)) break;
@@ -156,26 +176,40 @@ bool CGIA32::LocateLoadedAddr(TacAddr const* addr, int scheme, int* reg) {
 }
 
 void CGIA32::ForgetStorage(TacAddr const* dest) {
-  RegisterState* banks[2] = {mRegisters, mXMMRegisters};
-  bool cached = false;
-  for (RegisterState* bank : banks)
-    for (int r = 0; r < 8 && !cached; ++r) cached = bank[r].Count() > 0;
-  if (!cached) return;
-  StorageExtent const destination(dest);  // read once for every cached operand
-  for (RegisterState* bank : banks) {
-    for (int r = 0; r < 8; ++r) {
-      for (int i = 0; i < bank[r].Count(); ++i) {
-        if (StorageOverlaps(bank[r].Item(i), destination)) {
-          if (bank == mRegisters) {
-            // dest's old value is overwritten; the others it held still count.
-            std::vector<TacAddr const*>& dirty = mDirty[r];
-            dirty.erase(std::remove(dirty.begin(), dirty.end(), dest), dirty.end());
-            SpillRegister(r, !mOperandsRead);
-          }
-          bank[r].Clear();
-          break;
-        }
+  // Only the registers that hold anything: the general ones, then the XMM ones.
+  uint32_t holding = mHoldingRegisters;
+  if (holding == 0) return;
+  // As StorageOverlaps, on the extents each entry keeps: integer compares
+  // (and a static's link ID), no call per entry.
+  SymbolAddr const* d = dest->IsConstant() ? nullptr : static_cast<SymbolAddr const*>(dest);
+  int32_t dClass = d ? int32_t(d->mStorage) : RegisterState::kConstantEntry;
+  uint32_t dStart = d ? d->mOffset : 0;
+  uint32_t dSize = d ? d->mType.StorageSize() : 0;
+  bool dStatic = d && d->mStorage == kStaticDataStorage;
+  for (; holding != 0; holding &= holding - 1) {
+    int k = __builtin_ctz(holding);
+    RegisterState& state = k < kRegisterCount ? mRegisters[k] : mXMMRegisters[k - kRegisterCount];
+    int count = state.Count();
+    TacAddr const* const* items = state.mCachedTacAddrs;
+    RegisterState::Extent const* extents = state.mExtents;
+    for (int i = 0; i < count; ++i) {
+      if (items[i] != dest) {
+        RegisterState::Extent const& e = extents[i];
+        if (!d || e.storage != dClass) continue;
+        if (dStatic && static_cast<SymbolAddr const*>(items[i])->mLinkID != d->mLinkID) continue;
+        bool overlaps = (e.size == 0 || dSize == 0)
+                            ? e.start == dStart
+                            : e.start < dStart + dSize && dStart < e.start + e.size;
+        if (!overlaps) continue;
       }
+      if (k < kRegisterCount) {
+        // dest's old value is overwritten; the others it held still count.
+        std::vector<TacAddr const*>& dirty = mDirty[k];
+        dirty.erase(std::remove(dirty.begin(), dirty.end(), dest), dirty.end());
+        SpillRegister(k, !mOperandsRead);
+      }
+      state.Clear();
+      break;
     }
   }
 }
@@ -196,8 +230,8 @@ void CGIA32::InvalidateRegisters() {
   // What is still unwritten nobody reads: values that may be read later
   // were written back before the code that ends what the cache knows.
   for (auto& d : mDirty) d.clear();
-  for (int r = 0; r < 8; ++r) {
-    mRegisters[r].Clear();
-    mXMMRegisters[r].Clear();
+  for (uint32_t holding = mHoldingRegisters; holding != 0; holding &= holding - 1) {
+    int k = __builtin_ctz(holding);
+    (k < kRegisterCount ? mRegisters[k] : mXMMRegisters[k - kRegisterCount]).Clear();
   }
 }

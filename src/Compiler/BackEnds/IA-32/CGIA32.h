@@ -108,6 +108,9 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void ia32_Write8(int value) override;
   void ia32_Write16(int value) override;
   void ia32_Write32(int value) override;
+  void ia32_WriteGathered(unsigned char const* bytes, unsigned count) override;
+  // Its path that grows the block (out of line, so that the other needs no frame).
+  __attribute__((noinline)) void GrowAndWriteGathered(unsigned char const* bytes, unsigned count);
 
   // One variable, under one operand or two (the same storage and size).
   static bool SameVariable(TacAddr const* a, TacAddr const* b);
@@ -633,12 +636,51 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   LocalSymbolTable* mLocals = nullptr;
   // Placed labels by id: a long function has tens of thousands.
   std::unordered_map<int32_t, uint32_t> mLabelPositions;
-  SimpleVector<LabelPosition> mPendingLabelRefs;
+  // Branch fields waiting for a label ahead, chained label by label: a
+  // label patches its own fields without looking at the others'.
+  class PendingLabelRefs {
+   public:
+    unsigned long size() const { return mPending; }
+    void deleteAll() {
+      mRefs.clear();
+      mLastRef.clear();
+      mPending = 0;
+    }
+    void Add(int32_t label, uint32_t offset) {
+      auto last = mLastRef.emplace(label, -1).first;
+      mRefs.push_back(Ref{offset, last->second});
+      last->second = int(mRefs.size() - 1);
+      ++mPending;
+    }
+    // Calls patch(offset) for each field waiting for label, and forgets them.
+    template <class Patch>
+    void Resolve(int32_t label, Patch patch) {
+      auto last = mLastRef.find(label);
+      if (last == mLastRef.end()) return;
+      for (int i = last->second; i >= 0; i = mRefs[size_t(i)].previous) {
+        patch(mRefs[size_t(i)].offset);
+        --mPending;
+      }
+      mLastRef.erase(last);
+    }
+
+   private:
+    struct Ref {
+      uint32_t offset;
+      int previous;  // the label's field before this one, -1 for none
+    };
+    std::vector<Ref> mRefs;
+    std::unordered_map<int32_t, int> mLastRef;  // by label: its latest field
+    unsigned long mPending = 0;
+  };
+  PendingLabelRefs mPendingLabelRefs;
   TacAddr const* mObjectBase;
   uint32_t mObjectBaseOffset = 0;
   uint32_t mClock = 0;
   RegisterState mRegisters[kRegisterCount];
   RegisterState mXMMRegisters[kXMMRegisterCount];
+  // Bit r: mRegisters[r] holds anything; bit 8 + r: mXMMRegisters[r].
+  uint32_t mHoldingRegisters = 0;
   SimpleVector<TacAddr const*> mArguments;
   SimpleVector<TacAddr const*> mParameters;
   uint32_t mCallingConvention = 0;  // 0 cdecl, 1 stdcall

@@ -97,7 +97,9 @@ bool CGIA32::CheckedBinopCategory(TacLine const& line, int* category) {
     RejectOperands();
     return false;
   }
-  *category = line.opB == nilTacAddr ? a : CategorizeBinop(line);
+  // CategorizeBinop's answer for operands found compatible, without asking
+  // for the categories again: signed wins within one width.
+  *category = a == b ? a : a <= kCategoryUnsigned32 ? kCategorySigned32 : kCategorySigned64;
   if (!ResultFits(line.result, *category)) {
     RejectOperands();
     return false;

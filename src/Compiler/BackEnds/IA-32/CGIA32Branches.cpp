@@ -26,10 +26,7 @@ int CGIA32::FindLabel(int32_t id, int delta) {
   uint32_t length = mFunc->Length();
   auto placed = mLabelPositions.find(id);
   if (placed != mLabelPositions.end()) return int(placed->second - (length + delta + 4));
-  LabelPosition pending;
-  pending.mLabel = id;
-  pending.mOffset = length + delta;
-  mPendingLabelRefs.push_back(pending);
+  mPendingLabelRefs.Add(id, length + delta);
   return 0;
 }
 
@@ -49,16 +46,10 @@ void CGIA32::tac_Label(TacLine const& line) {
   }
   uint32_t here = mFunc->Length();
   mLabelPositions.emplace(id, here);  // a label placed again keeps its first place
-  unsigned long i = 0;
-  while (i < mPendingLabelRefs.size()) {
-    LabelPosition ref = mPendingLabelRefs[i];
-    if (ref.mLabel == id) {
-      mFunc->Set32(ref.mOffset, here - (ref.mOffset + 4));
-      mPendingLabelRefs.deleteIdx(i);
-    } else {
-      ++i;
-    }
-  }
+  FunctionBlock* code = mFunc;
+  mPendingLabelRefs.Resolve(id, [code, here](uint32_t offset) {
+    code->Set32(offset, here - (offset + 4));
+  });
   // A branch came here before the stack check: every path here runs it (a
   // second check on a path that had one costs only time).
   if (mStackCheckAtLabel.erase(id)) {

@@ -1,5 +1,6 @@
 // IA-32 instruction encoder: IA32OpWriter turns one instruction with explicit
-// operand fields into bytes through three byte sinks supplied by a subclass;
+// operand fields into bytes, gathered per call and handed to a subclass in
+// one step (by default through three value sinks it supplies);
 // IA32OpBufWriter is a subclass that fills a buffer of fixed size.
 // Relies only on the assertion reporter; it knows nothing of the compiler.
 //
@@ -10,6 +11,8 @@
 // 3 EBX, 4 ESP, 5 EBP, 6 ESI, 7 EDI (byte forms AL CL DL BL AH CH DH BH,
 // SSE forms XMM0..XMM7).
 #pragma once
+
+#include <cstdint>
 
 // The ModRM mod field: how the rm operand is read.
 enum IA32Mod : int {
@@ -60,6 +63,11 @@ class IA32OpWriter {
   virtual void ia32_Write8(int value) = 0;
   virtual void ia32_Write16(int value) = 0;
   virtual void ia32_Write32(int value) = 0;
+  // Every encoder call gathers its bytes and hands them over at its end in
+  // one call: count bytes, least significant first within each value. The
+  // default passes them to the sinks above value by value, as written; a
+  // sink that takes bytes in bulk overrides it.
+  virtual void ia32_WriteGathered(unsigned char const* bytes, unsigned count);
 
   // Field writers. Each asserts its ranges before writing anything.
   void ia32_WriteOpcode(int val);                        // one byte, 0..255
@@ -106,32 +114,63 @@ class IA32OpWriter {
 
  private:
   static constexpr unsigned kNoField = ~0u;
+  // More than one instruction's bytes (at most 15); one bit each below.
+  static constexpr unsigned kGatherBytes = 32;
   // An opcode (or prefix) byte starts the count of the instruction's bytes.
   void BeginInstruction() {
     mInstructionBytes = 0;
     mDisplacementAt = kNoField;
     mImmediateAt = kNoField;
   }
-  void Put8(int value) {
-    ia32_Write8(value);
-    mInstructionBytes += 1;
+  // The field writers without the hand-over, for the encoders that write
+  // several fields.
+  void OpcodeBytes(int count, int b1, int b2, int b3);
+  void RegisterOpcode(int opcode, int reg);
+  void ModRM(int mod, int reg, int rm);
+  void SIB(int scale, int index, int base);
+  void Displacement(int mod, int disp);
+  void Operand(IA32Form form, int mod, int reg, int rm, int scale, int index, int base, int disp);
+  // Gathers a value of width bytes; a full gathering is handed over first.
+  void Gather(unsigned value, unsigned width) {
+    if (mGathered + width > kGatherBytes) HandOver();
+    unsigned char* to = mGather + mGathered;
+    to[0] = (unsigned char)value;
+    if (width > 1) to[1] = (unsigned char)(value >> 8);
+    if (width > 2) {
+      to[2] = (unsigned char)(value >> 16);
+      to[3] = (unsigned char)(value >> 24);
+    }
+    mPieceStarts |= 1u << mGathered;
+    mGathered += width;
+    mInstructionBytes += width;
   }
-  void Put16(int value) {
-    ia32_Write16(value);
-    mInstructionBytes += 2;
-  }
-  void Put32(int value) {
-    ia32_Write32(value);
-    mInstructionBytes += 4;
-  }
+  void Put8(int value) { Gather(unsigned(value), 1); }
+  void Put16(int value) { Gather(unsigned(value), 2); }
+  void Put32(int value) { Gather(unsigned(value), 4); }
   void PutImmediate32(int value) {
     mImmediateAt = mInstructionBytes;
     Put32(value);
+  }
+  // Gives the gathered bytes to the sink and starts a new gathering.
+  void HandOver() {
+    if (mGathered == 0) return;
+    // Emptied first: a sink whose error report throws leaves no stale bytes.
+    unsigned count = mGathered;
+    mHandedStarts = mPieceStarts;
+    mGathered = 0;
+    mPieceStarts = 0;
+    ia32_WriteGathered(mGather, count);
   }
 
   unsigned mInstructionBytes = 0;
   unsigned mDisplacementAt = kNoField;
   unsigned mImmediateAt = kNoField;
+  unsigned char mGather[kGatherBytes];
+  unsigned mGathered = 0;
+  // Bit i: a gathered value starts at byte i (for the default hand-over,
+  // which passes the values on as they were written).
+  uint32_t mPieceStarts = 0;
+  uint32_t mHandedStarts = 0;  // those of the bytes being handed over
 };
 
 // An encoder writing into a buffer of a size fixed at construction.
