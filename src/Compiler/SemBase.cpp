@@ -14,9 +14,12 @@ SemBase* SemBase::mCompleteListHead = nullptr;
 namespace {
 unsigned long sLiveNodes = 0;
 unsigned long sCleanups = 0;
-BumpArena& NodeArena() {
-  static BumpArena* sArena = new BumpArena();  // never destroyed: nodes may outlive statics
-  return *sArena;
+// Never destroyed: nodes may outlive statics. Every node asks, so it is a
+// plain pointer rather than a guarded local static.
+BumpArena* sNodeArena = nullptr;
+inline BumpArena& NodeArena() {
+  if (!sNodeArena) sNodeArena = new BumpArena();
+  return *sNodeArena;
 }
 // Temporary names are unique for the life of the process.
 uint32_t sTemporaryCounter = 0;
@@ -277,9 +280,19 @@ void SemCode::AddLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr 
 }
 
 SemBase* SemCode::NewTemp(IRDataType const& type, SourceLocation const* location) {
-  string name = ultohexa(sTemporaryCounter++);
   QX_ASSERT(gContext);
-  VariableSymbol* variable = gContext->mSymbols->AddVariable(name, type);
+  uint32_t const number = sTemporaryCounter++;
+  // A frame temporary is reached through its node and its list, never by
+  // name, and its link name serves only debug data, which leaves hidden
+  // variables out: frame temporaries share one name, which no source can
+  // write, and cost no text of their own. Static and field temporaries keep
+  // their own: it becomes their link name.
+  static string const sFrameTemporary("% temporary");
+  // A block's table gives its variables the storage of the table it opens in.
+  bool const frame = gContext->mSymbols->Root()->StorageMode() == kStackDataStorage;
+  VariableSymbol* variable =
+      gContext->mSymbols->AddVariable(frame ? sFrameTemporary : ultohexa(number), type);
+  QX_ASSERT(!frame || variable->GetStorageClass() == kStackDataStorage);
   variable->HideFromUser();
   if (variable->GetStorageClass() == kStackDataStorage)
     gContext->mSymbols->Root()->NoteTemporary(type.StorageSize());
