@@ -110,5 +110,16 @@ class BlockContextList {
   TacAddr const* FindContinueAddr(BlockContext::Type type, SemBase* var);
 
  private:
+  // Translators ask for the current method, class and module many times per
+  // statement; the answers hold until a declaration block opens or closes.
+  struct Found {
+    int kind;
+    ::Symbol* symbol;
+  };
+  static constexpr unsigned kFoundKinds = 8;
+  void Changed() { mFoundCount = 0; }
+
   SimpleVector<BlockContext> mBlocks;
+  mutable Found mFound[kFoundKinds] = {};
+  mutable unsigned mFoundCount = 0;
 };
