@@ -185,13 +185,13 @@ void SemList::SetType(IRDataType type) {
 
 // --- SemIdentifier
 
-SemIdentifier* SemIdentifier::New(string name) {
+SemIdentifier* SemIdentifier::New(string const& name) {
   SemIdentifier* node = new SemIdentifier();
   node->mIdentifierName = name;
   return node;
 }
 
-SemIdentifier* SemIdentifier::New(string name, SourceLocation const& location) {
+SemIdentifier* SemIdentifier::New(string const& name, SourceLocation const& location) {
   SemIdentifier* node = New(name);
   node->mLocation = location;
   return node;

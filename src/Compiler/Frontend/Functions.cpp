@@ -64,23 +64,38 @@ SemBase* Identifier(char const* text, SourceLocation const& location) {
   return SemIdentifier::New(string(text), location);
 }
 
-// The declaration the pre-pass made for the method opened at name, and, when
-// sameName is given, every method of its owner with that name. An inherited
+// The class, else the module, whose methods a header here declares; neither
+// outside both.
+struct HeaderOwner {
+  ClassSymbol* cls;
+  ModuleSymbol* module;
+};
+HeaderOwner CurrentHeaderOwner() {
+  if (ClassSymbol* cls = CurrentClassSymbol()) return HeaderOwner{cls, nullptr};
+  Symbol* module = gContext->blocks.CurrentModule();
+  if (!module || !module->IsA(Symbol::kModule)) return HeaderOwner{nullptr, nullptr};
+  return HeaderOwner{nullptr, static_cast<ModuleSymbol*>(module)};
+}
+
+// The declaration the pre-pass made for the method opened at name.
+MethodSymbol* FindDeclaration(SemBase* name) {
+  HeaderOwner owner = CurrentHeaderOwner();
+  string text = name->toString();
+  unsigned int line = name->Location().mStartLine;
+  if (owner.cls) return owner.cls->LookupMethodDeclaration(text, gContext->mUnitName, line);
+  if (owner.module) return owner.module->LookupMethodDeclaration(text, gContext->mUnitName, line);
+  return nullptr;
+}
+
+// Every method of the header's owner with name's name. An inherited
 // method's link name carries its own class's, so only the class's own
 // methods can repeat a link name (and the climb would cost a long chain of
 // classes its length per method).
-MethodSymbol* FindDeclaration(SemBase* name, MethodList* sameName) {
-  string text = name->toString();
-  unsigned int line = name->Location().mStartLine;
-  if (ClassSymbol* owner = CurrentClassSymbol()) {
-    if (sameName) *sameName = owner->LookupOwnMethods(text, kAllMethods);
-    return owner->LookupMethodDeclaration(text, gContext->mUnitName, line);
-  }
-  Symbol* module = gContext->blocks.CurrentModule();
-  if (!module || !module->IsA(Symbol::kModule)) return nullptr;
-  ModuleSymbol* owner = static_cast<ModuleSymbol*>(module);
-  if (sameName) *sameName = owner->LookupMethods(text, kAllMethods);
-  return owner->LookupMethodDeclaration(text, gContext->mUnitName, line);
+MethodList SameNameMethods(SemBase* name) {
+  HeaderOwner owner = CurrentHeaderOwner();
+  if (owner.cls) return owner.cls->LookupOwnMethods(name->toString(), kAllMethods);
+  if (owner.module) return owner.module->LookupMethods(name->toString(), kAllMethods);
+  return MethodList();
 }
 
 TacAddr const* Int32(long long value) { return gContext->GetLiteral(value, kSInt32Type); }
@@ -92,12 +107,40 @@ void CallIntrinsic(SemBase* code, long number) {
   code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(number), nilTacAddr, nilTacAddr);
 }
 
+// The method header's scope opens before its parameters and the header's
+// end looks the declaration up again: the first answer is kept for it. Kept
+// with everything the look-up reads, so only the same question gets it.
+struct FoundDeclaration {
+  SemBase* name = nullptr;
+  string text;
+  unsigned int line = 0;
+  Symbol* owner = nullptr;
+  MethodSymbol* declaration = nullptr;
+};
+FoundDeclaration sFoundDeclaration;
+
+Symbol* DeclarationOwner() {
+  HeaderOwner owner = CurrentHeaderOwner();
+  return owner.cls ? static_cast<Symbol*>(owner.cls) : owner.module;
+}
+
+// FindDeclaration, answered from the scope's look-up when it asked the same.
+MethodSymbol* FindScopeDeclaration(SemBase* name) {
+  FoundDeclaration const& found = sFoundDeclaration;
+  if (found.name == name && found.line == name->Location().mStartLine &&
+      found.owner == DeclarationOwner() && found.text == name->toString())
+    return found.declaration;
+  return FindDeclaration(name);
+}
+
 }  // namespace
 
 MethodSymbolTable* NewMethodScope(SemBase* name) {
   QX_ASSERT(gContext);
   QX_ASSERT(name);
-  MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindDeclaration(name, nullptr);
+  MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindDeclaration(name);
+  sFoundDeclaration = FoundDeclaration{name, name->toString(), name->Location().mStartLine,
+                                       DeclarationOwner(), declaration};
   return declaration ? new MethodSymbolTable(declaration) : new MethodSymbolTable(name->toString());
 }
 
@@ -121,15 +164,16 @@ void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase
   QX_ASSERT(gContext);
   QX_ASSERT(name && name->IsIdentifier());
   sMethodNodes.Begin();
-  MethodList sameName;
   // Methods cannot nest: one that opens inside another (after a syntax error)
   // is translated as undeclared.
-  MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindDeclaration(name, &sameName);
+  MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindScopeDeclaration(name);
+  sFoundDeclaration = FoundDeclaration();
   if (!declaration) {
     Error(kNameNotFound, name->Location());
     PushPragmas();
     return;
   }
+  MethodList sameName = SameNameMethods(name);
   sMethodNodes.Own(declaration);
   gContext->blocks.Enter(declaration);
   RefuseLargeStructureValues(declaration, name->Location());
