@@ -163,8 +163,8 @@ bool BlockContextList::Contains(Symbol* symbol) const {
 }
 
 Symbol* BlockContextList::FindBlockSymbol(int kind) const {
-  for (unsigned i = 0; i < mFoundCount; ++i)
-    if (mFound[i].kind == kind) return mFound[i].symbol;
+  bool const kept = kind >= 0 && kind < kFoundKinds;
+  if (kept && (mFoundKinds >> kind & 1u)) return mFound[kind];
   Symbol* found = nullptr;
   for (unsigned long i = mBlocks.size(); i-- > 0;) {
     Symbol* s = mBlocks[i].Symbol();
@@ -173,7 +173,10 @@ Symbol* BlockContextList::FindBlockSymbol(int kind) const {
       break;
     }
   }
-  if (mFoundCount < kFoundKinds) mFound[mFoundCount++] = Found{kind, found};
+  if (kept) {
+    mFound[kind] = found;
+    mFoundKinds |= 1u << kind;
+  }
   return found;
 }
 

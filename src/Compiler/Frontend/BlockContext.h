@@ -7,6 +7,8 @@
 // compile errors; translator misuse is a broken invariant.
 #pragma once
 
+#include <cstdint>
+
 #include "Compiler/InterRep.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
@@ -112,14 +114,11 @@ class BlockContextList {
  private:
   // Translators ask for the current method, class and module many times per
   // statement; the answers hold until a declaration block opens or closes.
-  struct Found {
-    int kind;
-    ::Symbol* symbol;
-  };
-  static constexpr unsigned kFoundKinds = 8;
-  void Changed() { mFoundCount = 0; }
+  // Symbol kinds are small numbers: one bit and one entry each.
+  static constexpr int kFoundKinds = 32;
+  void Changed() { mFoundKinds = 0; }
 
   SimpleVector<BlockContext> mBlocks;
-  mutable Found mFound[kFoundKinds] = {};
-  mutable unsigned mFoundCount = 0;
+  mutable uint32_t mFoundKinds = 0;
+  mutable ::Symbol* mFound[kFoundKinds] = {};
 };
