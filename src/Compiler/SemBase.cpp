@@ -28,6 +28,20 @@ uint32_t sTemporaryCounter = 0;
 SimpleVector<TacAddr const*> sPrintedOperands;
 
 SourceLocation CurrentLine() { return SourceLocation(static_cast<unsigned int>(current_line())); }
+
+// Values, lists, qualifiers and plain nodes hold nothing to release and their
+// memory goes back with the arena's: they are only counted out, which a
+// construct's hundreds of them would otherwise pay a destructor call each for.
+// A node already ended still reaches its destructor, which reports it.
+void Discard(SemBase* node) {
+  uint32_t const tag = node->mClass;
+  if (tag == SemTag("Valu") || tag == SemTag("List") || tag == SemTag("Name") || tag == SemTag("Base")) {
+    node->mClass = SemTag("DEAD");
+    --sLiveNodes;
+    return;
+  }
+  delete node;
+}
 }  // namespace
 
 SourceLocation operator+(SourceLocation const& a, SourceLocation const& b) {
@@ -90,7 +104,7 @@ void SemBase::PostCompileCleanup() {
     SemBase* node = mCompleteListHead;
     mCompleteListHead = node->mCompleteListNext;
     node->mCompleteListNext = nullptr;
-    delete node;
+    Discard(node);
   }
   sPrintedOperands.deleteAll();
   ++sCleanups;
@@ -111,7 +125,7 @@ void SemBase::EndNodesSince(Generation const& generation) {
     if (!node) Error("generation head on the all-nodes list", __LINE__);
     mCompleteListHead = node->mCompleteListNext;
     node->mCompleteListNext = nullptr;
-    delete node;
+    Discard(node);
   }
   NodeArena().RollBack(generation.mArena);
 }
