@@ -41,15 +41,42 @@ ClassSymbol* CurrentClassSymbol() {
   return owner && owner->IsA(Symbol::kClass) ? static_cast<ClassSymbol*>(owner) : nullptr;
 }
 
-void CollectItems(SemBase* node, SimpleVector<SemBase*>& items) {
+// Calls visit with every item of node, a list's members in order.
+template <typename Visit>
+void VisitItems(SemBase* node, Visit const& visit) {
   if (!node) return;
   if (!node->IsList()) {
-    items.push_back(node);
+    visit(node);
     return;
   }
   for (SemBase* member = node->GetContents(); member; member = member->GetNext())
-    CollectItems(member, items);
+    VisitItems(member, visit);
 }
+
+// A parameter's variable and its name. Most methods have a few: those sit in
+// place, the rest go to the heap.
+struct CollectedParameter {
+  SemBase* variable;
+  SemBase* name;
+};
+class CollectedParameters {
+ public:
+  void push_back(CollectedParameter const& item) {
+    if (mCount < kInPlace) mInPlace[mCount] = item;
+    else mMore.push_back(item);
+    ++mCount;
+  }
+  unsigned long size() const { return mCount; }
+  CollectedParameter const& operator[](unsigned long i) const {
+    return i < kInPlace ? mInPlace[i] : mMore[i - kInPlace];
+  }
+
+ private:
+  static constexpr unsigned long kInPlace = 8;
+  CollectedParameter mInPlace[kInPlace];
+  SimpleVector<CollectedParameter> mMore;
+  unsigned long mCount = 0;
+};
 
 bool IsWord(SemBase* node, char const* word) {
   return node && node->IsIdentifier() && node->toString() == word;
@@ -262,13 +289,10 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* tableIndex, SemBase* paramet
 SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters, SourceLocation const* location) {
   QX_ASSERT(gContext);
   SemCode* code = SemCode::New(IRDataType(), location);
-  SimpleVector<SemBase*> collected;  // the parameters' variables, self first
-  SimpleVector<SemBase*> names;
+  CollectedParameters collected;  // self first
   bool assignsSeen = false, paramArraySeen = false, pending = false;
-  SimpleVector<SemBase*> items = ParameterItems(parameters);
-  for (unsigned long i = 0; i < items.size(); ++i) {
-    SemBase* item = items[i];
-    if (!item->IsIdentifier()) continue;  // a default value
+  VisitItems(parameters, [&](SemBase* item) {
+    if (!item->IsIdentifier()) return;  // a default value
     SemBase* variable = FindLocalSymbol(item);
     if (!variable) {
       if (IsWord(item, "ASSIGNS")) {
@@ -282,18 +306,17 @@ SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters, SourceL
         pending = paramArraySeen = true;
       }
       // ByRef, ByVal and Optional need nothing here.
-      continue;
+      return;
     }
     QX_ASSERT(!variable->IsConstant());
     if (pending) pending = false;
     else if (paramArraySeen) Error(kParameterAfterParamArray, item->Location());
     else if (assignsSeen) Error(kParameterAfterAssigns, item->Location());
     ProhibitSymbolInitialization(item);
-    collected.push_back(variable);
-    names.push_back(item);
-  }
+    collected.push_back(CollectedParameter{variable, item});
+  });
   for (unsigned long i = collected.size(); i-- > 0;)
-    code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, collected[i]->GetAddr());
+    code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, collected[i].variable->GetAddr());
 
   SemBase* returnName = Identifier("Return", code->Location());
   if (SemBase* result = FindLocalSymbol(returnName)) {
@@ -310,11 +333,12 @@ SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters, SourceL
 
   LanguageOptions const options = TranslationOptions();
   for (unsigned long i = 0; i < collected.size(); ++i) {
-    if (!collected[i]->GetType().RefCounted()) continue;
+    SemBase* variable = collected[i].variable;
+    if (!variable->GetType().RefCounted()) continue;
     if (options.LockRefCountedParameters)
-      code->AddLine(TacOpcode::Lock, collected[i]->GetAddr(), nilTacAddr, nilTacAddr);
+      code->AddLine(TacOpcode::Lock, variable->GetAddr(), nilTacAddr, nilTacAddr);
     else
-      ProhibitSymbolFinalization(names[i]);
+      ProhibitSymbolFinalization(collected[i].name);
   }
   if (options.StackOverflowChecking) CallIntrinsic(code, kIntrinsicRuntimeCheckStack);
   if (options.DisableAutoWaitCursor) CallIntrinsic(code, kIntrinsicDisableAutoWaitCursor);
@@ -376,7 +400,7 @@ SimpleVector<string> Spellings(int first, int second = -1) {
 
 SimpleVector<SemBase*> ParameterItems(SemBase* parameters) {
   SimpleVector<SemBase*> items;
-  CollectItems(parameters, items);
+  VisitItems(parameters, [&items](SemBase* item) { items.push_back(item); });
   return items;
 }
 
