@@ -14,9 +14,12 @@ SemBase* SemBase::mCompleteListHead = nullptr;
 namespace {
 unsigned long sLiveNodes = 0;
 unsigned long sCleanups = 0;
-BumpArena& NodeArena() {
-  static BumpArena* sArena = new BumpArena();  // never destroyed: nodes may outlive statics
-  return *sArena;
+// Never destroyed: nodes may outlive statics. Every node asks, so it is a
+// plain pointer rather than a guarded local static.
+BumpArena* sNodeArena = nullptr;
+inline BumpArena& NodeArena() {
+  if (!sNodeArena) sNodeArena = new BumpArena();
+  return *sNodeArena;
 }
 // Temporary names are unique for the life of the process.
 uint32_t sTemporaryCounter = 0;
@@ -25,6 +28,20 @@ uint32_t sTemporaryCounter = 0;
 SimpleVector<TacAddr const*> sPrintedOperands;
 
 SourceLocation CurrentLine() { return SourceLocation(static_cast<unsigned int>(current_line())); }
+
+// Values, lists, qualifiers and plain nodes hold nothing to release and their
+// memory goes back with the arena's: they are only counted out, which a
+// construct's hundreds of them would otherwise pay a destructor call each for.
+// A node already ended still reaches its destructor, which reports it.
+void Discard(SemBase* node) {
+  uint32_t const tag = node->mClass;
+  if (tag == SemTag("Valu") || tag == SemTag("List") || tag == SemTag("Name") || tag == SemTag("Base")) {
+    node->mClass = SemTag("DEAD");
+    --sLiveNodes;
+    return;
+  }
+  delete node;
+}
 }  // namespace
 
 SourceLocation operator+(SourceLocation const& a, SourceLocation const& b) {
@@ -87,7 +104,7 @@ void SemBase::PostCompileCleanup() {
     SemBase* node = mCompleteListHead;
     mCompleteListHead = node->mCompleteListNext;
     node->mCompleteListNext = nullptr;
-    delete node;
+    Discard(node);
   }
   sPrintedOperands.deleteAll();
   ++sCleanups;
@@ -108,7 +125,7 @@ void SemBase::EndNodesSince(Generation const& generation) {
     if (!node) Error("generation head on the all-nodes list", __LINE__);
     mCompleteListHead = node->mCompleteListNext;
     node->mCompleteListNext = nullptr;
-    delete node;
+    Discard(node);
   }
   NodeArena().RollBack(generation.mArena);
 }
@@ -182,13 +199,13 @@ void SemList::SetType(IRDataType type) {
 
 // --- SemIdentifier
 
-SemIdentifier* SemIdentifier::New(string name) {
+SemIdentifier* SemIdentifier::New(string const& name) {
   SemIdentifier* node = new SemIdentifier();
   node->mIdentifierName = name;
   return node;
 }
 
-SemIdentifier* SemIdentifier::New(string name, SourceLocation const& location) {
+SemIdentifier* SemIdentifier::New(string const& name, SourceLocation const& location) {
   SemIdentifier* node = New(name);
   node->mLocation = location;
   return node;
@@ -277,9 +294,19 @@ void SemCode::AddLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr 
 }
 
 SemBase* SemCode::NewTemp(IRDataType const& type, SourceLocation const* location) {
-  string name = ultohexa(sTemporaryCounter++);
   QX_ASSERT(gContext);
-  VariableSymbol* variable = gContext->mSymbols->AddVariable(name, type);
+  uint32_t const number = sTemporaryCounter++;
+  // A frame temporary is reached through its node and its list, never by
+  // name, and its link name serves only debug data, which leaves hidden
+  // variables out: frame temporaries share one name, which no source can
+  // write, and cost no text of their own. Static and field temporaries keep
+  // their own: it becomes their link name.
+  static string const sFrameTemporary("% temporary");
+  // A block's table gives its variables the storage of the table it opens in.
+  bool const frame = gContext->mSymbols->Root()->StorageMode() == kStackDataStorage;
+  VariableSymbol* variable =
+      gContext->mSymbols->AddVariable(frame ? sFrameTemporary : ultohexa(number), type);
+  QX_ASSERT(!frame || variable->GetStorageClass() == kStackDataStorage);
   variable->HideFromUser();
   if (variable->GetStorageClass() == kStackDataStorage)
     gContext->mSymbols->Root()->NoteTemporary(type.StorageSize());

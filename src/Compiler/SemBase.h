@@ -163,8 +163,8 @@ class SemList : public SemBase {
 
 class SemIdentifier : public SemBase {
  public:
-  static SemIdentifier* New(string name);
-  static SemIdentifier* New(string name, SourceLocation const& location);
+  static SemIdentifier* New(string const& name);
+  static SemIdentifier* New(string const& name, SourceLocation const& location);
 
   string toString() const override { return mIdentifierName; }
   bool IsIdentifier() const override { return true; }

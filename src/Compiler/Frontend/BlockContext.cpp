@@ -91,6 +91,7 @@ void BlockContextList::Enter(Symbol* owner) {
   else
     QX_BLOCK_FAIL("unknown symbol type");
   mBlocks.push_back(BlockContext(type, owner, nullptr, string()));
+  Changed();
 }
 
 void BlockContextList::Enter(BlockContext::Type type, SemBase* var) {
@@ -135,10 +136,12 @@ void BlockContextList::Leave(BlockContext::Type type) {
   }
   if (mBlocks[n - 1].GetContext() != type) Error(kSyntaxError);
   mBlocks.pop_back();
+  Changed();
 }
 
 void BlockContextList::Leave(Symbol* block) {
   QX_ASSERT(block != NULL);
+  Changed();
   unsigned long n = mBlocks.size();
   if (n > 0 && mBlocks[n - 1].Symbol() == block) {
     mBlocks.pop_back();
@@ -160,11 +163,21 @@ bool BlockContextList::Contains(Symbol* symbol) const {
 }
 
 Symbol* BlockContextList::FindBlockSymbol(int kind) const {
+  bool const kept = kind >= 0 && kind < kFoundKinds;
+  if (kept && (mFoundKinds >> kind & 1u)) return mFound[kind];
+  Symbol* found = nullptr;
   for (unsigned long i = mBlocks.size(); i-- > 0;) {
     Symbol* s = mBlocks[i].Symbol();
-    if (s && s->IsA(kind)) return s;
+    if (s && s->IsA(kind)) {
+      found = s;
+      break;
+    }
   }
-  return nullptr;
+  if (kept) {
+    mFound[kind] = found;
+    mFoundKinds |= 1u << kind;
+  }
+  return found;
 }
 
 Symbol* BlockContextList::CurrentMethod() const { return FindBlockSymbol(Symbol::kMethod); }

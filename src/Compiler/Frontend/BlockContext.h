@@ -7,6 +7,8 @@
 // compile errors; translator misuse is a broken invariant.
 #pragma once
 
+#include <cstdint>
+
 #include "Compiler/InterRep.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
@@ -110,5 +112,13 @@ class BlockContextList {
   TacAddr const* FindContinueAddr(BlockContext::Type type, SemBase* var);
 
  private:
+  // Translators ask for the current method, class and module many times per
+  // statement; the answers hold until a declaration block opens or closes.
+  // Symbol kinds are small numbers: one bit and one entry each.
+  static constexpr int kFoundKinds = 32;
+  void Changed() { mFoundKinds = 0; }
+
   SimpleVector<BlockContext> mBlocks;
+  mutable uint32_t mFoundKinds = 0;
+  mutable ::Symbol* mFound[kFoundKinds] = {};
 };

@@ -41,15 +41,42 @@ ClassSymbol* CurrentClassSymbol() {
   return owner && owner->IsA(Symbol::kClass) ? static_cast<ClassSymbol*>(owner) : nullptr;
 }
 
-void CollectItems(SemBase* node, SimpleVector<SemBase*>& items) {
+// Calls visit with every item of node, a list's members in order.
+template <typename Visit>
+void VisitItems(SemBase* node, Visit const& visit) {
   if (!node) return;
   if (!node->IsList()) {
-    items.push_back(node);
+    visit(node);
     return;
   }
   for (SemBase* member = node->GetContents(); member; member = member->GetNext())
-    CollectItems(member, items);
+    VisitItems(member, visit);
 }
+
+// A parameter's variable and its name. Most methods have a few: those sit in
+// place, the rest go to the heap.
+struct CollectedParameter {
+  SemBase* variable;
+  SemBase* name;
+};
+class CollectedParameters {
+ public:
+  void push_back(CollectedParameter const& item) {
+    if (mCount < kInPlace) mInPlace[mCount] = item;
+    else mMore.push_back(item);
+    ++mCount;
+  }
+  unsigned long size() const { return mCount; }
+  CollectedParameter const& operator[](unsigned long i) const {
+    return i < kInPlace ? mInPlace[i] : mMore[i - kInPlace];
+  }
+
+ private:
+  static constexpr unsigned long kInPlace = 8;
+  CollectedParameter mInPlace[kInPlace];
+  SimpleVector<CollectedParameter> mMore;
+  unsigned long mCount = 0;
+};
 
 bool IsWord(SemBase* node, char const* word) {
   return node && node->IsIdentifier() && node->toString() == word;
@@ -64,23 +91,38 @@ SemBase* Identifier(char const* text, SourceLocation const& location) {
   return SemIdentifier::New(string(text), location);
 }
 
-// The declaration the pre-pass made for the method opened at name, and, when
-// sameName is given, every method of its owner with that name. An inherited
+// The class, else the module, whose methods a header here declares; neither
+// outside both.
+struct HeaderOwner {
+  ClassSymbol* cls;
+  ModuleSymbol* module;
+};
+HeaderOwner CurrentHeaderOwner() {
+  if (ClassSymbol* cls = CurrentClassSymbol()) return HeaderOwner{cls, nullptr};
+  Symbol* module = gContext->blocks.CurrentModule();
+  if (!module || !module->IsA(Symbol::kModule)) return HeaderOwner{nullptr, nullptr};
+  return HeaderOwner{nullptr, static_cast<ModuleSymbol*>(module)};
+}
+
+// The declaration the pre-pass made for the method opened at name.
+MethodSymbol* FindDeclaration(SemBase* name) {
+  HeaderOwner owner = CurrentHeaderOwner();
+  string text = name->toString();
+  unsigned int line = name->Location().mStartLine;
+  if (owner.cls) return owner.cls->LookupMethodDeclaration(text, gContext->mUnitName, line);
+  if (owner.module) return owner.module->LookupMethodDeclaration(text, gContext->mUnitName, line);
+  return nullptr;
+}
+
+// Every method of the header's owner with name's name. An inherited
 // method's link name carries its own class's, so only the class's own
 // methods can repeat a link name (and the climb would cost a long chain of
 // classes its length per method).
-MethodSymbol* FindDeclaration(SemBase* name, MethodList* sameName) {
-  string text = name->toString();
-  unsigned int line = name->Location().mStartLine;
-  if (ClassSymbol* owner = CurrentClassSymbol()) {
-    if (sameName) *sameName = owner->LookupOwnMethods(text, kAllMethods);
-    return owner->LookupMethodDeclaration(text, gContext->mUnitName, line);
-  }
-  Symbol* module = gContext->blocks.CurrentModule();
-  if (!module || !module->IsA(Symbol::kModule)) return nullptr;
-  ModuleSymbol* owner = static_cast<ModuleSymbol*>(module);
-  if (sameName) *sameName = owner->LookupMethods(text, kAllMethods);
-  return owner->LookupMethodDeclaration(text, gContext->mUnitName, line);
+MethodList SameNameMethods(SemBase* name) {
+  HeaderOwner owner = CurrentHeaderOwner();
+  if (owner.cls) return owner.cls->LookupOwnMethods(name->toString(), kAllMethods);
+  if (owner.module) return owner.module->LookupMethods(name->toString(), kAllMethods);
+  return MethodList();
 }
 
 TacAddr const* Int32(long long value) { return gContext->GetLiteral(value, kSInt32Type); }
@@ -92,12 +134,40 @@ void CallIntrinsic(SemBase* code, long number) {
   code->AddLine(TacOpcode::Intrinsic, IntrinsicTacAddr(number), nilTacAddr, nilTacAddr);
 }
 
+// The method header's scope opens before its parameters and the header's
+// end looks the declaration up again: the first answer is kept for it. Kept
+// with everything the look-up reads, so only the same question gets it.
+struct FoundDeclaration {
+  SemBase* name = nullptr;
+  string text;
+  unsigned int line = 0;
+  Symbol* owner = nullptr;
+  MethodSymbol* declaration = nullptr;
+};
+FoundDeclaration sFoundDeclaration;
+
+Symbol* DeclarationOwner() {
+  HeaderOwner owner = CurrentHeaderOwner();
+  return owner.cls ? static_cast<Symbol*>(owner.cls) : owner.module;
+}
+
+// FindDeclaration, answered from the scope's look-up when it asked the same.
+MethodSymbol* FindScopeDeclaration(SemBase* name) {
+  FoundDeclaration const& found = sFoundDeclaration;
+  if (found.name == name && found.line == name->Location().mStartLine &&
+      found.owner == DeclarationOwner() && found.text == name->toString())
+    return found.declaration;
+  return FindDeclaration(name);
+}
+
 }  // namespace
 
 MethodSymbolTable* NewMethodScope(SemBase* name) {
   QX_ASSERT(gContext);
   QX_ASSERT(name);
-  MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindDeclaration(name, nullptr);
+  MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindDeclaration(name);
+  sFoundDeclaration = FoundDeclaration{name, name->toString(), name->Location().mStartLine,
+                                       DeclarationOwner(), declaration};
   return declaration ? new MethodSymbolTable(declaration) : new MethodSymbolTable(name->toString());
 }
 
@@ -121,15 +191,16 @@ void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase
   QX_ASSERT(gContext);
   QX_ASSERT(name && name->IsIdentifier());
   sMethodNodes.Begin();
-  MethodList sameName;
   // Methods cannot nest: one that opens inside another (after a syntax error)
   // is translated as undeclared.
-  MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindDeclaration(name, &sameName);
+  MethodSymbol* declaration = CurrentMethodSymbol() ? nullptr : FindScopeDeclaration(name);
+  sFoundDeclaration = FoundDeclaration();
   if (!declaration) {
     Error(kNameNotFound, name->Location());
     PushPragmas();
     return;
   }
+  MethodList sameName = SameNameMethods(name);
   sMethodNodes.Own(declaration);
   gContext->blocks.Enter(declaration);
   RefuseLargeStructureValues(declaration, name->Location());
@@ -218,13 +289,10 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* tableIndex, SemBase* paramet
 SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters, SourceLocation const* location) {
   QX_ASSERT(gContext);
   SemCode* code = SemCode::New(IRDataType(), location);
-  SimpleVector<SemBase*> collected;  // the parameters' variables, self first
-  SimpleVector<SemBase*> names;
+  CollectedParameters collected;  // self first
   bool assignsSeen = false, paramArraySeen = false, pending = false;
-  SimpleVector<SemBase*> items = ParameterItems(parameters);
-  for (unsigned long i = 0; i < items.size(); ++i) {
-    SemBase* item = items[i];
-    if (!item->IsIdentifier()) continue;  // a default value
+  VisitItems(parameters, [&](SemBase* item) {
+    if (!item->IsIdentifier()) return;  // a default value
     SemBase* variable = FindLocalSymbol(item);
     if (!variable) {
       if (IsWord(item, "ASSIGNS")) {
@@ -238,18 +306,17 @@ SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters, SourceL
         pending = paramArraySeen = true;
       }
       // ByRef, ByVal and Optional need nothing here.
-      continue;
+      return;
     }
     QX_ASSERT(!variable->IsConstant());
     if (pending) pending = false;
     else if (paramArraySeen) Error(kParameterAfterParamArray, item->Location());
     else if (assignsSeen) Error(kParameterAfterAssigns, item->Location());
     ProhibitSymbolInitialization(item);
-    collected.push_back(variable);
-    names.push_back(item);
-  }
+    collected.push_back(CollectedParameter{variable, item});
+  });
   for (unsigned long i = collected.size(); i-- > 0;)
-    code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, collected[i]->GetAddr());
+    code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, collected[i].variable->GetAddr());
 
   SemBase* returnName = Identifier("Return", code->Location());
   if (SemBase* result = FindLocalSymbol(returnName)) {
@@ -266,11 +333,12 @@ SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters, SourceL
 
   LanguageOptions const options = TranslationOptions();
   for (unsigned long i = 0; i < collected.size(); ++i) {
-    if (!collected[i]->GetType().RefCounted()) continue;
+    SemBase* variable = collected[i].variable;
+    if (!variable->GetType().RefCounted()) continue;
     if (options.LockRefCountedParameters)
-      code->AddLine(TacOpcode::Lock, collected[i]->GetAddr(), nilTacAddr, nilTacAddr);
+      code->AddLine(TacOpcode::Lock, variable->GetAddr(), nilTacAddr, nilTacAddr);
     else
-      ProhibitSymbolFinalization(names[i]);
+      ProhibitSymbolFinalization(collected[i].name);
   }
   if (options.StackOverflowChecking) CallIntrinsic(code, kIntrinsicRuntimeCheckStack);
   if (options.DisableAutoWaitCursor) CallIntrinsic(code, kIntrinsicDisableAutoWaitCursor);
@@ -332,7 +400,7 @@ SimpleVector<string> Spellings(int first, int second = -1) {
 
 SimpleVector<SemBase*> ParameterItems(SemBase* parameters) {
   SimpleVector<SemBase*> items;
-  CollectItems(parameters, items);
+  VisitItems(parameters, [&items](SemBase* item) { items.push_back(item); });
   return items;
 }
 

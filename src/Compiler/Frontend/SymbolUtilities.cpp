@@ -169,9 +169,9 @@ SemBase* FlattenExpression(SemBase* expr, SemBase* code) {
   QX_ASSERT(expr);
   QX_ASSERT(code);
   if (!expr->Code()) return expr;
-  QX_ASSERT_AT(expr->GetAddr() != nilTacAddr && !expr->GetAddr()->IsConstant(), __FILE__,
-               __LINE__, "expr->GetAddr() != nilTacAddr and not expr->GetAddr()->IsConstant()");
   TacAddr const* result = expr->GetAddr();
+  QX_ASSERT_AT(result != nilTacAddr && !result->IsConstant(), __FILE__, __LINE__,
+               "expr->GetAddr() != nilTacAddr and not expr->GetAddr()->IsConstant()");
   SourceLocation location = expr->Location();
   code->Append(expr);
   // expr is used up: its temporaries now belong to code alone, so a chain of
