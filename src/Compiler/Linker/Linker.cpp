@@ -199,7 +199,6 @@ void Linker::MergeOneLiteral(Import const& item) {
   if (text.Length() == 0 || mLiteralRecords[item.mSymbol] != kNoEntry) return;
   while (mLiteralData->Length() % 4) mLiteralData->Append8(0);
   mLiteralRecords[item.mSymbol] = mLiteralData->Length();
-  mLiterals.AddEntry(text, mLiteralData->Length());
   stringStorage* body = text.ExtractStringStorage();
   mLiteralData->Append32(1);
   mLiteralData->Append32(0);
