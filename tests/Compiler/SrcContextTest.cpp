@@ -123,6 +123,37 @@ TEST_F(SrcContextTest, LiteralPoolInternsWhatItShould) {
   EXPECT_THROW(context->GetLiteral(1, kDoubleType), AssertionFired);
 }
 
+
+// Small non-negative values sit in a table indexed by value, the rest are
+// hashed: a key hashed while the table was short stays one operand after the
+// table has grown past it, and a removed key comes back as a new one.
+TEST(Int32LiteralMapTest, EveryKeyHasOneEntryWhereverItLives) {
+  ConstAddr a(1L), b(2L), c(3L), d(4L);
+  Int32LiteralMap map;
+  int const far = 100000;  // beyond the table's reach while it is empty
+  map.AddEntry(far, &a);
+  map.AddEntry(-5, &b);
+  map.AddEntry(INT32_MIN, &c);
+  for (int k = 0; k < far + 10; ++k) map.AddEntry(k == far ? far + 10 : k, &d);
+  TacAddr* found = nullptr;
+  ASSERT_TRUE(map.GetEntry(far, found));
+  EXPECT_EQ(&a, found);
+  map.AddEntry(far, &b);  // replaces the hashed entry, makes no second one
+  map.RemoveEntry(far);
+  EXPECT_FALSE(map.GetEntry(far, found));
+  ASSERT_TRUE(map.GetEntry(-5, found));
+  EXPECT_EQ(&b, found);
+  ASSERT_TRUE(map.GetEntry(INT32_MIN, found));
+  EXPECT_EQ(&c, found);
+  ASSERT_TRUE(map.GetEntry(far - 1, found));
+  EXPECT_EQ(&d, found);
+  map.RemoveEntry(7);
+  EXPECT_FALSE(map.GetEntry(7, found));
+  map.AddEntry(7, &a);
+  ASSERT_TRUE(map.GetEntry(7, found));
+  EXPECT_EQ(&a, found);
+  EXPECT_FALSE(map.GetEntry(far + 11, found));
+}
 TEST_F(SrcContextTest, StaticOperandsKeepTheirFirstShapeFieldsOneOperandEach) {
   TacAddr const* s = context->GetStaticSymbolAddr(IRDataType(kSInt32Type), "Main.count");
   EXPECT_EQ(s, context->GetStaticSymbolAddr(IRDataType(kStringType), "Main.count"));

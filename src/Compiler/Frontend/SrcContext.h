@@ -31,6 +31,45 @@ struct TryRecords;
 class SemCode;
 class StaticDataBlock;
 
+// Int32 constants by value. The small non-negative ones (every label number,
+// most counts and offsets) sit in a table indexed by value, so that a source
+// of a million labels is not a million scattered hash entries; the rest are
+// hashed. The table is at most four times the entries it holds, plus a page.
+class Int32LiteralMap {
+ public:
+  bool GetEntry(int key, TacAddr*& value) const {
+    if (key >= 0 && static_cast<size_t>(key) < mDense.size() && mDense[key]) {
+      value = mDense[key];
+      return true;
+    }
+    return mSparse.GetEntry(key, value);
+  }
+  // Replaces the value of an existing key, else adds an entry.
+  void AddEntry(int key, TacAddr* value) {
+    if (key >= 0 && !mSparse.HasEntry(key) &&
+        static_cast<size_t>(key) < 4 * (size_t(mDenseCount) + 1024)) {
+      if (static_cast<size_t>(key) >= mDense.size()) mDense.resize(size_t(key) + 1);
+      if (!mDense[key]) ++mDenseCount;
+      mDense[key] = value;
+      return;
+    }
+    mSparse.AddEntry(key, value);
+  }
+  void RemoveEntry(int key) {
+    if (key >= 0 && static_cast<size_t>(key) < mDense.size() && mDense[key]) {
+      mDense[key] = nullptr;
+      --mDenseCount;
+      return;
+    }
+    mSparse.RemoveEntry(key);
+  }
+
+ private:
+  std::vector<TacAddr*> mDense;
+  uint32_t mDenseCount = 0;
+  IntMap<TacAddr*> mSparse;
+};
+
 // One shared operand per constant; owns every operand it or the context makes.
 class TacLiteralPool {
  public:
@@ -52,7 +91,7 @@ class TacLiteralPool {
   TacAddr* Own(TacAddr* addr);
 
   SimpleVector<TacAddr*> mOwnedAddrs;
-  IntMap<TacAddr*> mInt32Literals;
+  Int32LiteralMap mInt32Literals;
   IntMap<TacAddr*> mUInt32Literals;
   StringMapCase<TacAddr*> mStringLiterals;
 };

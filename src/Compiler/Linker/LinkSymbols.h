@@ -23,6 +23,8 @@ class LinkSymbols {
   uint32_t Number(string const& name);
   // Lets go of the bodies noted by address; numbers and names stay.
   void ForgetBodies();
+  // The number of a name already met, found by its text.
+  bool Find(string const& name, uint32_t& number) const { return mByText.GetEntry(name, number); }
   string const& Name(uint32_t number) const { return mNames[number]; }
   uint32_t Count() const { return (uint32_t)mNames.size(); }
 

@@ -36,7 +36,7 @@ bool Linker::CheckReservedNames() {
   // itself would have its calls go astray. A name defined twice would leave
   // one of the two unreachable, and callers of the other silently elsewhere.
   // The merge appends the functions in this order without gaps, so each
-  // one's entry is known here and its name is hashed once.
+  // one's entry is known here and its name is looked up once.
   unsigned long start = 0;
   for (unsigned long i = 0; i < mSrc->mFunctions.size(); ++i) {
     FunctionBlock const* f = mSrc->mFunctions[i];
@@ -46,12 +46,14 @@ bool Linker::CheckReservedNames() {
       LinkError(kLinkErrorReservedName, string("The name ") + name + string(" is reserved."));
       return false;
     }
-    if (mEntrypoints.HasEntry(name)) {
+    // An entry that does not add one met the name before.
+    unsigned long entered = mEntrypoints.Count();
+    mEntrypoints.AddEntry(name, start);
+    if (mEntrypoints.Count() == entered) {
       LinkError(kLinkErrorDuplicateName,
                 string("The function ") + name + string(" is defined more than once."));
       return false;
     }
-    mEntrypoints.AddEntry(name, start);
     start += f->Length();
   }
   mEnteredFunctions = mSrc->mFunctions.size();
@@ -199,7 +201,6 @@ void Linker::MergeOneLiteral(Import const& item) {
   if (text.Length() == 0 || mLiteralRecords[item.mSymbol] != kNoEntry) return;
   while (mLiteralData->Length() % 4) mLiteralData->Append8(0);
   mLiteralRecords[item.mSymbol] = mLiteralData->Length();
-  mLiterals.AddEntry(text, mLiteralData->Length());
   stringStorage* body = text.ExtractStringStorage();
   mLiteralData->Append32(1);
   mLiteralData->Append32(0);

@@ -94,8 +94,6 @@ class Linker {
   FunctionBlock* mOneCode = nullptr;
   StringMapCase<unsigned long> mEntrypoints;
   Ref<DataBlock> mLiteralData;
-  // Text -> offset of its record in mLiteralData.
-  StringMapCase<unsigned long> mLiterals;
   LinkSymbols mSymbols;
   StaticDataBlock* mStaticData = nullptr;
   StringMapCase<unsigned long> mStaticDataMap;

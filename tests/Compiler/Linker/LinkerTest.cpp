@@ -124,12 +124,18 @@ TEST(Linker, LiteralRecordsAreDistinctAlignedImagesOfStringBodies) {
   ByteLinker l;
   l.Link(m, Ref<DebuggerSymbols>(), nullptr);
   DataBlock& d = *l.mLiteralData;
-  unsigned long first = 1, second = 1, third = 1;
-  ASSERT_TRUE(l.mLiterals.GetEntry(string("abcde"), first));
-  ASSERT_TRUE(l.mLiterals.GetEntry(string("x"), second));
-  ASSERT_TRUE(l.mLiterals.GetEntry(tagged, third));
-  EXPECT_FALSE(l.mLiterals.HasEntry(string("")));
-  EXPECT_EQ(l.mLiterals.Count(), 3u);
+  auto record = [&l](string const& text) {
+    uint32_t symbol = 0;
+    return l.mSymbols.Find(text, symbol) ? l.LiteralRecordOf(symbol) : Linker::kNoEntry;
+  };
+  unsigned long first = record(string("abcde")), second = record(string("x")), third = record(tagged);
+  ASSERT_NE(first, Linker::kNoEntry);
+  ASSERT_NE(second, Linker::kNoEntry);
+  ASSERT_NE(third, Linker::kNoEntry);
+  EXPECT_EQ(record(string("")), Linker::kNoEntry);
+  unsigned records = 0;
+  for (uint32_t s = 0; s < l.mSymbols.Count(); ++s) records += l.LiteralRecordOf(s) != Linker::kNoEntry;
+  EXPECT_EQ(records, 3u);
   EXPECT_EQ(first, 0u);
   EXPECT_EQ(second % 4, 0u);
   EXPECT_GT(second, first);
