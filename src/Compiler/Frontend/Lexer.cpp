@@ -75,6 +75,8 @@ bool sInfoTextStale = false;
 // Off while GetTokenWithoutValue reads: identifiers and literals then make
 // no node, no string and no pool constant.
 bool sMakeValues = true;
+// Off while GetTokenWithNameText reads: identifiers then make no node.
+bool sMakeNameNodes = true;
 LexerTokenInfo sInfo;
 
 // The keywords by the folded hash of their text (the hash the case-insensitive
@@ -754,7 +756,12 @@ int GetToken() {
     token = ReadJoinedToken();
   } while (sState.mAfterLineEnd && token == kTok_EOL);
   NoteTokenRead(token);
-  if (sMakeValues && (token == kTok_IDENTIFIER || !sInfo.mType.Null())) MakeTokenValue(sInfo);
+  if (sMakeValues && (token == kTok_IDENTIFIER || !sInfo.mType.Null())) {
+    if (token == kTok_IDENTIFIER && !sMakeNameNodes)
+      KeepNameAsText(sInfo);
+    else
+      MakeTokenValue(sInfo);
+  }
   return token;
 }
 
@@ -768,6 +775,13 @@ int GetTokenWithoutValue() {
   sMakeValues = false;
   int token = GetToken();
   sMakeValues = true;
+  return token;
+}
+
+int GetTokenWithNameText() {
+  sMakeNameNodes = false;
+  int token = GetToken();
+  sMakeNameNodes = true;
   return token;
 }
 

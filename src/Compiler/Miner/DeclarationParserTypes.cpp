@@ -29,19 +29,19 @@ IRValue Int32Of(IRValue const& literal, bool negate) {
 // type = ( "Object" | IDENTIFIER | "Class" ) { "." IDENTIFIER }
 IRDataType ParseDataType(int& token) {
   IRDataType type;
-  int t = GetToken();
+  int t = GetTokenWithNameText();
   if (t == kTok_Object)
     type = IRDataType(kObjectType);
   else if (t == kTok_IDENTIFIER)
     type = IRDataType::Lookup(TokenText());
   else if (t == kTok_Class)
     type = IRDataType(kClassType);
-  token = GetToken();
+  token = GetTokenWithNameText();
   while (token == '.') {
-    token = GetToken();
+    token = GetTokenWithNameText();
     if (token == kTok_IDENTIFIER) {
       type = IRDataType::Lookup(type.ToString() + string(".") + TokenText());
-      token = GetToken();
+      token = GetTokenWithNameText();
     }
   }
   return type;
@@ -55,11 +55,11 @@ IRDataType ParseReturnType(int& token) {
     unsigned int count = 0;
     do {
       ++count;
-      token = GetToken();
+      token = GetTokenWithNameText();
     } while (token == ',');
     if (token == ')') {
       type = ArrayOf(type, count);
-      token = GetToken();
+      token = GetTokenWithNameText();
     }
   }
   return type;
@@ -67,11 +67,11 @@ IRDataType ParseReturnType(int& token) {
 
 int ParseParameterDefaultValue(ParameterSymbol* parameter) {
   QX_ASSERT(parameter);
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   bool negate = false;
   if (token == '-') {
     negate = true;
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
   IRValue value = yylval->GetValue();
   switch (token) {
@@ -139,7 +139,7 @@ void ParseParameterList(MethodSymbol* method) {
     role = ParameterSymbol::kPlain;
   };
 
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   for (;;) {
     switch (token) {
       case kTok_ByRef:
@@ -167,7 +167,7 @@ void ParseParameterList(MethodSymbol* method) {
       case '(':
         dimensions = 1;
         for (;;) {
-          token = GetToken();
+          token = GetTokenWithNameText();
           if (token == ',')
             ++dimensions;
           else if (EndsParameterList(token))
@@ -219,7 +219,7 @@ void ParseParameterList(MethodSymbol* method) {
       default:
         break;
     }
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
 }
 
@@ -227,16 +227,16 @@ void ParseParameterList(MethodSymbol* method) {
 MethodSymbol* ParseMethodDeclaration(bool isFunction, TypeSymbol* owner, bool isShared) {
   (void)isFunction;  // Sub and Function headers read alike; the full parse checks them
   std::unique_ptr<MethodSymbol> method(new MethodSymbol(ParseDeclarationName()));
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   if (IsWord(token, "Alias")) {
-    token = GetToken();
+    token = GetTokenWithNameText();
     if (token == kTok_STRING_LITERAL) method->mAliasName = yylval->GetValue().uString;
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
   if (owner && !isShared) method->AddParameter(ParameterSymbol::NewImplicitSelf());
   if (token == '(') {
     ParseParameterList(method.get());
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
   method->SetReturnType(ParseReturnType(token));
   if (owner && owner->IsA(Symbol::kClass) && token == kTok_Handles)
@@ -258,7 +258,7 @@ MethodSymbol* ParseFunctionDeclaration(ClassSymbol* owner, bool isShared) {
 
 void ParseEventHandler(MethodSymbol* method, ClassSymbol* owner) {
   QX_ASSERT(method && owner);
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   string eventName;
   if (token == kTok_Event)
     eventName = method->Name();
@@ -274,10 +274,10 @@ MethodSymbol* ParseEventDeclaration(ClassSymbol* owner) {
   std::unique_ptr<MethodSymbol> event(new MethodSymbol(ParseDeclarationName()));
   event->AddParameter(ParameterSymbol::NewImplicitSelf());
   event->SetDispatchMethod(MethodSymbol::Event);
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   if (token == '(') {
     ParseParameterList(event.get());
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
   event->SetReturnType(ParseReturnType(token));
   return event.release();
@@ -286,17 +286,17 @@ MethodSymbol* ParseEventDeclaration(ClassSymbol* owner) {
 // constant = "Const" name "=" [ "-" | "Not" ] literal
 ConstantSymbol* ParseConstantDeclaration() {
   std::unique_ptr<ConstantSymbol> constant(new ConstantSymbol(ParseDeclarationName()));
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   if (token != '=') return constant.release();
-  token = GetToken();
+  token = GetTokenWithNameText();
   bool negate = false;
   bool invert = false;
   if (token == '-') {
     negate = true;
-    token = GetToken();
+    token = GetTokenWithNameText();
   } else if (token == kTok_Not) {
     invert = true;
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
   IRValue literal = yylval->GetValue();
   switch (token) {
