@@ -27,6 +27,7 @@ class PrePassScope {
   ~PrePassScope() {
     prepass::sDelegate = nullptr;
     prepass::sSyntaxError = false;
+    prepass::ForgetTypeNames();
     ReleaseLexerText();
     if (!mOutsideCompile || gContext) return;
     // Nodes first: value nodes point at the literals.

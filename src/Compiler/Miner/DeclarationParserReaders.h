@@ -47,6 +47,8 @@ IRDataType ArrayOf(IRDataType const& type, unsigned int dimensions);
 
 // Types, parameters, methods, events and constants.
 IRDataType ParseDataType(int& token);
+// Lets go of the type names ParseDataType keeps (at the end of a reading).
+void ForgetTypeNames();
 IRDataType ParseReturnType(int& token);
 void ParseParameterList(MethodSymbol* method);
 // After "=": the default of parameter. Returns the token that ends the list

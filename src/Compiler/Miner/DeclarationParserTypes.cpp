@@ -24,7 +24,36 @@ IRValue Int32Of(IRValue const& literal, bool negate) {
   return IRValue::SInt32(static_cast<long>(static_cast<int32_t>(bits)));
 }
 
+// The types of the names looked up last. The lexer hands out one string
+// body per spelling of a text, so a type name written again ("As Integer" in
+// every header) is found by its body's address alone; each entry holds its
+// body, so that the address cannot come back as another name's.
+struct TypeNameEntry {
+  string mName;
+  IRDataType mType;
+};
+constexpr unsigned int kTypeNameEntries = 4;
+TypeNameEntry sTypeNames[kTypeNameEntries];
+unsigned int sNextTypeName = 0;
+
+IRDataType LookupTypeName(string const& name) {
+  if (name.Length())
+    for (TypeNameEntry const& e : sTypeNames)
+      if (e.mName.CString() == name.CString()) return e.mType;
+  IRDataType type = IRDataType::Lookup(name);
+  TypeNameEntry& e = sTypeNames[sNextTypeName];
+  sNextTypeName = (sNextTypeName + 1) % kTypeNameEntries;
+  e.mName = name;
+  e.mType = type;
+  return type;
+}
+
 }  // namespace
+
+void ForgetTypeNames() {
+  for (TypeNameEntry& e : sTypeNames) e = TypeNameEntry();
+  sNextTypeName = 0;
+}
 
 // type = ( "Object" | IDENTIFIER | "Class" ) { "." IDENTIFIER }
 IRDataType ParseDataType(int& token) {
@@ -33,7 +62,7 @@ IRDataType ParseDataType(int& token) {
   if (t == kTok_Object)
     type = IRDataType(kObjectType);
   else if (t == kTok_IDENTIFIER)
-    type = IRDataType::Lookup(TokenText());
+    type = LookupTypeName(TokenText());
   else if (t == kTok_Class)
     type = IRDataType(kClassType);
   token = GetTokenWithNameText();
