@@ -333,7 +333,7 @@ int LineEnd(int c) {
 
 // What a name or keyword does to the statement state: names before an '='
 // at depth 0 decide whether it assigns.
-void NoteWord(int token) {
+inline void NoteWord(int token) {
   if (sState.mDepth != 0) return;
   if (token == kTok_IDENTIFIER || token == kTok_Self || token == kTok_Me || token == kTok_Super)
     ++sState.mStatementIdentifiers;
