@@ -26,7 +26,8 @@ bool YieldPacer::Tick() {
   if (elapsed) {
     uint64_t work = checks * kTickNs;
     // A 32-bit division where both fit: no 64-bit division routine per tick.
-    next = (work >> 32) == 0 && (elapsed >> 32) == 0 ? uint32_t(work) / uint32_t(elapsed) : work / elapsed;
+    bool narrow = (work >> 32) == 0 && (elapsed >> 32) == 0;
+    next = narrow ? uint32_t(work) / uint32_t(elapsed) : work / elapsed;
   }
   if (next > 2 * checks) next = 2 * checks;
   if (next > uint64_t(kMaxCount)) next = uint64_t(kMaxCount);

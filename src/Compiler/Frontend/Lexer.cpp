@@ -196,7 +196,10 @@ bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 // term in the folded name hash (StringMapHash with folding: the byte folded,
 // then taken as a signed 8-bit value).
 enum : uint8_t { kBlankByte = 1, kNameByte = 2, kNameStartByte = 4, kSkimStartByte = 8 };
-constexpr bool StartsName(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '~' || c >= 0x80; }
+// The bytes a name may start with (the token step reads from any of them).
+constexpr bool StartsName(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '~' || c >= 0x80;
+}
 struct ByteClasses {
   uint8_t mClass[256];
   uint32_t mFoldedTerm[256];
