@@ -22,7 +22,13 @@ bool YieldPacer::Tick() {
   // As many check-ins as fill kTickNs at the rate just seen, growing at most
   // twofold a tick so that one fast stretch does not set a count that slow
   // passes would take long to work off.
-  uint64_t next = elapsed ? checks * kTickNs / elapsed : 2 * checks;
+  uint64_t next = 2 * checks;
+  if (elapsed) {
+    uint64_t work = checks * kTickNs;
+    // A 32-bit division where both fit: no 64-bit division routine per tick.
+    bool narrow = (work >> 32) == 0 && (elapsed >> 32) == 0;
+    next = narrow ? uint32_t(work) / uint32_t(elapsed) : work / elapsed;
+  }
   if (next > 2 * checks) next = 2 * checks;
   if (next > uint64_t(kMaxCount)) next = uint64_t(kMaxCount);
   if (next < 1) next = 1;

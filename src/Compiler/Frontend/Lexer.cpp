@@ -75,30 +75,93 @@ bool sInfoTextStale = false;
 // Off while GetTokenWithoutValue reads: identifiers and literals then make
 // no node, no string and no pool constant.
 bool sMakeValues = true;
+// Off while GetTokenWithNameText reads: identifiers then make no node.
+bool sMakeNameNodes = true;
 LexerTokenInfo sInfo;
 
-// The keywords by their text, folded as the case-insensitive string maps
-// fold it (a-z as A-Z); open addressing, so looking a word up needs no
-// string. Filled on the first identifier.
-constexpr unsigned int kKeywordSlots = 256;
-static_assert(kKeywordSlots > 2 * kKeywordCount, "keyword table stays under half full");
+// The keywords by the folded hash of their text (the hash the case-insensitive
+// string maps use: a-z as A-Z): a multiplier, found when the lexer is built,
+// spreads the 91 hashes over distinct slots, so a look-up reads one slot and
+// a name that is no keyword is told so by its hash or length at once.
 constexpr size_t kLongestKeyword = 10;  // "Implements", "ParamArray", "RaiseEvent"
-constexpr bool KeywordsFit() {
-  for (char const* k : kKeywordTexts) {
-    size_t n = 0;
-    while (k[n]) ++n;
-    if (n > kLongestKeyword) return false;
+constexpr unsigned int kKeywordSlotBits = 9;
+constexpr unsigned int kKeywordSlots = 1u << kKeywordSlotBits;
+
+constexpr uint32_t FoldedKeywordHash(char const* k) {
+  uint32_t h = 0;
+  for (; *k; ++k) h = h * 31u + uint32_t(int32_t(int8_t(FoldedNameByte((unsigned char)*k))));
+  return h;
+}
+
+constexpr unsigned int KeywordSlotOf(uint32_t folded, uint32_t multiplier) {
+  return (folded * multiplier) >> (32 - kKeywordSlotBits);
+}
+
+// The first odd multiplier from the golden ratio's on that leaves no two
+// keywords in one slot (0: none within the search).
+constexpr uint32_t FindKeywordMultiplier() {
+  for (uint32_t m = 0x9E3779B1u, tries = 0; tries < 20000; m += 2, ++tries) {
+    uint32_t taken[kKeywordSlots / 32] = {};
+    bool clash = false;
+    for (int i = 0; i < kKeywordCount && !clash; ++i) {
+      unsigned int slot = KeywordSlotOf(FoldedKeywordHash(kKeywordTexts[i]), m);
+      clash = (taken[slot / 32] >> (slot % 32)) & 1u;
+      taken[slot / 32] |= 1u << (slot % 32);
+    }
+    if (!clash) return m;
+  }
+  return 0;
+}
+constexpr uint32_t kKeywordMultiplier = FindKeywordMultiplier();
+static_assert(kKeywordMultiplier != 0, "a multiplier spreads the keywords over distinct slots");
+
+struct KeywordEntry {
+  uint32_t mHash = 0;
+  uint8_t mLength = 0;
+  uint8_t mLower[kLongestKeyword] = {};  // the text with A-Z as a-z
+};
+struct KeywordTable {
+  uint8_t mSlot[kKeywordSlots] = {};  // 1 + index in table order, 0: empty
+  KeywordEntry mEntry[kKeywordCount];
+  bool mFits = true;                  // no keyword is longer than kLongestKeyword
+  constexpr KeywordTable() {
+    static_assert(kKeywordCount < 255, "a slot holds 1 + the keyword index in a byte");
+    for (int i = 0; i < kKeywordCount; ++i) {
+      char const* k = kKeywordTexts[i];
+      KeywordEntry& e = mEntry[i];
+      e.mHash = FoldedKeywordHash(k);
+      size_t n = 0;
+      for (; k[n]; ++n) {
+        if (n == kLongestKeyword) {
+          mFits = false;
+          break;
+        }
+        e.mLower[n] = uint8_t(k[n]) | 0x20;
+      }
+      e.mLength = uint8_t(n);
+      mSlot[KeywordSlotOf(e.mHash, kKeywordMultiplier)] = uint8_t(i + 1);
+    }
+  }
+};
+constexpr KeywordTable kKeywords;
+static_assert(kKeywords.mFits, "no keyword is longer than kLongestKeyword");
+
+// A byte of a name (a name byte, or the '~' a name may start with) or'ed with
+// 0x20 equals a keyword's byte so lowered exactly when the two fold alike:
+// the look-up compares bytes without a folding table.
+constexpr bool LoweringMatchesFolding() {
+  for (int b = 0; b < 256; ++b) {
+    if (!IsNameByte((unsigned char)b) && b != '~') continue;
+    for (char const* k : kKeywordTexts)
+      for (; *k; ++k) {
+        bool lowered = (b | 0x20) == (uint8_t(*k) | 0x20);
+        bool folded = FoldedNameByte((unsigned char)b) == FoldedNameByte((unsigned char)*k);
+        if (lowered != folded) return false;
+      }
   }
   return true;
 }
-static_assert(KeywordsFit(), "no keyword is longer than kLongestKeyword");
-struct KeywordSlot {
-  uint8_t mLength;  // 0: empty
-  uint8_t mIndex;   // in tokentable order
-  char mUpper[kLongestKeyword];
-};
-KeywordSlot sKeywordSlots[kKeywordSlots];
-bool sKeywordsReady = false;
+static_assert(LoweringMatchesFolding(), "keyword bytes compare by lowering");
 
 }  // namespace
 
@@ -132,14 +195,24 @@ bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 // Byte classes of the token step, one look-up per byte, and each byte's
 // term in the folded name hash (StringMapHash with folding: the byte folded,
 // then taken as a signed 8-bit value).
-enum : uint8_t { kBlankByte = 1, kNameByte = 2 };
+enum : uint8_t { kBlankByte = 1, kNameByte = 2, kNameStartByte = 4, kSkimStartByte = 8 };
+// The bytes a name may start with (the token step reads from any of them).
+constexpr bool StartsName(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '~' || c >= 0x80;
+}
 struct ByteClasses {
   uint8_t mClass[256];
   uint32_t mFoldedTerm[256];
   constexpr ByteClasses() : mClass(), mFoldedTerm() {
-    mClass[uint8_t(' ')] = mClass[uint8_t('\t')] = kBlankByte;
     for (int c = 0; c < 256; ++c) {
-      if (IsNameByte((unsigned char)c)) mClass[c] = kNameByte;
+      uint8_t k = 0;
+      if (c == ' ' || c == '\t') k |= kBlankByte;
+      if (IsNameByte((unsigned char)c)) k |= kNameByte;
+      if (StartsName(c)) k |= kNameStartByte;
+      // The skim reads names from a letter or a high byte only ('_' and '~'
+      // may be a continuation or an odd name: the token step reads those).
+      if (StartsName(c) && c != '_' && c != '~') k |= kSkimStartByte;
+      mClass[c] = k;
       mFoldedTerm[c] = uint32_t(int32_t(int8_t(FoldedNameByte((unsigned char)c))));
     }
   }
@@ -151,7 +224,6 @@ int HexDigit(int c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-bool StartsIdentifier(int c) { return IsLetter(c) || c == '_' || c == '~' || c >= 0x80; }
 
 // p must outlive the token: the source, a static text or sOwnedText.
 void SetTokenText(char const* p, size_t n) {
@@ -177,39 +249,52 @@ string MakeUTF8(char const* p, size_t n) {
 // of making one per occurrence. Open addressing, at most half full.
 struct NameSlot {
   uint32_t mHash;
-  string mText;  // empty: a free slot
+  uint32_t mLength;    // 0: a free slot (a name has at least one byte)
+  char const* mBytes;  // mText's bytes, read without going through the body
+  string mText;
 };
 std::vector<NameSlot> sNames;
 size_t sNameCount = 0;
+
+void GrowNames() {
+  std::vector<NameSlot> old;
+  old.swap(sNames);
+  sNames.resize(old.empty() ? 256 : 2 * old.size());
+  size_t mask = sNames.size() - 1;
+  for (NameSlot& slot : old) {
+    if (!slot.mLength) continue;
+    size_t i = slot.mHash & mask;
+    while (sNames[i].mLength) i = (i + 1) & mask;
+    sNames[i] = slot;
+  }
+}
+
+// Names are a few bytes long: a loop beats a call.
+bool SameBytes(char const* a, char const* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 // h: StringMapHash of the n bytes with folding, the keyword table's hash:
 // spellings that differ only in case share a chain and are told apart by
 // their bytes.
 string const& InternedName(char const* p, size_t n, uint32_t h) {
-  if (2 * (sNameCount + 1) > sNames.size()) {
-    std::vector<NameSlot> old;
-    old.swap(sNames);
-    sNames.resize(old.empty() ? 256 : 2 * old.size());
-    for (NameSlot& slot : old) {
-      if (!slot.mText.Length()) continue;
-      size_t i = slot.mHash & (sNames.size() - 1);
-      while (sNames[i].mText.Length()) i = (i + 1) & (sNames.size() - 1);
-      sNames[i].mHash = slot.mHash;
-      sNames[i].mText = slot.mText;
-    }
-  }
+  if (2 * (sNameCount + 1) > sNames.size()) GrowNames();
   size_t mask = sNames.size() - 1;
   size_t i = h & mask;
-  for (; sNames[i].mText.Length(); i = (i + 1) & mask) {
-    string const& t = sNames[i].mText;
-    if (sNames[i].mHash == h && size_t(t.Length()) == n && std::memcmp(t.CString(), p, n) == 0)
-      return t;
+  for (; sNames[i].mLength; i = (i + 1) & mask) {
+    NameSlot const& slot = sNames[i];
+    if (slot.mHash == h && slot.mLength == n && SameBytes(slot.mBytes, p, n)) return slot.mText;
   }
-  sNames[i].mHash = h;
-  sNames[i].mText = MakeUTF8(p, n);
-  if (!sNames[i].mText.Length()) return sNames[i].mText;  // no memory: nothing kept
+  NameSlot& slot = sNames[i];
+  slot.mText = MakeUTF8(p, n);
+  if (!slot.mText.Length()) return slot.mText;  // no memory: nothing kept
+  slot.mHash = h;
+  slot.mLength = uint32_t(n);
+  slot.mBytes = slot.mText.CString();
   ++sNameCount;
-  return sNames[i].mText;
+  return slot.mText;
 }
 
 void EndToken() { sInfo.mEndColumn = int32_t(sState.mPosition - sState.mLineStart); }
@@ -223,36 +308,16 @@ void ClearStatementStartAtDepth0() {
   if (sState.mDepth == 0) sState.mStatementStart = false;
 }
 
-// a-z as A-Z, every other byte as it is: the folding of the keyword table.
-unsigned char FoldedByte(char c) { return FoldedNameByte((unsigned char)c); }
-
-void BuildKeywordTable() {
-  for (int i = 0; i < kKeywordCount; ++i) {
-    size_t n = std::strlen(kKeywordTexts[i]);
-    unsigned int slot = StringMapHash(kKeywordTexts[i], (unsigned int)n, true) % kKeywordSlots;
-    while (sKeywordSlots[slot].mLength) slot = (slot + 1) % kKeywordSlots;
-    sKeywordSlots[slot].mLength = uint8_t(n);
-    sKeywordSlots[slot].mIndex = uint8_t(i);
-    for (size_t k = 0; k < n; ++k) sKeywordSlots[slot].mUpper[k] = char(FoldedByte(kKeywordTexts[i][k]));
-  }
-  sKeywordsReady = true;
-}
-
 // The keyword token of the n bytes at p, compared without regard to ASCII
 // case; 0 if none. folded: StringMapHash of the bytes with folding.
-int KeywordToken(char const* p, size_t n, uint32_t folded) {
-  static_assert(kKeywordCount < 256, "keyword index fits a byte");
-  if (n > kLongestKeyword) return 0;
-  if (!sKeywordsReady) BuildKeywordTable();
-  for (unsigned int slot = folded % kKeywordSlots; sKeywordSlots[slot].mLength;
-       slot = (slot + 1) % kKeywordSlots) {
-    KeywordSlot const& k = sKeywordSlots[slot];
-    if (k.mLength != n) continue;
-    size_t i = 0;
-    while (i < n && FoldedByte(p[i]) == (unsigned char)k.mUpper[i]) ++i;
-    if (i == n) return kFirstKeywordToken + k.mIndex;
-  }
-  return 0;
+inline int KeywordToken(char const* p, size_t n, uint32_t folded) {
+  unsigned int index = kKeywords.mSlot[KeywordSlotOf(folded, kKeywordMultiplier)];
+  if (!index) return 0;
+  KeywordEntry const& k = kKeywords.mEntry[index - 1];
+  if (k.mHash != folded || k.mLength != n) return 0;
+  for (size_t i = 0; i < n; ++i)
+    if ((uint8_t(p[i]) | 0x20) != k.mLower[i]) return 0;
+  return kFirstKeywordToken + int(index) - 1;
 }
 
 // A line end at the position, c already read.
@@ -271,7 +336,7 @@ int LineEnd(int c) {
 
 // What a name or keyword does to the statement state: names before an '='
 // at depth 0 decide whether it assigns.
-void NoteWord(int token) {
+inline void NoteWord(int token) {
   if (sState.mDepth != 0) return;
   if (token == kTok_IDENTIFIER || token == kTok_Self || token == kTok_Me || token == kTok_Super)
     ++sState.mStatementIdentifiers;
@@ -518,15 +583,12 @@ int DirectiveWord(uint32_t start) {
 
 // The token step: one token with no joining or folding.
 int ReadToken() {
+  unsigned char const* text = sState.mText;
   for (;;) {
-    {
-      unsigned char const* text = sState.mText;
-      uint32_t position = sState.mPosition;
-      while (kByteClasses.mClass[text[position]] & kBlankByte) ++position;
-      sState.mPosition = position;
-    }
-    gSourceLinePosition.mCurrentLine = sState.mLineCounter;
     uint32_t start = sState.mPosition;
+    while (kByteClasses.mClass[text[start]] & kBlankByte) ++start;
+    sState.mPosition = start;
+    gSourceLinePosition.mCurrentLine = sState.mLineCounter;
     sInfo.mLine = sState.mLineCounter;
     sInfo.mStartColumn = int32_t(start - sState.mLineStart);
     sInfo.mEndColumn = -1;
@@ -536,65 +598,91 @@ int ReadToken() {
     }
     sInfoTextStale = true;
 
-    int c = NextChar();
+    int c = text[start];
     int token = c;
-    if (c == '/' && Peek() == '/') {
-      flushline();
-      continue;
-    }
-    if (c == '\'') {
-      flushline();
-      continue;
-    }
-    if (c == 0) {
-      token = kTok_EndOfInput;
-    } else if (StartsIdentifier(c)) {
+    // Names first: about half of all tokens.
+    if (kByteClasses.mClass[c] & kNameStartByte) {
       token = IdentifierOrKeyword(start);
       if (token == -2) continue;
-    } else if (IsDigit(c)) {
-      token = DecimalNumber(start, c);
-    } else if (c == '"') {
-      token = PlainString();
-    } else if (c == '\\' && Peek() == '"') {
-      token = EscapedString();
-    } else if (c == '>') {
-      if (Peek() == '=') token = (++sState.mPosition, kTok_GE);
-    } else if (c == '<') {
-      if (Peek() == '=') token = (++sState.mPosition, kTok_LE);
-      else if (Peek() == '>') token = (++sState.mPosition, kTok_NE);
-    } else if (c == '.') {
-      if (IsDigit(Peek())) {
-        while (IsDigit(Peek())) ++sState.mPosition;
-        SetOwnedTokenText("0" + std::string(SpanStart(start), sState.mPosition - start));
-        EndToken();
-        token = FloatLiteral(sOwnedText);
-      } else if (sState.mDepth == 0) {
-        // A dotted name counts as one name.
-        --sState.mStatementIdentifiers;
+      sInfo.mToken = token;
+      return token;
+    }
+    sState.mPosition = c ? start + 1 : start;
+    switch (c) {
+      case 0:
+        token = kTok_EndOfInput;
+        break;
+      case '/':
+        if (Peek() == '/') {
+          flushline();
+          continue;
+        }
+        break;
+      case '\'':
+        flushline();
+        continue;
+      case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9':
+        token = DecimalNumber(start, c);
+        break;
+      case '"':
+        token = PlainString();
+        break;
+      case '\\':
+        if (Peek() == '"') token = EscapedString();
+        break;
+      case '>':
+        if (Peek() == '=') token = (++sState.mPosition, kTok_GE);
+        break;
+      case '<':
+        if (Peek() == '=') token = (++sState.mPosition, kTok_LE);
+        else if (Peek() == '>') token = (++sState.mPosition, kTok_NE);
+        break;
+      case '.':
+        if (IsDigit(Peek())) {
+          while (IsDigit(Peek())) ++sState.mPosition;
+          SetOwnedTokenText("0" + std::string(SpanStart(start), sState.mPosition - start));
+          EndToken();
+          token = FloatLiteral(sOwnedText);
+        } else if (sState.mDepth == 0) {
+          // A dotted name counts as one name.
+          --sState.mStatementIdentifiers;
+        }
+        break;
+      case '#':
+        token = DirectiveWord(start);
+        break;
+      case '&': {
+        ClearStatementStartAtDepth0();
+        int l = Peek();
+        if (l == 'H' || l == 'h') token = (++sState.mPosition, BasedLiteral(start, 4));
+        else if (l == 'O' || l == 'o') token = (++sState.mPosition, BasedLiteral(start, 3));
+        else if (l == 'B' || l == 'b') token = (++sState.mPosition, BasedLiteral(start, 1));
+        else if (l == 'C' || l == 'c') token = (++sState.mPosition, ColorLiteral());
+        break;
       }
-    } else if (c == '#') {
-      token = DirectiveWord(start);
-    } else if (c == '&') {
-      ClearStatementStartAtDepth0();
-      int l = Peek();
-      if (l == 'H' || l == 'h') token = (++sState.mPosition, BasedLiteral(start, 4));
-      else if (l == 'O' || l == 'o') token = (++sState.mPosition, BasedLiteral(start, 3));
-      else if (l == 'B' || l == 'b') token = (++sState.mPosition, BasedLiteral(start, 1));
-      else if (l == 'C' || l == 'c') token = (++sState.mPosition, ColorLiteral());
-    } else if (c == ',') {
-      ClearStatementStartAtDepth0();
-      SetTokenText(",", 1);
-    } else if (c == '=') {
-      SetTokenText("=", 1);
-      token = EqualsToken();
-    } else if (c == '(') {
-      ++sState.mDepth;
-      SetTokenText("(", 1);
-    } else if (c == ')') {
-      --sState.mDepth;
-      SetTokenText(")", 1);
-    } else if (c == '\n' || c == '\r') {
-      token = LineEnd(c);
+      case ',':
+        ClearStatementStartAtDepth0();
+        SetTokenText(",", 1);
+        break;
+      case '=':
+        SetTokenText("=", 1);
+        token = EqualsToken();
+        break;
+      case '(':
+        ++sState.mDepth;
+        SetTokenText("(", 1);
+        break;
+      case ')':
+        --sState.mDepth;
+        SetTokenText(")", 1);
+        break;
+      case '\n':
+      case '\r':
+        token = LineEnd(c);
+        break;
+      default:
+        break;
     }
     if (sInfo.mEndColumn < 0) EndToken();
     sInfo.mToken = token;
@@ -671,7 +759,12 @@ int GetToken() {
     token = ReadJoinedToken();
   } while (sState.mAfterLineEnd && token == kTok_EOL);
   NoteTokenRead(token);
-  if (sMakeValues && (token == kTok_IDENTIFIER || !sInfo.mType.Null())) MakeTokenValue(sInfo);
+  if (sMakeValues && (token == kTok_IDENTIFIER || !sInfo.mType.Null())) {
+    if (token == kTok_IDENTIFIER && !sMakeNameNodes)
+      KeepNameAsText(sInfo);
+    else
+      MakeTokenValue(sInfo);
+  }
   return token;
 }
 
@@ -688,6 +781,13 @@ int GetTokenWithoutValue() {
   return token;
 }
 
+int GetTokenWithNameText() {
+  sMakeNameNodes = false;
+  int token = GetToken();
+  sMakeNameNodes = true;
+  return token;
+}
+
 int SkimToken() {
   ClearTokenValue();
   unsigned char const* text = sState.mText;
@@ -698,7 +798,7 @@ int SkimToken() {
     gSourceLinePosition.mCurrentLine = sState.mLineCounter;
     int c = text[position];
     int token;
-    if (IsLetter(c) || c >= 0x80) {
+    if (kByteClasses.mClass[c] & kSkimStartByte) {
       uint32_t start = position;
       uint32_t folded;
       position = NameEnd(text, start, &folded);

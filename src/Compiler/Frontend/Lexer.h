@@ -61,6 +61,14 @@ int GetToken();
 // The same token, for readers that skip text: yylval stays kNullSemBase and
 // no literal joins the pool.
 int GetTokenWithoutValue();
+// The same token for a reader that keeps names only as text (the
+// declaration pre-pass): an identifier makes no node (yylval stays
+// kNullSemBase) and LastNameText gives its text, the string a node would
+// have held; literals get their nodes as with GetToken.
+int GetTokenWithNameText();
+// The text of the identifier GetTokenWithNameText read last, while no other
+// token was read and yylval was left alone; else null.
+string const* LastNameText();
 // The same token number again, cheaper, for counting past text nobody reads
 // (a method body in the pre-pass): names, keywords, plain integers, line
 // ends and the common one-byte tokens are read without their text or

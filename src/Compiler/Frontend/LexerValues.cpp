@@ -8,6 +8,12 @@
 SemBase* yylval = nullptr;
 SemBase* kNullSemBase = nullptr;
 
+namespace {
+// The identifier KeepNameAsText left without a node; it counts while yylval
+// is the kNullSemBase it was left at.
+LexerTokenInfo const* sNameWithoutNode = nullptr;
+}  // namespace
+
 TacLiteralPool* CurrentTLP() {
   if (gContext) return gContext;
   // The declaration pre-pass lexes without a compile; its literals live on.
@@ -15,9 +21,25 @@ TacLiteralPool* CurrentTLP() {
   return sPool;
 }
 
-void ResetLexerValues() { kNullSemBase = SemBase::New(); }
+void ResetLexerValues() {
+  kNullSemBase = SemBase::New();
+  sNameWithoutNode = nullptr;
+}
 
-void ClearTokenValue() { yylval = kNullSemBase; }
+void ClearTokenValue() {
+  yylval = kNullSemBase;
+  sNameWithoutNode = nullptr;
+}
+
+void KeepNameAsText(LexerTokenInfo const& info) {
+  yylval = kNullSemBase;
+  sNameWithoutNode = &info;
+}
+
+string const* LastNameText() {
+  if (!sNameWithoutNode || yylval != kNullSemBase) return nullptr;
+  return &sNameWithoutNode->mText;
+}
 
 void MakeTokenValue(LexerTokenInfo const& info) {
   SourceLocation location(info.mLine, info.mStartColumn, info.mLine, info.mEndColumn);

@@ -11,3 +11,6 @@ void ResetLexerValues();
 void ClearTokenValue();
 // yylval for an identifier or a literal token.
 void MakeTokenValue(LexerTokenInfo const& info);
+// An identifier left without a node: yylval stays kNullSemBase and
+// LastNameText gives info's text until the next token.
+void KeepNameAsText(LexerTokenInfo const& info);

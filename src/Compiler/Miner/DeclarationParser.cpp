@@ -23,7 +23,7 @@ void FlagError(char const* message, unsigned int line) {
 }
 
 string ParseDeclarationName() {
-  if (GetToken() == kTok_IDENTIFIER) return TokenText();
+  if (GetTokenWithNameText() == kTok_IDENTIFIER) return TokenText();
   FlagError("invalid declaration name");
   return string();
 }
@@ -56,7 +56,11 @@ void ParseMethodBody(int endToken, unsigned int openedAt) {
   }
 }
 
-string TokenText() { return yylval ? yylval->toString() : string(); }
+string TokenText() {
+  // Names come without nodes (GetTokenWithNameText): their text is the lexer's.
+  if (string const* name = LastNameText()) return *name;
+  return yylval ? yylval->toString() : string();
+}
 
 bool IsWord(int token, char const* word) {
   return token == kTok_IDENTIFIER && TokenText() == string(word);

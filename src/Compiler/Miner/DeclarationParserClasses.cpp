@@ -102,7 +102,7 @@ void ReadMembers(MemberRules const& rules, Container const& c, unsigned int dept
   bool shared = false;
   bool soft = false;
   for (;;) {
-    int token = GetToken();
+    int token = GetTokenWithNameText();
     bool modifier = false;
     bool unknown = false;
     switch (token) {
@@ -149,7 +149,7 @@ void ReadMembers(MemberRules const& rules, Container const& c, unsigned int dept
         }
         break;
       case kTok_Dim:
-        token = GetToken();
+        token = GetTokenWithNameText();
         // A bare "Dim" declares nothing; its line end is not a name.
         if (rules.dimTakesAnyName ? token == kTok_EOL || token == kTok_EndOfInput
                                   : token != kTok_IDENTIFIER)
@@ -217,7 +217,7 @@ void ReadMembers(MemberRules const& rules, Container const& c, unsigned int dept
         }
         break;
       case kTok_End:
-        token = GetToken();
+        token = GetTokenWithNameText();
         if (token == rules.endWord) return;
         for (int foreign : rules.foreignEnds) {
           if (token != foreign) continue;
@@ -271,7 +271,7 @@ ClassSymbol* ParseClassDeclaration() {
 InterfaceSymbol* ParseInterfaceDeclaration() {
   std::unique_ptr<InterfaceSymbol> theInterface(new InterfaceSymbol(ParseDeclarationName()));
   for (bool done = false; !done;) {
-    int token = GetToken();
+    int token = GetTokenWithNameText();
     switch (token) {
       case kTok_Sub:
       case kTok_Function: {
@@ -290,7 +290,7 @@ InterfaceSymbol* ParseInterfaceDeclaration() {
       case kTok_EOL:
         break;
       case kTok_End:
-        token = GetToken();
+        token = GetTokenWithNameText();
         if (token == kTok_Interface) {
           done = true;
         } else if (token == kTok_Class || token == kTok_Module || token == kTok_Sub ||
@@ -317,12 +317,12 @@ InterfaceSymbol* ParseInterfaceDeclaration() {
 // stored property = name [ "(" { "," } ")" ] [ "As" type ]
 PropertySymbol* ParsePropertyDeclaration() {
   std::unique_ptr<PropertySymbol> property(new PropertySymbol(TokenText()));
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   unsigned int count = 0;
   if (token == '(') {
     count = 1;
     for (;;) {
-      token = GetToken();
+      token = GetTokenWithNameText();
       if (token == ',')
         ++count;
       else if (token == ')' || token == kTok_EOL || token == kTok_EndOfInput)
@@ -330,7 +330,7 @@ PropertySymbol* ParsePropertyDeclaration() {
     }
     // The line end that closed unbalanced bounds is the line's end, not a
     // token to read past.
-    if (token == ')') token = GetToken();
+    if (token == ')') token = GetTokenWithNameText();
   }
   if (token == kTok_As) {
     int after = 0;
@@ -346,16 +346,16 @@ PropertySymbol* ParsePropertyBlockDeclaration(ClassSymbol* ownerClass, ModuleSym
   std::unique_ptr<PropertySymbol> property(new PropertySymbol(ParseDeclarationName()));
   property->mShared = shared;
   property->mCustomAccessors = true;
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   if (token == kTok_As) {
     int after = 0;
     property->SetType(ParseDataType(after));
   }
   for (;;) {
-    token = GetToken();
+    token = GetTokenWithNameText();
     if (token == kTok_EndOfInput) break;
     if (token == kTok_End) {
-      token = GetToken();
+      token = GetTokenWithNameText();
       if (token == kTok_Property) break;
       if (token == kTok_Class || token == kTok_Module || token == kTok_Interface ||
           token == kTok_Sub || token == kTok_Function) {

@@ -33,7 +33,7 @@ DirectiveLine ReadDirectiveLine() {
   bool afterThen = false;
   for (;;) {
     uint32_t before = LexerOffset();
-    int token = GetToken();
+    int token = GetTokenWithNameText();
     if (token == kTok_EOL || token == kTok_EndOfInput) break;
     if (afterThen) {
       line.oneLine = true;

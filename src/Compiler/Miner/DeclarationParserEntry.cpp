@@ -27,6 +27,7 @@ class PrePassScope {
   ~PrePassScope() {
     prepass::sDelegate = nullptr;
     prepass::sSyntaxError = false;
+    prepass::ForgetTypeNames();
     ReleaseLexerText();
     if (!mOutsideCompile || gContext) return;
     // Nodes first: value nodes point at the literals.
@@ -68,7 +69,7 @@ MemberSymbol::Scope ReadScopeKeyword(int& token) {
     scope = MemberSymbol::kProtected;
   else if (token != kTok_Public)
     return scope;
-  token = GetToken();
+  token = GetTokenWithNameText();
   return scope;
 }
 
@@ -78,7 +79,7 @@ namespace prepass {
 
 void ParseTopLevelDeclarations(UnitSymbolTable* unit) {
   for (;;) {
-    int token = GetToken();
+    int token = GetTokenWithNameText();
     switch (token) {
       case kTok_Const:
         unit->AddConstant(ParseConstantDeclaration());
@@ -114,7 +115,7 @@ void ParseTopLevelDeclarations(UnitSymbolTable* unit) {
       case kTok_EndOfInput:
         return;
       default:
-        while (token != kTok_EOL && token != kTok_EndOfInput) token = GetToken();
+        while (token != kTok_EOL && token != kTok_EndOfInput) token = GetTokenWithNameText();
         if (token == kTok_EndOfInput) return;
         break;
     }
@@ -126,9 +127,9 @@ void ParseTopLevelVariableDeclarations(UnitSymbolTable* unit) {
   SimpleVector<string> names;
   SimpleVector<unsigned int> counts;
   for (;;) {
-    int token = GetToken();
+    int token = GetTokenWithNameText();
     // Closing parentheses of nested bounds ("a(f(1, 2))") are passed over too.
-    while (token == ',' || token == ')') token = GetToken();
+    while (token == ',' || token == ')') token = GetTokenWithNameText();
     if (token == kTok_IDENTIFIER) {
       names.push_back(TokenText());
       counts.push_back(0);
@@ -139,7 +140,7 @@ void ParseTopLevelVariableDeclarations(UnitSymbolTable* unit) {
       unsigned long last = counts.size() - 1;
       counts[last] = counts[last] + 1;
       for (;;) {
-        token = GetToken();
+        token = GetTokenWithNameText();
         if (token == ',')
           counts[last] = counts[last] + 1;
         else if (token == ')' || token == kTok_EOL || token == kTok_EndOfInput)
@@ -181,10 +182,10 @@ UnitSymbolTable* ParseDeclarations(string unitName, string source, CompilerDeleg
 
 MethodSymbol* ExtractMethodDeclaration(string declaration, TypeSymbol* owner) {
   PrePassScope scope(declaration.CString(), nullptr);
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   MemberSymbol::Scope memberScope = ReadScopeKeyword(token);
   bool shared = token == kTok_Shared;
-  if (shared) token = GetToken();
+  if (shared) token = GetTokenWithNameText();
   if (token != kTok_Sub && token != kTok_Function) return nullptr;
   MethodSymbol* method = prepass::ParseMethodDeclaration(token == kTok_Function, owner, shared);
   method->SetScope(memberScope);
@@ -193,11 +194,11 @@ MethodSymbol* ExtractMethodDeclaration(string declaration, TypeSymbol* owner) {
 
 PropertySymbol* ExtractPropertyDeclaration(string declaration) {
   PrePassScope scope(declaration.CString(), nullptr);
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   MemberSymbol::Scope memberScope = ReadScopeKeyword(token);
   bool shared = token == kTok_Shared;
-  if (shared) token = GetToken();
-  if (token == kTok_Dim) token = GetToken();
+  if (shared) token = GetTokenWithNameText();
+  if (token == kTok_Dim) token = GetTokenWithNameText();
   if (token != kTok_IDENTIFIER) return nullptr;
   PropertySymbol* property = prepass::ParsePropertyDeclaration();
   property->SetScope(memberScope);

@@ -11,7 +11,7 @@ namespace prepass {
 // external = ["Soft"] "Declare" ("Sub"|"Function") name "Lib" library
 //            [("Alias"|"Selector") STRING] ["(" parameters] ["As" type]
 MethodSymbol* ParseExternalDeclaration(bool soft, ClassSymbol* owner) {
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   if (token != kTok_Sub && token != kTok_Function) return new MethodSymbol(string());
   bool isFunction = token == kTok_Function;
   std::unique_ptr<MethodSymbol> method(new MethodSymbol(ParseDeclarationName()));
@@ -20,25 +20,25 @@ MethodSymbol* ParseExternalDeclaration(bool soft, ClassSymbol* owner) {
   if (soft) method->SetDispatchMethod(MethodSymbol::WeakLinkedAddress);
   if (owner) method->AddParameter(ParameterSymbol::NewImplicitSelf());
 
-  token = GetToken();
+  token = GetTokenWithNameText();
   if (token == kTok_Lib) {
-    GetToken();
+    GetTokenWithNameText();
     // A constant's name gives the empty library: only a literal carries text.
     method->SetSourceLibrary(yylval->GetValue().uString);
   }
-  token = GetToken();
+  token = GetTokenWithNameText();
   bool selector = IsWord(token, "Selector");
   if (selector || IsWord(token, "Alias")) {
     if (selector) method->SetDispatchMethod(MethodSymbol::ObjCMsgSend);
-    token = GetToken();
+    token = GetTokenWithNameText();
     // An empty text names nothing: the declared name stays the link name.
     if (token == kTok_STRING_LITERAL && yylval->GetValue().uString.Length() > 0)
       linkName = yylval->GetValue().uString;
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
   if (token == '(') {
     ParseParameterList(method.get());
-    if (isFunction) token = GetToken();
+    if (isFunction) token = GetTokenWithNameText();
   }
   if (isFunction) method->SetReturnType(ParseReturnType(token));
 

@@ -1,8 +1,9 @@
 // The readers of the declaration pre-pass, shared by its source files
 // (DeclarationParser*.cpp): the reading conventions and error path, and one
-// reader per kind of declaration. Each reader takes its tokens from GetToken,
-// puts nothing back, and hands a token it does not own to its caller through
-// an int& argument. Readers return new symbols that the caller owns.
+// reader per kind of declaration. Each reader takes its tokens from
+// GetTokenWithNameText (names as text, no nodes), puts nothing back, and
+// hands a token it does not own to its caller through an int& argument.
+// Readers return new symbols that the caller owns.
 // Private to the pre-pass.
 #pragma once
 
@@ -34,7 +35,7 @@ string ParseDeclarationName();
 // the last line).
 void ParseMethodBody(int endToken, unsigned int openedAt);
 
-// Text of the token read last (yylval's).
+// Text of the token read last: a name's text, else yylval's.
 string TokenText();
 // The token read last is an identifier spelling word, in any case.
 bool IsWord(int token, char const* word);
@@ -46,6 +47,8 @@ IRDataType ArrayOf(IRDataType const& type, unsigned int dimensions);
 
 // Types, parameters, methods, events and constants.
 IRDataType ParseDataType(int& token);
+// Lets go of the type names ParseDataType keeps (at the end of a reading).
+void ForgetTypeNames();
 IRDataType ParseReturnType(int& token);
 void ParseParameterList(MethodSymbol* method);
 // After "=": the default of parameter. Returns the token that ends the list

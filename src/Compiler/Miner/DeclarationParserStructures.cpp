@@ -27,10 +27,10 @@ bool FitsInt32(int token) {
 StructureSymbol* ParseStructureDeclaration() {
   std::unique_ptr<StructureSymbol> structure(new StructureSymbol(ParseDeclarationName()));
   for (;;) {
-    int token = GetToken();
+    int token = GetTokenWithNameText();
     switch (token) {
       case kTok_End:
-        token = GetToken();
+        token = GetTokenWithNameText();
         if (token == kTok_Structure) return structure.release();
         DropRestOfLine(token);
         break;
@@ -68,30 +68,30 @@ void CreateStructureFieldDeclaration(StructureSymbol* owner) {
 
 // field = name [ "(" [ "-" ] [ INTEGER ] ")" ] [ "As" type ] [ "*" INTEGER ]
 void ParseStructureField(bool& isArray, int& bound, IRDataType& type, unsigned int& stringSize) {
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   isArray = false;
   bound = -1;
   if (token == '(') {
     isArray = true;
-    token = GetToken();
+    token = GetTokenWithNameText();
     bool negate = false;
     if (token == '-') {
       negate = true;
-      token = GetToken();
+      token = GetTokenWithNameText();
     }
     if (token == kTok_INTEGER_LITERAL) {
       if (FitsInt32(token)) {
         uint32_t bits = static_cast<uint32_t>(yylval->GetValue().uSInt32);
         bound = static_cast<int32_t>(negate ? 0u - bits : bits);
       }
-      token = GetToken();
+      token = GetTokenWithNameText();
     }
-    if (token == ')') token = GetToken();
+    if (token == ')') token = GetTokenWithNameText();
   }
   if (token == kTok_As) type = ParseDataType(token);
   stringSize = 0;
   if (token == '*') {
-    token = GetToken();
+    token = GetTokenWithNameText();
     if (token == kTok_INTEGER_LITERAL && FitsInt32(token))
       stringSize = static_cast<uint32_t>(yylval->GetValue().uSInt32);
   }
@@ -100,7 +100,7 @@ void ParseStructureField(bool& isArray, int& bound, IRDataType& type, unsigned i
 // enum = "Enum" name [ "As" type ] { element } "End" "Enum"
 EnumSymbol* ParseEnumDeclaration() {
   std::unique_ptr<EnumSymbol> theEnum(new EnumSymbol(ParseDeclarationName()));
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   if (token == kTok_As) {
     int after = 0;
     SimpleDataType element = ParseDataType(after).GetMainType();
@@ -115,10 +115,10 @@ EnumSymbol* ParseEnumDeclaration() {
     theEnum->SetElementType(IRDataType(kSInt32Type));
   }
   for (;;) {
-    token = GetToken();
+    token = GetTokenWithNameText();
     switch (token) {
       case kTok_End:
-        token = GetToken();
+        token = GetTokenWithNameText();
         if (token == kTok_Enum) return theEnum.release();
         DropRestOfLine(token);
         break;
@@ -146,13 +146,13 @@ ConstantSymbol* ParseEnumValue(EnumSymbol* owner) {
   IRDataType type(owner->mElementType);
   element->SetType(type);
   if (!type.IsInteger()) return element.release();
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   if (token == '=' || token == kTok_ASSIGN) {
-    token = GetToken();
+    token = GetTokenWithNameText();
     bool negate = false;
     if (token == '-') {
       negate = true;
-      token = GetToken();
+      token = GetTokenWithNameText();
     }
     IRValue value;
     if (token == kTok_INTEGER_LITERAL) {
@@ -179,13 +179,13 @@ ConstantSymbol* ParseEnumValue(EnumSymbol* owner) {
 
 // delegate = "Delegate" ("Sub"|"Function") name [ "(" parameters ] [ "As" type ]
 DelegateSymbol* ParseDelegateDeclaration() {
-  GetToken();  // Sub or Function: the return type alone decides
+  GetTokenWithNameText();  // Sub or Function: the return type alone decides
   std::unique_ptr<DelegateSymbol> theDelegate(new DelegateSymbol(ParseDeclarationName()));
   MethodSymbol* invoker = theDelegate->Invoker();
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   if (token == '(') {
     ParseParameterList(invoker);
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
   invoker->SetReturnType(ParseReturnType(token));
   return theDelegate.release();

@@ -24,24 +24,53 @@ IRValue Int32Of(IRValue const& literal, bool negate) {
   return IRValue::SInt32(static_cast<long>(static_cast<int32_t>(bits)));
 }
 
+// The types of the names looked up last. The lexer hands out one string
+// body per spelling of a text, so a type name written again ("As Integer" in
+// every header) is found by its body's address alone; each entry holds its
+// body, so that the address cannot come back as another name's.
+struct TypeNameEntry {
+  string mName;
+  IRDataType mType;
+};
+constexpr unsigned int kTypeNameEntries = 4;
+TypeNameEntry sTypeNames[kTypeNameEntries];
+unsigned int sNextTypeName = 0;
+
+IRDataType LookupTypeName(string const& name) {
+  if (name.Length())
+    for (TypeNameEntry const& e : sTypeNames)
+      if (e.mName.CString() == name.CString()) return e.mType;
+  IRDataType type = IRDataType::Lookup(name);
+  TypeNameEntry& e = sTypeNames[sNextTypeName];
+  sNextTypeName = (sNextTypeName + 1) % kTypeNameEntries;
+  e.mName = name;
+  e.mType = type;
+  return type;
+}
+
 }  // namespace
+
+void ForgetTypeNames() {
+  for (TypeNameEntry& e : sTypeNames) e = TypeNameEntry();
+  sNextTypeName = 0;
+}
 
 // type = ( "Object" | IDENTIFIER | "Class" ) { "." IDENTIFIER }
 IRDataType ParseDataType(int& token) {
   IRDataType type;
-  int t = GetToken();
+  int t = GetTokenWithNameText();
   if (t == kTok_Object)
     type = IRDataType(kObjectType);
   else if (t == kTok_IDENTIFIER)
-    type = IRDataType::Lookup(TokenText());
+    type = LookupTypeName(TokenText());
   else if (t == kTok_Class)
     type = IRDataType(kClassType);
-  token = GetToken();
+  token = GetTokenWithNameText();
   while (token == '.') {
-    token = GetToken();
+    token = GetTokenWithNameText();
     if (token == kTok_IDENTIFIER) {
       type = IRDataType::Lookup(type.ToString() + string(".") + TokenText());
-      token = GetToken();
+      token = GetTokenWithNameText();
     }
   }
   return type;
@@ -55,11 +84,11 @@ IRDataType ParseReturnType(int& token) {
     unsigned int count = 0;
     do {
       ++count;
-      token = GetToken();
+      token = GetTokenWithNameText();
     } while (token == ',');
     if (token == ')') {
       type = ArrayOf(type, count);
-      token = GetToken();
+      token = GetTokenWithNameText();
     }
   }
   return type;
@@ -67,11 +96,11 @@ IRDataType ParseReturnType(int& token) {
 
 int ParseParameterDefaultValue(ParameterSymbol* parameter) {
   QX_ASSERT(parameter);
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   bool negate = false;
   if (token == '-') {
     negate = true;
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
   IRValue value = yylval->GetValue();
   switch (token) {
@@ -139,7 +168,7 @@ void ParseParameterList(MethodSymbol* method) {
     role = ParameterSymbol::kPlain;
   };
 
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   for (;;) {
     switch (token) {
       case kTok_ByRef:
@@ -167,7 +196,7 @@ void ParseParameterList(MethodSymbol* method) {
       case '(':
         dimensions = 1;
         for (;;) {
-          token = GetToken();
+          token = GetTokenWithNameText();
           if (token == ',')
             ++dimensions;
           else if (EndsParameterList(token))
@@ -219,7 +248,7 @@ void ParseParameterList(MethodSymbol* method) {
       default:
         break;
     }
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
 }
 
@@ -227,16 +256,16 @@ void ParseParameterList(MethodSymbol* method) {
 MethodSymbol* ParseMethodDeclaration(bool isFunction, TypeSymbol* owner, bool isShared) {
   (void)isFunction;  // Sub and Function headers read alike; the full parse checks them
   std::unique_ptr<MethodSymbol> method(new MethodSymbol(ParseDeclarationName()));
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   if (IsWord(token, "Alias")) {
-    token = GetToken();
+    token = GetTokenWithNameText();
     if (token == kTok_STRING_LITERAL) method->mAliasName = yylval->GetValue().uString;
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
   if (owner && !isShared) method->AddParameter(ParameterSymbol::NewImplicitSelf());
   if (token == '(') {
     ParseParameterList(method.get());
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
   method->SetReturnType(ParseReturnType(token));
   if (owner && owner->IsA(Symbol::kClass) && token == kTok_Handles)
@@ -258,7 +287,7 @@ MethodSymbol* ParseFunctionDeclaration(ClassSymbol* owner, bool isShared) {
 
 void ParseEventHandler(MethodSymbol* method, ClassSymbol* owner) {
   QX_ASSERT(method && owner);
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   string eventName;
   if (token == kTok_Event)
     eventName = method->Name();
@@ -274,10 +303,10 @@ MethodSymbol* ParseEventDeclaration(ClassSymbol* owner) {
   std::unique_ptr<MethodSymbol> event(new MethodSymbol(ParseDeclarationName()));
   event->AddParameter(ParameterSymbol::NewImplicitSelf());
   event->SetDispatchMethod(MethodSymbol::Event);
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   if (token == '(') {
     ParseParameterList(event.get());
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
   event->SetReturnType(ParseReturnType(token));
   return event.release();
@@ -286,17 +315,17 @@ MethodSymbol* ParseEventDeclaration(ClassSymbol* owner) {
 // constant = "Const" name "=" [ "-" | "Not" ] literal
 ConstantSymbol* ParseConstantDeclaration() {
   std::unique_ptr<ConstantSymbol> constant(new ConstantSymbol(ParseDeclarationName()));
-  int token = GetToken();
+  int token = GetTokenWithNameText();
   if (token != '=') return constant.release();
-  token = GetToken();
+  token = GetTokenWithNameText();
   bool negate = false;
   bool invert = false;
   if (token == '-') {
     negate = true;
-    token = GetToken();
+    token = GetTokenWithNameText();
   } else if (token == kTok_Not) {
     invert = true;
-    token = GetToken();
+    token = GetTokenWithNameText();
   }
   IRValue literal = yylval->GetValue();
   switch (token) {

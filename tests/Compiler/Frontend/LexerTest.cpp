@@ -523,3 +523,43 @@ TEST(LexerWrapper, TheGlobalLastTokenOutlivesTextsReadInBetween) {
 }
 
 }  // namespace
+
+// The pre-pass's reading: the tokens and literal nodes GetToken gives, names
+// as text only (the body a node would have held), gone with the next token.
+TEST(LexerNameText, NamesWithoutNodesLiteralsWithThem) {
+  char const* text = "Function F(a As Integer = 5) As Integer\n  x = \"s\"\nEnd Function";
+  std::vector<LexedToken> with = LexAll(text);
+  InitLexer(text);
+  string first;
+  for (LexedToken const& expected : with) {
+    int token = GetTokenWithNameText();
+    ASSERT_EQ(expected.token, token);
+    string const* name = LastNameText();
+    if (token == kTok_IDENTIFIER) {
+      EXPECT_EQ(yylval, kNullSemBase);
+      ASSERT_NE(nullptr, name);
+      EXPECT_EQ(expected.text, std::string(name->CString(), size_t(name->Length())));
+      if (expected.text == "Integer") {
+        if (!first.Length()) first = *name;
+        EXPECT_EQ(first.CString(), name->CString());  // one body per spelling
+      }
+    } else {
+      EXPECT_EQ(nullptr, name) << expected.text;
+      if (token == kTok_INTEGER_LITERAL || token == kTok_STRING_LITERAL) {
+        ASSERT_TRUE(yylval && yylval->IsConstant());
+      }
+    }
+  }
+  // A name read by GetToken has its node, and no name text is left over.
+  InitLexer("abc def");
+  GetTokenWithNameText();
+  ASSERT_NE(nullptr, LastNameText());
+  GetToken();
+  EXPECT_EQ(nullptr, LastNameText());
+  ASSERT_TRUE(yylval && yylval->IsIdentifier());
+  // A peek forgets it too, as it replaces yylval.
+  InitLexer("abc\n");
+  GetTokenWithNameText();
+  IsAtEndOfLine();
+  EXPECT_EQ(nullptr, LastNameText());
+}
