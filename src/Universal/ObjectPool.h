@@ -66,9 +66,23 @@ class ObjectPool {
 
 // The one pool of objects of type T, for T's own operator new and delete:
 // made on first use and never destroyed, since pooled objects may outlive
-// other statics.
+// other statics. Every pooled object passes here twice, so the common case
+// is one load and a test: a plain pointer, not a guarded local static (the
+// compiler, like its pools, runs on one thread at a time).
 template <typename T>
-ObjectPool<sizeof(T)>& PoolOf() {
-  static auto* sPool = new ObjectPool<sizeof(T)>();
-  return *sPool;
+struct PoolHolder {
+  static ObjectPool<sizeof(T)>* sPool;
+  __attribute__((noinline)) static ObjectPool<sizeof(T)>* Make() {
+    if (!sPool) sPool = new ObjectPool<sizeof(T)>();
+    return sPool;
+  }
+};
+template <typename T>
+ObjectPool<sizeof(T)>* PoolHolder<T>::sPool = nullptr;
+
+template <typename T>
+inline ObjectPool<sizeof(T)>& PoolOf() {
+  ObjectPool<sizeof(T)>* pool = PoolHolder<T>::sPool;
+  if (__builtin_expect(pool == nullptr, 0)) pool = PoolHolder<T>::Make();
+  return *pool;
 }

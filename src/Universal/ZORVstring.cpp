@@ -33,6 +33,8 @@ void* AllocateBodyBlock(size_t bytes) {
   // Filling a large body takes long enough for the yield pace to know.
   NoteLongWork(bytes);
   if (sBodyAllocator) return sBodyAllocator(bytes);
+  // Most bodies are names and short texts, which the cache never holds.
+  if (bytes < kSmallestCachedStringBody) return std::malloc(bytes);
   if (void* cached = TakeCachedStringBody(bytes)) return cached;
   return std::malloc(StringBodyBlockSize(bytes));
 }
@@ -104,8 +106,17 @@ StringBodyAllocator SetStringBodyAllocator(StringBodyAllocator allocator) {
 
 // --- stringStorage ---
 
-// Kept for reuse while a script runs, when the body cache takes it.
-void stringStorage::Free() { ReleaseStringBody(this); }
+// Kept for reuse while a script runs, when the body cache takes it. A body
+// well below the cache's smallest class cannot be taken (its block's usable
+// size is at most a few bytes above what it was made for): it goes straight
+// back to malloc.
+void stringStorage::Free() {
+  if (capacity < kSmallestCachedStringBody / 2) {
+    std::free(this);
+    return;
+  }
+  ReleaseStringBody(this);
+}
 
 char* stringStorage::CString(stringStorage const* s) { return s ? s->CString() : sEmptyText; }
 unsigned char* stringStorage::PString(stringStorage const* s) {

@@ -113,3 +113,28 @@ TEST(IntMap, DestructionDeletesExactlyWhatIsLeft) {
   }
   EXPECT_EQ(sLive, 0);
 }
+
+// Removed entries' rooms are reused by later ones, across the blocks the
+// entries come from, without a value leaking or two keys sharing a room.
+TEST(IntMap, ReusedRoomsHoldTheirNewEntries) {
+  {
+    IntMap<Counted> m;
+    for (int round = 0; round < 3; ++round) {
+      for (int k = 0; k < 5000; ++k) {
+        Counted c;
+        c.v = k * 10 + round;
+        m.AddEntry(k, c);
+      }
+      for (int k = 0; k < 5000; k += 2) m.RemoveEntry(k);
+      EXPECT_EQ(sLive, 2500);
+      for (int k = 1; k < 5000; k += 2) {
+        Counted c;
+        ASSERT_TRUE(m.GetEntry(k, c));
+        ASSERT_EQ(c.v, k * 10 + round);
+        ASSERT_FALSE(m.HasEntry(k - 1));
+      }
+    }
+    EXPECT_EQ(m.Count(), 2500u);
+  }
+  EXPECT_EQ(sLive, 0);
+}

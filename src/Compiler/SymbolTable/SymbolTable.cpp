@@ -47,15 +47,29 @@ bool Symbol::IsA(int) const { return false; }
 
 Symbol::~Symbol() { QX_ASSERT(nullptr == mOwner); }
 
+namespace {
+
+// Each byte as the hash takes it (signed, a-z folded to A-Z), so that the
+// loop over a name is a load and a multiply-add per byte.
+struct HashBytes {
+  int8_t value[256];
+  constexpr HashBytes() : value() {
+    for (int b = 0; b < 256; ++b) {
+      int c = b < 128 ? b : b - 256;
+      if (c >= 'a' && c <= 'z') c -= 32;
+      value[b] = static_cast<int8_t>(c);
+    }
+  }
+};
+constexpr HashBytes kHashBytes;
+
+}  // namespace
+
 uint32_t Symbol::Hash(string const& name) {
   uint32_t h = 0;
-  char const* p = name.CString();
-  long n = name.Length();
-  for (long i = 0; i < n; ++i) {
-    int32_t c = static_cast<signed char>(p[i]);
-    if (c >= 'a' && c <= 'z') c -= 32;
-    h = h * 31u + static_cast<uint32_t>(c);
-  }
+  unsigned char const* p = reinterpret_cast<unsigned char const*>(name.CString());
+  unsigned char const* end = p + name.Length();
+  for (; p != end; ++p) h = h * 31u + static_cast<uint32_t>(int32_t(kHashBytes.value[*p]));
   return h;
 }
 
