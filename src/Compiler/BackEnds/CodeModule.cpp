@@ -6,6 +6,7 @@
 #include "Universal/assertToDebugStr.h"
 
 CodeModule::~CodeModule() {
+  delete mSpareFunction;
   for (unsigned long i = 0; i < mFunctions.size(); ++i) delete mFunctions[i];
   for (unsigned long i = 0; i < mStaticData.size(); ++i) delete mStaticData[i];
   if (mManifestSymbols && mDestroyManifestSymbols) mDestroyManifestSymbols(mManifestSymbols);
@@ -20,9 +21,30 @@ unsigned char CodeModule::BlockOrder() const {
 bool CodeModule::IsBigEndian() const { return BlockOrder() != 0; }
 
 FunctionBlock* CodeModule::MakeFunctionBlock() {
+  if (mSpareFunction && mSpareFunction->IsBigEndian() == BlockOrder()) {
+    FunctionBlock* block = mSpareFunction;
+    mSpareFunction = nullptr;
+    block->mLineIndex.SetModuleName(mModuleName);
+    return block;
+  }
   FunctionBlock* block = new FunctionBlock(BlockOrder());
   block->mLineIndex.SetModuleName(mModuleName);
   return block;
+}
+
+void CodeModule::RecycleFunctionBlock(FunctionBlock* block) {
+  QX_ASSERT(block);
+  if (mSpareFunction || block->AllocatedSize() > kMaxSpareFunctionBytes) {
+    delete block;
+    return;
+  }
+  block->Reset();
+  mSpareFunction = block;
+}
+
+void CodeModule::FreeSpareFunctionBlock() {
+  delete mSpareFunction;
+  mSpareFunction = nullptr;
 }
 
 StaticDataBlock* CodeModule::MakeStaticDataBlock() { return new StaticDataBlock(BlockOrder()); }

@@ -39,6 +39,14 @@ class CodeModule {
   // owns them until it adds them to a list. A family other than 1 or 2 is a
   // broken invariant.
   FunctionBlock* MakeFunctionBlock();
+  // Takes back a block from MakeFunctionBlock that was never added: a small
+  // one is kept, emptied, for the next MakeFunctionBlock, a large one freed.
+  void RecycleFunctionBlock(FunctionBlock* block);
+  // The largest block kept so: one large function does not hold its room
+  // for the rest of the compile.
+  static constexpr unsigned int kMaxSpareFunctionBytes = 64 * 1024;
+  // Frees the kept block: the module outlives its generation.
+  void FreeSpareFunctionBlock();
   StaticDataBlock* MakeStaticDataBlock();
   Ref<DataBlock> MakeDataBlock();
 
@@ -95,6 +103,8 @@ class CodeModule {
 
  private:
   unsigned char BlockOrder() const;
+
+  FunctionBlock* mSpareFunction = nullptr;  // at most one, from RecycleFunctionBlock
 
   void (*mDestroyManifestSymbols)(UnitSymbolTable*) = nullptr;
   void (*mDestroyDebugData)(DebuggerCodeModuleData*) = nullptr;

@@ -31,6 +31,11 @@ class CodeOffsetToLineIndex {
   bool LookupLine(unsigned int offset, int* line) const;
   // The offset of the first entry with this line; false when there is none.
   bool LookupOffset(int line, unsigned int* offset) const;
+  // No entries, the room for them kept; the module name stays.
+  void Clear() {
+    while (mIndex.size()) mIndex.pop_back();
+    mLastLine = 0;
+  }
   // Adds delta to every offset (a prolog was put in front of the code).
   void Adjust(int delta);
   // A new copy (entries and module name); the caller owns it.

@@ -85,6 +85,11 @@ void DataBlock::growby(unsigned int n) {
   mGrowthStep = next;
 }
 
+void DataBlock::Empty() {
+  if (mCodeLen) memset(mBuffer, 0, mCodeLen);
+  mCodeLen = 0;
+}
+
 void DataBlock::SetLength(unsigned int n) {
   bool done = TrySetLength(n);
   QX_ASSERT(done);

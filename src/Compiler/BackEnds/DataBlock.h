@@ -93,6 +93,9 @@ class DataBlock {
   void ResizeBuffer(unsigned int n) { resize(n); }
   // Room for n more bytes past the length (growth rule in the .cpp).
   void growby(unsigned int n);
+  // Length 0 with the allocation kept; the bytes that were written are
+  // zeroed again, as fresh room is.
+  void Empty();
 
   // A new block of the same order holding a copy of [offset, offset + length).
   Ref<DataBlock> Get(unsigned int offset, unsigned int length) const;

@@ -52,6 +52,19 @@ void FunctionBlock::Append(FunctionBlock* more) {
   DataBlock::Append((char const*)more->Buffer(), more->Length());
 }
 
+void FunctionBlock::Reset() {
+  Empty();
+  // Emptied in place: the fix-ups' names are let go, their room is kept.
+  while (mImports.size()) {
+    mImports[mImports.size() - 1] = Import();
+    mImports.pop_back();
+  }
+  mName = string();
+  mLineIndex.Clear();
+  mDebugWord = 0;
+  while (mExceptionMarks.size()) mExceptionMarks.pop_back();
+}
+
 void FunctionBlock::AddExceptionMark(ExceptionMark::Kind kind, unsigned int offset,
                                      int32_t exceptionVariable) {
   ExceptionMark m;

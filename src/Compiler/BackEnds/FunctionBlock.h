@@ -66,6 +66,9 @@ class FunctionBlock : public LinkableDataBlock {
 
   // A deep copy: bytes, fix-ups, name, line table, debug word, marks.
   FunctionBlock* Clone() const;
+  // As a new block again (bytes, fix-ups, name, lines, debug word, marks),
+  // its allocations kept for the next function.
+  void Reset();
 
   CodeOffsetToLineIndex mLineIndex;
   // Back-end word for debug data (PowerPC: the locals' stack-pointer offset).

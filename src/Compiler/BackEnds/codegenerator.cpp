@@ -67,6 +67,7 @@ Ref<CodeModule> CodeGenerator::Generate(string unitName, TacBlock* source,
   // or an error interrupted) belongs to nobody: release it.
   delete mFunc;
   mFunc = nullptr;
+  mCode->FreeSpareFunctionBlock();
   ClearPendingImports();
 
   mSymbols = Ref<LocalSymbolTableList>();

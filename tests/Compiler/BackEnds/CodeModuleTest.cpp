@@ -48,6 +48,54 @@ TEST(CodeModuleBlocks, FamilyFixesTheByteOrderOfEveryBlock) {
   }  // the module deletes what was added (the leak checker would object otherwise)
 }
 
+// A generator's scratch block handed back: the next block made is that one,
+// as empty as a new block (bytes zeroed, no fix-ups, name, lines, marks),
+// with its room kept; a block too large to keep, or kept for the other byte
+// order, is not handed out again.
+TEST(CodeModuleBlocks, RecycledBlockComesBackEmptyWithItsRoom) {
+  CodeModule m;
+  m.mModuleName = "unit";
+  m.mProcessorFamily = CodeModule::kFamilyIA32;
+  FunctionBlock* f = m.MakeFunctionBlock();
+  f->mName = "Work";
+  for (int i = 0; i < 300; ++i) f->Append8(0xCC);
+  f->MarkImport(Import::kImportIA32Call, "RuntimeEntry", 0);
+  f->mLineIndex.AddEntry(0, 7);
+  f->mDebugWord = 5;
+  f->AddExceptionMark(ExceptionMark::kTryBeginMark, 4);
+  unsigned int room = f->AllocatedSize();
+  m.RecycleFunctionBlock(f);
+
+  FunctionBlock* again = m.MakeFunctionBlock();
+  EXPECT_EQ(f, again);
+  EXPECT_EQ(0u, again->Length());
+  EXPECT_EQ(room, again->AllocatedSize());
+  for (unsigned int i = 0; i < room; ++i) ASSERT_EQ(0, again->Buffer()[i]) << i;
+  EXPECT_EQ(0u, again->mImports.size());
+  EXPECT_EQ(0u, again->mName.Length());
+  EXPECT_EQ(0u, again->mLineIndex.Count());
+  EXPECT_STREQ("unit", again->mLineIndex.ModuleName().CString());
+  EXPECT_EQ(0u, again->mDebugWord);
+  EXPECT_EQ(0u, again->mExceptionMarks.size());
+
+  // Past the kept size the block is freed: the next one starts with no room.
+  again->growby(CodeModule::kMaxSpareFunctionBytes + 1);
+  m.RecycleFunctionBlock(again);
+  FunctionBlock* fresh = m.MakeFunctionBlock();
+  EXPECT_EQ(0u, fresh->AllocatedSize());
+
+  // A spare of the other byte order stays unused.
+  fresh->growby(64);
+  m.RecycleFunctionBlock(fresh);
+  m.mProcessorFamily = CodeModule::kFamilyPowerPC;
+  FunctionBlock* ppc = m.MakeFunctionBlock();
+  EXPECT_EQ(1, ppc->IsBigEndian());
+  EXPECT_EQ(0u, ppc->AllocatedSize());
+  m.AddFunction(ppc);
+  m.FreeSpareFunctionBlock();
+  m.FreeSpareFunctionBlock();  // nothing kept: nothing to free
+}
+
 TEST(CodeModuleBlocks, UnknownFamilyIsABrokenInvariant) {
   AssertCapture capture;
   for (uint32_t family : {0u, 3u}) {

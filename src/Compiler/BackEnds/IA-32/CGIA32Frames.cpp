@@ -147,7 +147,8 @@ void CGIA32::tac_Leave(TacLine const& line) {
     CodeOffsetToLineIndex::Entry const& e = body->mLineIndex.Item(i);
     mFunc->mLineIndex.AddEntry(e.offset, e.line);
   }
-  delete body;
+  // The body's room serves the next function's body.
+  mCode->RecycleFunctionBlock(body);
 
   // Return value.
   TacAddr const* result = line.opA;
