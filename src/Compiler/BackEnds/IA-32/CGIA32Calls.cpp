@@ -135,7 +135,8 @@ void CGIA32::PushCallParameters(TacAddr const* result) {
 }
 
 void CGIA32::ClearCallParameters() {
-  mArguments.deleteAll();
+  // Emptied, not freed: the next call collects into the same room.
+  while (mArguments.size()) mArguments.pop_back();
   if (mOptions.mComputedStackReload && mStackReloadsOpen) {
     // lea esp, [ebp - d]: the saved ESP's value without a load (d is known
     // once the frame is, and written in when the function ends).
@@ -273,7 +274,7 @@ void CGIA32::tac_CallVirtual(TacLine const& line) {
                __LINE__, "line.opA->IsConstant() and kSInt32Type == line.opA->mType.GetMainType()");
   TacAddr const* object = mArguments[0];
   if (kObjectType != object->mType.GetMainType()) {
-    mArguments.deleteAll();
+    while (mArguments.size()) mArguments.pop_back();
     RejectOperands();
     return;
   }
