@@ -841,4 +841,14 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   mutable FlowVar const* mFlowMemo = nullptr;
   bool ReadFromFlow(FlowVar const* f, int key) const;
   bool FlowHas(TacOpcode op) const { return (mFlowKinds[int(op) >> 5] >> (int(op) & 31)) & 1; }
+  // The current line's flow questions. Each variable's cursor into its
+  // accesses follows the lines as they are generated; AccessFrom gives the
+  // first access at or after key. LiveAfter for a variable whose flow is at hand.
+  struct FlowCursor {
+    int const* at;
+    int key;  // every access before at is below key
+  };
+  mutable std::vector<FlowCursor> mFlowCursors;  // by variable number
+  int const* AccessFrom(FlowVar const* f, int key) const;
+  bool LiveAfterFlow(FlowVar const* f) const;
 };

@@ -229,8 +229,11 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   fill.assign(start.begin(), start.end() - 1);
   for (auto const& e : mAccessEvents) mFlowAccesses[size_t(fill[size_t(e.first)]++)] = e.second;
   int const* accesses = mFlowAccesses.data();
-  for (size_t n = 0; n < mFlowVars.size(); ++n)
+  mFlowCursors.resize(mFlowVars.size());
+  for (size_t n = 0; n < mFlowVars.size(); ++n) {
     mFlowVars[n].accesses = AccessRun{accesses + start[n], accesses + start[n + 1]};
+    mFlowCursors[n] = {accesses + start[n], 0};
+  }
 
   // Frame variables that share bytes under two names are not tracked.
   std::vector<std::pair<std::pair<unsigned, TacAddr const*>, int>>& frame = mFlowFrame;
@@ -267,8 +270,16 @@ CGIA32::FlowVar const* CGIA32::Flow(TacAddr const* v) const {
   if (!mFlowValid) return nullptr;
   // A line asks of the same operand several times in a row.
   if (v == mFlowMemoKey) return mFlowMemo;
-  if (!IsVariable(v)) return nullptr;
-  int n = VariableNumber(v);
+  // The current line's operands were numbered as the flow met them (-1:
+  // not a variable); only variables have numbers at all.
+  int n;
+  size_t at = size_t(mLinePosition);
+  TacLine const* line = mLinePosition >= 0 && at < mFlowLines.size() ? mFlowLines[at] : nullptr;
+  if (line && v == line->opA) n = mLineOperands[3 * at];
+  else if (line && v == line->opB) n = mLineOperands[3 * at + 1];
+  else if (line && v == line->result) n = mLineOperands[3 * at + 2];
+  else if (v == nullptr || v == nilTacAddr) return nullptr;
+  else n = VariableNumber(v);
   FlowVar const* f = n < 0 || !mFlowVars[size_t(n)].present ? nullptr : &mFlowVars[size_t(n)];
   mFlowMemoKey = v;
   mFlowMemo = f;
@@ -280,37 +291,44 @@ CGIA32::FlowLabel const* CGIA32::LabelFlow(int32_t id) const {
   return n < 0 ? nullptr : &mFlowLabels[size_t(n)];
 }
 
-namespace {
-
-// The first access of f at or after key (position * 2 for its reads,
-// + 1 for its writes).
-int NextAccess(int const* first, int const* last, int key) {
-  int const* it = std::lower_bound(first, last, key);
-  return it == last ? -1 : *it;
+// Inlined into the liveness questions below, its only callers.
+__attribute__((always_inline)) inline int const* CGIA32::AccessFrom(FlowVar const* f, int key) const {
+  // The cursor rests at the current line's first access (or before it);
+  // lines come in order, so it mostly steps forward a little.
+  FlowCursor& c = mFlowCursors[size_t(f - mFlowVars.data())];
+  int base = mLinePosition >= 0 && key >= mLinePosition * 2 ? mLinePosition * 2 : key;
+  if (base < c.key) c.at = std::lower_bound(f->accesses.begin(), c.at, base);
+  c.key = base;
+  int const* end = f->accesses.end();
+  while (c.at != end && *c.at < base) ++c.at;
+  int const* at = c.at;
+  while (at != end && *at < key) ++at;
+  return at;
 }
-
-}  // namespace
 
 // Whether the first access of v at or after key is a read in the current
 // line's block; true for a variable the flow does not follow.
-bool CGIA32::ReadFrom(TacAddr const* v, int key) const { return ReadFromFlow(Flow(v), key); }
-
-bool CGIA32::ReadFromFlow(FlowVar const* f, int key) const {
+__attribute__((always_inline)) inline bool CGIA32::ReadFromFlow(FlowVar const* f, int key) const {
   if (!f || !f->tracked || !f->local || mLinePosition < 0 ||
       size_t(mLinePosition) >= mFlowBlock.size())
     return true;
-  int next = NextAccess(f->accesses.begin(), f->accesses.end(), key);
-  if (next < 0 || (next & 1)) return false;
-  return mFlowBlock[size_t(next >> 1)] == mFlowBlock[size_t(mLinePosition)];
+  int const* at = AccessFrom(f, key);
+  if (at == f->accesses.end() || (*at & 1)) return false;
+  return mFlowBlock[size_t(*at >> 1)] == mFlowBlock[size_t(mLinePosition)];
 }
 
-bool CGIA32::LiveAfter(TacAddr const* v) const {
+bool CGIA32::ReadFrom(TacAddr const* v, int key) const { return ReadFromFlow(Flow(v), key); }
+
+bool CGIA32::LiveAfter(TacAddr const* v) const { return LiveAfterFlow(Flow(v)); }
+
+bool CGIA32::LiveAfterFlow(FlowVar const* f) const {
   // The current line's own write ends the value it held.
-  FlowVar const* f = Flow(v);
-  if (f && f->tracked && f->local && mLinePosition >= 0 &&
-      std::binary_search(f->accesses.begin(), f->accesses.end(), mLinePosition * 2 + 1))
-    return false;
-  return ReadFromFlow(f, mLinePosition * 2 + 1);
+  int const write = mLinePosition * 2 + 1;
+  if (f && f->tracked && f->local && mLinePosition >= 0) {
+    int const* at = AccessFrom(f, write);
+    if (at != f->accesses.end() && *at == write) return false;
+  }
+  return ReadFromFlow(f, write);
 }
 
 bool CGIA32::LiveNow(TacAddr const* v) const { return ReadFrom(v, mLinePosition * 2); }
@@ -329,29 +347,36 @@ TacLine const* CGIA32::NextLine(int ahead) const {
   return at < mFlowLines.size() ? mFlowLines[at] : nullptr;
 }
 
+namespace {
+
+constexpr uint64_t Kind(TacOpcode op) { return uint64_t(1) << int(op); }
+
+// The lines whose code may be free of calls and inner branches.
+constexpr uint64_t kPlainKinds =
+    Kind(TacOpcode::Store) | Kind(TacOpcode::Zero) | Kind(TacOpcode::Add) | Kind(TacOpcode::Sub) |
+    Kind(TacOpcode::Mul) | Kind(TacOpcode::Div) | Kind(TacOpcode::Mod) | Kind(TacOpcode::Neg) |
+    Kind(TacOpcode::BitAnd) | Kind(TacOpcode::BitOr) | Kind(TacOpcode::BitXor) |
+    Kind(TacOpcode::BitNot) | Kind(TacOpcode::BitShiftLeft) | Kind(TacOpcode::BitShiftRight) |
+    Kind(TacOpcode::EQ) | Kind(TacOpcode::NE) | Kind(TacOpcode::LT) | Kind(TacOpcode::LE) |
+    Kind(TacOpcode::Cvt) | Kind(TacOpcode::IfEQI) | Kind(TacOpcode::IfNEI) | Kind(TacOpcode::IfLTI) |
+    Kind(TacOpcode::IfLTU) | Kind(TacOpcode::Jump) | Kind(TacOpcode::Label) |
+    Kind(TacOpcode::PutParam) | Kind(TacOpcode::Baseref) | Kind(TacOpcode::Noop);
+
+bool InGPR(TacAddr const* v) { return v == nilTacAddr || v == nullptr || IsGPRType(v->mType.GetMainType()); }
+
+}  // namespace
+
 bool CGIA32::PlainLine(TacLine const& line) const {
-  switch (line.opcode) {
-    case TacOpcode::Store: case TacOpcode::Zero: case TacOpcode::Add: case TacOpcode::Sub:
-    case TacOpcode::Mul: case TacOpcode::Div: case TacOpcode::Mod: case TacOpcode::Neg:
-    case TacOpcode::BitAnd: case TacOpcode::BitOr: case TacOpcode::BitXor: case TacOpcode::BitNot:
-    case TacOpcode::BitShiftLeft: case TacOpcode::BitShiftRight: case TacOpcode::EQ:
-    case TacOpcode::NE: case TacOpcode::LT: case TacOpcode::LE: case TacOpcode::Cvt:
-    case TacOpcode::IfEQI: case TacOpcode::IfNEI: case TacOpcode::IfLTI: case TacOpcode::IfLTU:
-    case TacOpcode::Jump: case TacOpcode::Label: case TacOpcode::PutParam:
-    case TacOpcode::Baseref: case TacOpcode::Noop:
-      break;
-    default:
-      return false;
+  TacOpcode op = line.opcode;
+  if (uint32_t(op) >= 64 || !((kPlainKinds >> int(op)) & 1)) return false;
+  if (op == TacOpcode::Label || op == TacOpcode::Jump) return true;
+  // Only 32-bit integer work stays free of calls and inner branches; a
+  // branch's label is no value.
+  if (op >= TacOpcode::IfEQI && op <= TacOpcode::IfLTU) {
+    TacAddr const* label = line.result;
+    return (line.opA == label || InGPR(line.opA)) && (line.opB == label || InGPR(line.opB));
   }
-  // Only 32-bit integer work stays free of calls and inner branches.
-  for (TacAddr const* v : {line.opA, line.opB, line.result}) {
-    if (v == nilTacAddr || v == nullptr) continue;
-    if (line.opcode == TacOpcode::Label || line.opcode == TacOpcode::Jump) continue;
-    if ((line.opcode >= TacOpcode::IfEQI && line.opcode <= TacOpcode::IfLTU) && v == line.result)
-      continue;
-    if (!IsGPRType(v->mType.GetMainType())) return false;
-  }
-  return true;
+  return InGPR(line.opA) && InGPR(line.opB) && InGPR(line.result);
 }
 
 void CGIA32::WriteBack(int reg, TacAddr const* v) {
@@ -439,7 +464,7 @@ CGIA32::LoopHead CGIA32::KeepReloadable(bool locals) {
       FlowVar const* f = Flow(v);
       if (!f || !f->tracked) continue;
       bool dirty = std::find(mDirty[r].begin(), mDirty[r].end(), v) != mDirty[r].end();
-      if (f->local ? (locals && !dirty && LiveAfter(v)) : !dirty) keep = v;
+      if (f->local ? (locals && !dirty && LiveAfterFlow(f)) : !dirty) keep = v;
     }
     mDirty[r].clear();
     state.Clear();
@@ -543,7 +568,7 @@ bool CGIA32::HoldsValuable(int reg, TacAddr const* overwritten) const {
     TacAddr const* v = state.Item(i);
     if (v->IsConstant() || v == overwritten) continue;
     FlowVar const* f = Flow(v);
-    if (!f || !f->tracked || !f->local || LiveAfter(v)) return true;
+    if (!f || !f->tracked || !f->local || LiveAfterFlow(f)) return true;
   }
   return false;
 }
