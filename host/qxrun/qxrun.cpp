@@ -86,6 +86,9 @@ bool ReadScript(std::string const& file, std::string* source, std::string* why) 
   } else {
     ok = true;
     source->clear();
+    // A file is read into one buffer of its size (and the byte that shows
+    // it grew past the limit), not one grown by doubling.
+    if (S_ISREG(info.st_mode)) source->reserve((size_t)info.st_size + 1);
     char buffer[65536];
     while (source->size() <= kLargestScriptBytes) {
       ssize_t n = read(fd, buffer, std::min(sizeof buffer, kLargestScriptBytes + 1 - source->size()));
@@ -198,6 +201,8 @@ int main(int argc, char** argv) {
   std::string refused;
   if (!session.SetSource(source, &refused) || (context && !session.SetContext(context, &refused)))
     return Fail("the engine refused the script: " + refused);
+  // The engine holds its own copy now: this one would only add to the compile's peak.
+  std::string().swap(source);
   HostUnlockObject(context);
   if (checkOnly)
     session.Precompile();

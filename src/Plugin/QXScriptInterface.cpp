@@ -4,6 +4,7 @@
 #include "Plugin/QXScriptInterface.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -140,7 +141,6 @@ bool TypeNotContextSafe(IRDataType const& type) {
 }
 
 QXScriptInterface::~QXScriptInterface() {
-  delete[] mSourceText;
   delete mProgram;
 }
 
@@ -187,21 +187,21 @@ bool QXScriptInterface::CompilerBackendProgress(uint32_t, uint32_t) {
 
 void QXScriptInterface::SetSource(char const* text, unsigned long length) {
   QX_ASSERT_AT(text, __FILE__, __LINE__, "sourceBuf");
-  delete[] mSourceText;
-  mSourceText = nullptr;
+  mSourceText = string();
   DiscardProgram();
-  // A length the buffer cannot hold leaves no source: Run then compiles nothing.
-  if (length > ULONG_MAX - 2) return;
-  mSourceText = new (std::nothrow) char[length + 2];
-  if (!mSourceText) return;
+  // A length the body cannot hold leaves no source: Run then compiles nothing.
+  if (length > UINT32_MAX - 8) return;
   // The text ends at its first zero byte, if any within length.
   void const* zero = std::memchr(text, 0, length);
   unsigned long copied = zero ? (unsigned long)(static_cast<char const*>(zero) - text) : length;
-  std::memcpy(mSourceText, text, copied);
-  std::memset(mSourceText + copied, 0, length - copied);
-  mSourceText[length] = '\n';
-  mSourceText[length + 1] = 0;
-  if (copied < length) mSourceText[copied] = '\n';  // the text ends at its zero byte
+  // One body that every step of a compile shares: the compiler reads it in place.
+  string source;
+  source.AllocateBuffer((unsigned int)copied + 1);
+  if (source.Length() == 0) return;
+  std::memcpy(source.CString(), text, copied);
+  source.CString()[copied] = '\n';
+  source.SetEncoding(kEncodingASCII);
+  mSourceText = source;
 }
 
 void QXScriptInterface::SetContext(void const* context) {
@@ -304,8 +304,9 @@ bool QXScriptInterface::LinkProgram(Ref<CodeModule> module, QxScriptFunctionTabl
   return true;
 }
 
-void QXScriptInterface::CompileAndLink(Compiler& compiler, GlobalSymbolTable* declarations,
-                                       UnitSymbolTable* unit, QxScriptFunctionTable* table) {
+void QXScriptInterface::CompileAndLink(Compiler& compiler, string const& source,
+                                       GlobalSymbolTable* declarations, UnitSymbolTable* unit,
+                                       QxScriptFunctionTable* table) {
   StringSet allowed;
   CollectExternalLinkIDs(declarations, allowed);
   declarations->MergeUnitSymbols(unit, string());
@@ -313,7 +314,7 @@ void QXScriptInterface::CompileAndLink(Compiler& compiler, GlobalSymbolTable* de
   ResolveDeclarations(declarations, this);
   compiler.SetDelegate(this);
   compiler.mRestrictedMode = true;
-  Ref<CodeModule> module = compiler.Compile(string(mSourceText), string(), declarations);
+  Ref<CodeModule> module = compiler.Compile(source, string(), declarations);
   // A source or callbacks changed during a yield of the compile: what it made
   // belongs to neither.
   if (!module || mChangedWhileCompiling) return;
@@ -326,7 +327,7 @@ void QXScriptInterface::CompileAndLink(Compiler& compiler, GlobalSymbolTable* de
 }
 
 void QXScriptInterface::Precompile() {
-  if (!mSourceText || HasProgram()) return;
+  if (mSourceText.Length() == 0 || HasProgram()) return;
   if (sCompiling || mRunning) {
     AlreadyRunning();
     return;
@@ -335,6 +336,9 @@ void QXScriptInterface::Precompile() {
   mCompiling = true;
   mChangedWhileCompiling = false;
   mCompilePacer.Start();
+  // The compile's own hold on the source: a change of it during a yield
+  // cannot free what the compiler reads.
+  string source = mSourceText;
   // 1. A compiler with its default settings.
   Compiler compiler;
   // 2. The 137 intrinsic link names.
@@ -345,12 +349,12 @@ void QXScriptInterface::Precompile() {
   // 4. The function table, the runtime declarations and the host callbacks.
   std::unique_ptr<QxScriptFunctionTable> table(MakeQxScriptRuntimeFunctionTable());
   std::unique_ptr<GlobalSymbolTable> declarations(MakeQxScriptRuntimeDeclarations(this));
-  EncodeHostCallbacks(declarations.get(), table.get(), mSourceText);
+  EncodeHostCallbacks(declarations.get(), table.get(), source.CString());
   // 5. The declaration pre-pass over the source, errors to this delegate; the
   // compiler foresees which #if branches its compile will skip.
-  UnitSymbolTable* unit = ParseDeclarations(string(), string(mSourceText), this, &compiler);
+  UnitSymbolTable* unit = ParseDeclarations(string(), source, this, &compiler);
   // 6. Merge, resolve, compile and link; without declarations, nothing.
-  if (unit) CompileAndLink(compiler, declarations.get(), unit, table.get());
+  if (unit) CompileAndLink(compiler, source, declarations.get(), unit, table.get());
   mCompiling = false;
   // 7. and 8. The declarations, the function table and the compiler go.
 }

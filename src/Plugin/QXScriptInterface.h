@@ -115,10 +115,12 @@ class QXScriptInterface : public QxScriptCorrespondent, public CompilerDelegate 
   // Passes a yield on to the host when the compile is due one.
   void CompileCheckIn();
   // Step 6 of Precompile: merge, resolve, compile restricted, link.
-  void CompileAndLink(Compiler& compiler, GlobalSymbolTable* declarations, UnitSymbolTable* unit,
-                      QxScriptFunctionTable* table);
+  void CompileAndLink(Compiler& compiler, string const& source, GlobalSymbolTable* declarations,
+                      UnitSymbolTable* unit, QxScriptFunctionTable* table);
 
-  char* mSourceText = nullptr;
+  // The source and a line feed (empty: no source); its body is shared with
+  // the compile that reads it.
+  string mSourceText;
   bool mRunning = false;
   bool mCompiling = false;
   // What the compile in progress works from changed during one of its yields.

@@ -147,3 +147,33 @@ TEST(ScriptRunStrings, LongTextsFreedInARunAreKeptUntilItEnds) {
   SetResolver(nullptr);
   SetStringBodyCaching(wasCaching);
 }
+
+// The engine's source is the first length bytes up to a zero byte, with a
+// line end of its own; each run compiles the same text again.
+TEST(ScriptRunSource, TheTextEndsAtItsLengthOrItsFirstZeroByte) {
+  BindStaticEngineRuntime();
+  SetResolver(&HostResolve);
+  struct Case {
+    std::string text;
+    unsigned long length;
+    std::vector<std::string> printed;
+  } const cases[] = {
+      {std::string("Print(\"a\")\n\0Print(\"b\")\n", 23), 23, {"a"}},
+      {"Print(\"c\")", 10, {"c"}},
+      {"Print(\"d\")\nPrint(\"e\")\n", 11, {"d"}},
+      {"", 0, {}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, c.length));
+    RecordingEngine engine;
+    engine.SetSource(c.text.data(), c.length);
+    for (int run = 0; run < 2; ++run) {
+      engine.printed.clear();
+      engine.Run();
+      EXPECT_EQ(engine.printed, c.printed) << "run " << run;
+    }
+    EXPECT_TRUE(engine.compileErrors.empty());
+    EXPECT_TRUE(engine.runtimeErrors.empty());
+  }
+  SetResolver(nullptr);
+}
