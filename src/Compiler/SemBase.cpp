@@ -304,8 +304,8 @@ SemBase* SemCode::NewTemp(IRDataType const& type, SourceLocation const* location
   static string const sFrameTemporary("% temporary");
   // A block's table gives its variables the storage of the table it opens in.
   bool const frame = gContext->mSymbols->Root()->StorageMode() == kStackDataStorage;
-  VariableSymbol* variable =
-      gContext->mSymbols->AddVariable(frame ? sFrameTemporary : ultohexa(number), type);
+  VariableSymbol* variable = frame ? gContext->mSymbols->AddHiddenVariable(sFrameTemporary, type)
+                                   : gContext->mSymbols->AddVariable(ultohexa(number), type);
   QX_ASSERT(!frame || variable->GetStorageClass() == kStackDataStorage);
   variable->HideFromUser();
   if (variable->GetStorageClass() == kStackDataStorage)

@@ -60,6 +60,13 @@ VariableSymbol* LocalSymbolTable::AddVariable(string name, IRDataType const& typ
   return variable;
 }
 
+VariableSymbol* LocalSymbolTable::AddHiddenVariable(string const& name, IRDataType const& type) {
+  VariableSymbol* variable = new VariableSymbol(name, type, mStorageMode);
+  PrepareVariable(variable);
+  mSymbols.AddHidden(variable);
+  return variable;
+}
+
 bool LocalSymbolTable::LookupVariable(string name, LocalSymbolTable** table,
                                       VariableSymbol** variable) {
   uint32_t const hash = Symbol::Hash(name);

@@ -91,6 +91,9 @@ class LocalSymbolTable {
 
   // A new prepared variable in this table; no duplicate test.
   VariableSymbol* AddVariable(string name, IRDataType const& type);
+  // The same for a name no source can write, which no look-up asks for:
+  // the variable is reached through what made it, never by its name.
+  VariableSymbol* AddHiddenVariable(string const& name, IRDataType const& type);
   // The newest variable of the name here, else outward; table may be null.
   bool LookupVariable(string name, LocalSymbolTable** table, VariableSymbol** variable);
   // Local constants; look-up goes outward, null when none.

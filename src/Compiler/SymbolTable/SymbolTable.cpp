@@ -89,6 +89,7 @@ SymbolTable::SymbolTable()
     : mIndex(new Symbol*[kInitialIndexSize]()),
       mIndexSize(kInitialIndexSize),
       mSymbolCount(0),
+      mIndexedCount(0),
       mFirstSymbol(nullptr),
       mLastSymbol(nullptr),
       mIteratorLocks(0),
@@ -111,7 +112,7 @@ SymbolTable::~SymbolTable() {
   delete[] mIndex;
 }
 
-void SymbolTable::Add(Symbol* item) {
+void SymbolTable::Append(Symbol* item) {
   QX_ASSERT(0 == mIteratorLocks);
   QX_ASSERT(item);
   QX_ASSERT(nullptr == item->mOwner);
@@ -120,16 +121,25 @@ void SymbolTable::Add(Symbol* item) {
   if (mLastSymbol) mLastSymbol->mNextInTable = item;
   mLastSymbol = item;
   if (!mFirstSymbol) mFirstSymbol = item;
-
-  // The load test counts symbols, not names, so a null slot always remains.
-  if (mSymbolCount > mIndexSize / 2) EnlargeIndex();
   ++mSymbolCount;
+}
+
+void SymbolTable::Add(Symbol* item) {
+  Append(item);
+  // The load test counts symbols, not names, so a null slot always remains.
+  if (mIndexedCount > mIndexSize / 2) EnlargeIndex();
+  ++mIndexedCount;
 
   uint32_t slot = item->mHash % mIndexSize;
   while (mIndex[slot] && !SameName(mIndex[slot], item->mHash, item->mName))
     slot = (slot + 1) % mIndexSize;
   item->mNextSameName = mIndex[slot];
   mIndex[slot] = item;
+  if (mWatcher) mWatcher->SymbolAdded(this, item);
+}
+
+void SymbolTable::AddHidden(Symbol* item) {
+  Append(item);
   if (mWatcher) mWatcher->SymbolAdded(this, item);
 }
 

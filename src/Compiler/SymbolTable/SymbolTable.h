@@ -119,6 +119,9 @@ class SymbolTable {
 
   // Takes ownership; no iterator may be live and item must be unowned.
   void Add(Symbol* item);
+  // The same for a symbol no look-up asks for (a name no source can write,
+  // reached through its node): kept in order, but left out of the name index.
+  void AddHidden(Symbol* item);
   // The chain of name (empty when there is none).
   LookupSet Lookup(string const& name) const { return Lookup(name, Symbol::Hash(name)); }
   // The same with the name's hash (Symbol::Hash) already at hand, for a
@@ -138,11 +141,13 @@ class SymbolTable {
  private:
   friend class SymbolTableIterator;
   void EnlargeIndex();
+  void Append(Symbol* item);
   static bool SameName(Symbol const* sym, uint32_t hash, string const& name);
 
   Symbol** mIndex;
   uint32_t mIndexSize;
   uint32_t mSymbolCount;
+  uint32_t mIndexedCount;  // of those, the ones in the index
   Symbol* mFirstSymbol;
   Symbol* mLastSymbol;
   mutable uint32_t mIteratorLocks;

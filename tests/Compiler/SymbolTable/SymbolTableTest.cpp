@@ -186,6 +186,28 @@ TEST_F(SymbolTableTest, GrowthCountsSymbolsNotNames) {
   EXPECT_EQ(chain.back(), overloads.front());
 }
 
+// Hidden symbols keep their place in order and their owner, but no look-up
+// finds them, a named symbol of the same text included, and the index grows
+// with the named ones only.
+TEST_F(SymbolTableTest, HiddenSymbolsStayInOrderOutOfTheIndex) {
+  SymbolTable table;
+  std::vector<Symbol*> order;
+  Symbol* named = new TestSymbol("t");
+  for (int i = 0; i < 40; ++i) {
+    if (i == 20) {
+      table.Add(named);
+      order.push_back(named);
+    }
+    order.push_back(new TestSymbol("t"));
+    table.AddHidden(order.back());
+  }
+  EXPECT_EQ(InOrder(table), order);
+  EXPECT_EQ(Chain(table, "T"), (std::vector<Symbol*>{named}));
+  EXPECT_EQ(table.Count(), 41u);
+  EXPECT_EQ(table.IndexSize(), 17u);
+  EXPECT_EQ(order[0]->Owner(), &table);
+}
+
 TEST_F(SymbolTableTest, AddRefusesWhileIteratingAndBadSymbols) {
   SymbolTable table;
   table.Add(new TestSymbol("a"));
