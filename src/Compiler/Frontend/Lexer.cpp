@@ -581,14 +581,21 @@ int DirectiveWord(uint32_t start) {
   return '#';
 }
 
+// Moves past blanks to the next token's first byte, which the line being
+// reported is then on; both token readers start here.
+inline uint32_t SkipBlanks(unsigned char const* text) {
+  uint32_t position = sState.mPosition;
+  while (kByteClasses.mClass[text[position]] & kBlankByte) ++position;
+  sState.mPosition = position;
+  gSourceLinePosition.mCurrentLine = sState.mLineCounter;
+  return position;
+}
+
 // The token step: one token with no joining or folding.
 int ReadToken() {
   unsigned char const* text = sState.mText;
   for (;;) {
-    uint32_t start = sState.mPosition;
-    while (kByteClasses.mClass[text[start]] & kBlankByte) ++start;
-    sState.mPosition = start;
-    gSourceLinePosition.mCurrentLine = sState.mLineCounter;
+    uint32_t start = SkipBlanks(text);
     sInfo.mLine = sState.mLineCounter;
     sInfo.mStartColumn = int32_t(start - sState.mLineStart);
     sInfo.mEndColumn = -1;
@@ -792,10 +799,7 @@ int SkimToken() {
   ClearTokenValue();
   unsigned char const* text = sState.mText;
   for (;;) {
-    uint32_t position = sState.mPosition;
-    while (kByteClasses.mClass[text[position]] & kBlankByte) ++position;
-    sState.mPosition = position;
-    gSourceLinePosition.mCurrentLine = sState.mLineCounter;
+    uint32_t position = SkipBlanks(text);
     int c = text[position];
     int token;
     if (kByteClasses.mClass[c] & kSkimStartByte) {
