@@ -763,7 +763,10 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   };
   LivenessScratch mLiveness;
   std::vector<int> mFlowAccesses;                 // every variable's accesses, variable by variable
-  std::vector<std::pair<int, int>> mAccessEvents;  // (variable, access) in the order met
+  // (variable, access) in the order met: the first mAccessEventCount; the
+  // array only grows, so that a long function's room serves the next.
+  std::vector<std::pair<int, int>> mAccessEvents;
+  size_t mAccessEventCount = 0;
   KeyNumbers mLabelNumbers;
   std::vector<FlowLabel> mFlowLabels;
   std::unordered_map<int32_t, LoopHead> mLoopHeads;

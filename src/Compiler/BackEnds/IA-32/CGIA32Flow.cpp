@@ -22,7 +22,10 @@
 
 namespace {
 
-bool IsVariable(TacAddr const* v) { return v != nullptr && v != nilTacAddr && !v->IsConstant(); }
+// Inlined: the flow's walk asks it of every operand.
+__attribute__((always_inline)) inline bool IsVariable(TacAddr const* v) {
+  return v != nullptr && v != nilTacAddr && !v->IsConstant();
+}
 
 bool IsCallLine(TacOpcode op) {
   switch (op) {
@@ -68,7 +71,7 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   mDeadWrites.clear();
   mFrameOffsets.clear();
   mFlowAccesses.clear();
-  mAccessEvents.clear();
+  mAccessEventCount = 0;
   mLabelNumbers.Clear();
   mFlowLabels.clear();
   mNilAtLabelReady = false;
@@ -90,6 +93,25 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   static_assert(int(TacOpcode::kCount) <= 64, "the kinds of lines fit two words");
   int position = 0;
   int block = 0;
+  // The events fill the array kept from function to function, which only
+  // grows (doubling): a plain store per event, no call.
+  std::vector<std::pair<int, int>>& events = mAccessEvents;
+  if (events.size() < 64) events.resize(64);
+  size_t& eventCount = mAccessEventCount;
+  auto event = [&](int n, int key) __attribute__((always_inline)) {
+    if (eventCount == events.size()) events.resize(2 * eventCount);
+    events[eventCount++] = {n, key};
+  };
+  // An operand often is the line before's result: its number is at hand.
+  TacAddr const* lastVariable = nullptr;
+  int lastNumber = -1;
+  auto number = [&](TacAddr const* v) __attribute__((always_inline)) -> int {
+    if (v == lastVariable) return lastNumber;
+    if (!IsVariable(v)) return -1;
+    lastVariable = v;
+    lastNumber = NumberVariable(v);
+    return lastNumber;
+  };
   // Every operand is numbered as its line is met; the flow follows those it enters.
   // Inlined: they run for every operand of every line.
   auto entry = [&](int n) __attribute__((always_inline)) -> FlowVar* {
@@ -110,11 +132,11 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   auto read = [&](int n) __attribute__((always_inline)) {
     if (FlowVar* f = entry(n)) {
       ++f->reads;
-      mAccessEvents.push_back({n, position * 2});
+      event(n, position * 2);
     }
   };
   auto write = [&](int n) __attribute__((always_inline)) {
-    if (entry(n)) mAccessEvents.push_back({n, position * 2 + 1});
+    if (entry(n)) event(n, position * 2 + 1);
   };
   auto untrack = [&](int n) {
     if (FlowVar* f = entry(n)) f->tracked = false;
@@ -140,9 +162,9 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
     mFlowLines.push_back(line);
     mFlowBlock.push_back(block);
     mFlowKinds[int(op) >> 5] |= 1u << (int(op) & 31);
-    int a = IsVariable(line->opA) ? NumberVariable(line->opA) : -1;
-    int b = IsVariable(line->opB) ? NumberVariable(line->opB) : -1;
-    int r = IsVariable(line->result) ? NumberVariable(line->result) : -1;
+    int a = number(line->opA);
+    int b = number(line->opB);
+    int r = number(line->result);
     mLineOperands.push_back(a);
     mLineOperands.push_back(b);
     mLineOperands.push_back(r);
@@ -222,12 +244,13 @@ void CGIA32::AnalyseFunction(TacLine const* first, bool mainBody) {
   // met (a counting sort by variable keeps it).
   std::vector<int>& start = mFlowStart;
   start.assign(mFlowVars.size() + 1, 0);
-  for (auto const& e : mAccessEvents) ++start[size_t(e.first) + 1];
+  std::pair<int, int> const* const eventsEnd = events.data() + eventCount;
+  for (auto const* e = events.data(); e != eventsEnd; ++e) ++start[size_t(e->first) + 1];
   for (size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
-  mFlowAccesses.resize(mAccessEvents.size());
+  mFlowAccesses.resize(eventCount);
   std::vector<int>& fill = mFlowFill;
   fill.assign(start.begin(), start.end() - 1);
-  for (auto const& e : mAccessEvents) mFlowAccesses[size_t(fill[size_t(e.first)]++)] = e.second;
+  for (auto const* e = events.data(); e != eventsEnd; ++e) mFlowAccesses[size_t(fill[size_t(e->first)]++)] = e->second;
   int const* accesses = mFlowAccesses.data();
   mFlowCursors.resize(mFlowVars.size());
   for (size_t n = 0; n < mFlowVars.size(); ++n) {

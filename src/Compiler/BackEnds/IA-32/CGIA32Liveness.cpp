@@ -149,7 +149,8 @@ void CGIA32::FindDeadWrites() {
   // Reads before any write of the block (gen) and writes (kill).
   x.gen.assign(blocks * words, 0);
   x.kill.assign(blocks * words, 0);
-  for (auto const& e : mAccessEvents) {
+  for (size_t i = 0; i < mAccessEventCount; ++i) {
+    auto const& e = mAccessEvents[i];
     int k = x.bit[size_t(e.first)];
     if (k < 0) continue;
     size_t at = size_t(x.blockOf[size_t(e.second >> 1)]) * words + size_t(k) / 64;
@@ -200,7 +201,7 @@ void CGIA32::FindDeadWrites() {
   // value nothing reads is dead.
   mDeadWrites.assign(lines, 0);
   int current = -1;
-  for (size_t i = mAccessEvents.size(); i-- > 0;) {
+  for (size_t i = mAccessEventCount; i-- > 0;) {
     auto const& e = mAccessEvents[i];
     int k = x.bit[size_t(e.first)];
     if (k < 0) continue;
