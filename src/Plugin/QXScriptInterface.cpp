@@ -309,7 +309,7 @@ void QXScriptInterface::CompileAndLink(Compiler& compiler, string const& source,
                                        QxScriptFunctionTable* table) {
   StringSet allowed;
   CollectExternalLinkIDs(declarations, allowed);
-  declarations->MergeUnitSymbols(unit, string());
+  declarations->AdoptUnitSymbols(unit);
   delete unit;
   ResolveDeclarations(declarations, this);
   compiler.SetDelegate(this);

@@ -166,7 +166,7 @@ Ref<CodeModule> Compiler::OldMonolithCompile(string source, GlobalSymbolTable* d
   UnitSymbolTable* unit = ParseDeclarations(string(), source, mDelegate, this);
   if (unit) {
     QX_ASSERT(decls);
-    decls->MergeUnitSymbols(unit, string());
+    decls->AdoptUnitSymbols(unit);
     delete unit;
     ResolveDeclarations(decls, mDelegate);
     result = Compile(source, string(), decls);

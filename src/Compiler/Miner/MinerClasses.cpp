@@ -78,7 +78,7 @@ class PathIndex {
  public:
   void Enter(ClassSymbol* c) {
     mExtraBytes.push_back(ExtraBytesOf(c));
-    std::vector<uint32_t>& hashes = mEntered.emplace_back();
+    mEnteredFrom.push_back(mEnteredHashes.size());
     MethodSymbolIterator it = c->IterateMethods();
     while (it.Next()) {
       string const name = it.Value()->Name();
@@ -90,14 +90,16 @@ class PathIndex {
       if (seen) continue;
       // Own methods are looked up as the class's own look-up does.
       levels.push_back(Level{c, name, c->LookupOwnMethods(name, kAllMethods)});
-      hashes.push_back(hash);
+      mEnteredHashes.push_back(hash);
     }
   }
 
   void Leave() {
-    QX_ASSERT(!mEntered.empty());
-    for (uint32_t hash : mEntered.back()) mByHash[hash].pop_back();
-    mEntered.pop_back();
+    QX_ASSERT(!mEnteredFrom.empty());
+    size_t from = mEnteredFrom.back();
+    for (size_t i = from; i < mEnteredHashes.size(); ++i) mByHash[mEnteredHashes[i]].pop_back();
+    mEnteredHashes.resize(from);
+    mEnteredFrom.pop_back();
     mExtraBytes.pop_back();
   }
 
@@ -122,7 +124,7 @@ class PathIndex {
   // What c's constant look-up of the extra-bytes name gives; c's parent, if
   // any, is the class entered last.
   ConstantSymbol* ExtraBytesOf(ClassSymbol* c) const {
-    if (Symbol* own = c->LookupOwn(string(kExtraBytesName), Symbol::kConstant))
+    if (Symbol* own = c->LookupOwn(mExtraBytesName, Symbol::kConstant))
       return static_cast<ConstantSymbol*>(own);
     ConstantSymbol* up = mExtraBytes.empty() ? nullptr : mExtraBytes.back();
     return (up && up->GetScope() != MemberSymbol::kPrivate) ? up : nullptr;
@@ -135,8 +137,12 @@ class PathIndex {
     MethodList methods;
   };
   std::unordered_map<uint32_t, std::vector<Level>> mByHash;  // names of one hash share a list
-  std::vector<std::vector<uint32_t>> mEntered;                // hashes pushed, per class
+  // The hashes pushed, the entered classes' one after another, and where
+  // each class's begin: one list for the whole walk, not one per class.
+  std::vector<uint32_t> mEnteredHashes;
+  std::vector<size_t> mEnteredFrom;
   std::vector<ConstantSymbol*> mExtraBytes;
+  string const mExtraBytesName{kExtraBytesName};
 };
 
 // Steps 3 on of linking child to its computed parent, the class entered last.
@@ -170,7 +176,11 @@ void miner::ComputeClassMetadata(std::vector<ClassSymbol*> const& classes, Modul
   enum Mark { kOnWalk, kPlaced };
   std::unordered_map<ClassSymbol*, Mark> marks;
   std::unordered_map<ClassSymbol*, ClassSymbol*> parentOf;
+  marks.reserve(classes.size());
+  parentOf.reserve(classes.size());
   std::vector<ClassSymbol*> reached;
+  reached.reserve(classes.size());
+  std::vector<ClassSymbol*> walk;
   auto next = [&](ClassSymbol* c) {
     if (ClassSymbol* linked = c->GetParent()) return linked;
     if (firstParent && !classes.empty() && c == classes[0]) return firstParent;
@@ -178,7 +188,7 @@ void miner::ComputeClassMetadata(std::vector<ClassSymbol*> const& classes, Modul
   };
   for (ClassSymbol* start : classes) {
     QX_ASSERT(start);
-    std::vector<ClassSymbol*> walk;
+    walk.clear();
     ClassSymbol* c = start;
     for (; c && !marks.count(c); c = next(c)) {
       marks[c] = kOnWalk;
@@ -203,6 +213,7 @@ void miner::ComputeClassMetadata(std::vector<ClassSymbol*> const& classes, Modul
   // 2. Depth first down from each root: a class is computed after its parent,
   // with the path above it in the index.
   std::unordered_map<ClassSymbol*, std::vector<ClassSymbol*>> children;
+  children.reserve(reached.size());
   for (ClassSymbol* c : reached)
     if (ClassSymbol* parent = parentOf[c]) children[parent].push_back(c);
   PathIndex path;

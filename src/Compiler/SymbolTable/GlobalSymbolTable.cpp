@@ -101,43 +101,63 @@ void GlobalSymbolTable::MergeUnitSymbols(UnitSymbolTable* unit, string const& un
     link = new SourceUnitDependencyLink(unit->Name(), unitInfo, mDependencies);
     mDependencies = link;
   }
+  TakeDeclarations(unit, link, false);
+}
+
+void GlobalSymbolTable::AdoptUnitSymbols(UnitSymbolTable* unit) {
+  QX_ASSERT(unit);
+  QX_ASSERT(unit->Name().Length() == 0);
+  TakeDeclarations(unit, nullptr, true);
+}
+
+namespace {
+
+template <class T, class Iterator>
+std::vector<T*> Gathered(Iterator it) {
+  std::vector<T*> items;
+  while (it.Next()) items.push_back(it.Value());
+  return items;
+}
+
+}  // namespace
+
+void GlobalSymbolTable::TakeDeclarations(UnitSymbolTable* unit, SourceUnitDependencyLink* link,
+                                         bool adopt) {
+  // The groups in the merge's order, gathered before the unit gives them up.
+  std::vector<PropertySymbol*> properties = Gathered<PropertySymbol>(unit->IterateProperties());
+  std::vector<ConstantSymbol*> constants = Gathered<ConstantSymbol>(unit->IterateConstants());
+  std::vector<MethodSymbol*> sourceMethods = Gathered<MethodSymbol>(unit->IterateMethods());
+  std::vector<TypeSymbol*> types = Gathered<TypeSymbol>(unit->IterateTypes());
+  std::vector<ModuleSymbol*> modules = Gathered<ModuleSymbol>(unit->IterateModules());
+  SimpleVector<Symbol*> taken;
+  if (adopt) taken = unit->mMembers.TakeAll();
 
   // Unit-level properties are stored ones, but accessors are re-linked all
-  // the same should a unit ever carry them; that needs the method clones.
+  // the same should a unit ever carry them; that needs the methods' copies.
+  // An adopted method or constant is the unit's own object: a plain copy of
+  // it would hold the same, as nothing is resolved yet.
   ClonedMethods methods;
-  SimpleVector<PropertySymbol*> properties;
-  {
-    PropertySymbolIterator it = unit->IterateProperties();
-    while (it.Next()) {
-      PropertySymbol* p = static_cast<PropertySymbol*>(it.Value()->Clone(link));
-      AddProperty(p);
-      properties.push_back(p);
-    }
+  std::vector<PropertySymbol*> clonedProperties;
+  for (PropertySymbol* p : properties) {
+    PropertySymbol* clone = static_cast<PropertySymbol*>(p->Clone(link));
+    AddProperty(clone);
+    clonedProperties.push_back(clone);
   }
-  {
-    ConstantSymbolIterator it = unit->IterateConstants();
-    while (it.Next()) AddConstant(static_cast<ConstantSymbol*>(it.Value()->Clone(link)));
+  for (ConstantSymbol* c : constants)
+    AddConstant(adopt ? c : static_cast<ConstantSymbol*>(c->Clone(link)));
+  for (MethodSymbol* m : sourceMethods) {
+    MethodSymbol* mine = adopt ? m : static_cast<MethodSymbol*>(m->Clone(link));
+    AddMethod(mine);
+    methods.Add(m, mine);
   }
-  {
-    MethodSymbolIterator it = unit->IterateMethods();
-    while (it.Next()) {
-      MethodSymbol* m = static_cast<MethodSymbol*>(it.Value()->Clone(link));
-      AddMethod(m);
-      methods.Add(it.Value(), m);
-    }
-  }
-  {
-    PropertySymbolIterator it = unit->IterateProperties();
-    for (unsigned long i = 0; it.Next(); ++i) methods.RelinkAccessors(it.Value(), properties[i]);
-  }
-  {
-    TypeSymbolIterator it = unit->IterateTypes();
-    while (it.Next()) AddType(static_cast<TypeSymbol*>(it.Value()->Clone(link)));
-  }
-  {
-    ModuleSymbolIterator it = unit->IterateModules();
-    while (it.Next()) AddModule(static_cast<ModuleSymbol*>(it.Value()->Clone(link)));
-  }
+  for (size_t i = 0; i < properties.size(); ++i) methods.RelinkAccessors(properties[i], clonedProperties[i]);
+  for (TypeSymbol* t : types) AddType(static_cast<TypeSymbol*>(t->Clone(link)));
+  for (ModuleSymbol* m : modules) AddModule(static_cast<ModuleSymbol*>(m->Clone(link)));
+
+  // What was copied, or not merged at all, goes as the unit's table would
+  // have deleted it: in its order.
+  for (unsigned long i = 0; i < taken.size(); ++i)
+    if (!taken[i]->Owner()) delete taken[i];
 }
 
 void GlobalSymbolTable::CopyDependencyList(StringMap<string>* target) {

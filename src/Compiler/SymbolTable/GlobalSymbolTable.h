@@ -1,6 +1,7 @@
 // Global declarations: the unit table a source unit's pre-pass fills, and
 // the global table one compile works on, with the merge that clones a unit
-// into it and the export of the units the compile's look-ups used.
+// into it (or takes an unnamed unit's methods and constants over) and the
+// export of the units the compile's look-ups used.
 // The symbol classes themselves are in MemberSymbols.h and TypeSymbols.h.
 #pragma once
 
@@ -74,6 +75,10 @@ class GlobalSymbolTable : public ModuleSymbol {
   // Clones every declaration of unit into this table; a named unit gets a
   // dependency link carrying unitInfo. The caller keeps and deletes unit.
   void MergeUnitSymbols(UnitSymbolTable* unit, string const& unitInfo);
+  // The same merge of an unnamed unit, in the same order, that takes the
+  // unit's methods and constants over rather than copying them; the unit is
+  // left empty (what was copied or not merged is deleted with it).
+  void AdoptUnitSymbols(UnitSymbolTable* unit);
   // Replaces target's entries with unit ID -> unit info of every unit used
   // since the last export, and marks them unused again.
   void CopyDependencyList(StringMap<string>* target);
@@ -84,4 +89,5 @@ class GlobalSymbolTable : public ModuleSymbol {
 
  private:
   Symbol* LookupGlobal(string const& name, int kind) const;
+  void TakeDeclarations(UnitSymbolTable* unit, SourceUnitDependencyLink* link, bool adopt);
 };

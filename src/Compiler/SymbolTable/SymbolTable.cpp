@@ -143,6 +143,27 @@ void SymbolTable::AddHidden(Symbol* item) {
   if (mWatcher) mWatcher->SymbolAdded(this, item);
 }
 
+SimpleVector<Symbol*> SymbolTable::TakeAll() {
+  QX_ASSERT(0 == mIteratorLocks);
+  QX_ASSERT(!mWatcher);
+  SimpleVector<Symbol*> taken;
+  taken.resize(mSymbolCount);
+  for (Symbol* sym = mFirstSymbol; sym;) {
+    Symbol* next = sym->mNextInTable;
+    sym->mOwner = nullptr;
+    sym->mNextInTable = nullptr;
+    sym->mNextSameName = nullptr;
+    taken.push_back(sym);
+    sym = next;
+  }
+  for (uint32_t i = 0; i < mIndexSize; ++i) mIndex[i] = nullptr;
+  mSymbolCount = 0;
+  mIndexedCount = 0;
+  mFirstSymbol = nullptr;
+  mLastSymbol = nullptr;
+  return taken;
+}
+
 void SymbolTable::Watch(SymbolTableWatcher* watcher) {
   QX_ASSERT(!watcher || !mWatcher);
   mWatcher = watcher;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
 
 class SymbolTable;
@@ -130,6 +131,10 @@ class SymbolTable {
   // The symbol of that name made on that line of that unit; a symbol without
   // a source unit matches any unit. Null when none.
   Symbol* LookupDeclaration(string const& name, string const& unitID, unsigned int line) const;
+
+  // Hands every symbol over, unowned, in insertion order (the list's
+  // element i is the table's symbol i), leaving the table empty.
+  SimpleVector<Symbol*> TakeAll();
 
   // The watcher (one at most, null for none) is told of the symbols already
   // there in insertion order, then of each one added; telling touches no unit.

@@ -111,45 +111,52 @@ TEST(Linker, MergesFunctionsAndStaticDataWithTheirFixupsAndMarks) {
   EXPECT_FALSE(m->mGlobals.HasEntry(string("S2")));
 }
 
+// In both block orders: the record's header words are read back in the
+// order of the block they were written to.
 TEST(Linker, LiteralRecordsAreDistinctAlignedImagesOfStringBodies) {
-  Ref<CodeModule> m = NewIA32Module();
-  string tagged("abc");
-  tagged.SetEncoding(kEncodingMacRoman);
-  {
-    FunctionWriter f(m, "% main");
-    f.PushLiteral("abcde").PushLiteral("abcde").PushLiteral("").PushLiteral("x");
-    f.Block()->MarkImport(Import::kImportStringAddress, tagged, 1);
-    f.PushImm(0).Ret();
+  for (uint32_t family : {uint32_t(CodeModule::kFamilyIA32), uint32_t(CodeModule::kFamilyPowerPC)}) {
+    SCOPED_TRACE(family);
+    Ref<CodeModule> m = NewIA32Module();
+    m->mProcessorFamily = family;
+    string tagged("abc");
+    tagged.SetEncoding(kEncodingMacRoman);
+    {
+      FunctionWriter f(m, "% main");
+      f.PushLiteral("abcde").PushLiteral("abcde").PushLiteral("").PushLiteral("x");
+      f.Block()->MarkImport(Import::kImportStringAddress, tagged, 1);
+      f.PushImm(0).Ret();
+    }
+    ByteLinker l;
+    l.Link(m, Ref<DebuggerSymbols>(), nullptr);
+    DataBlock& d = *l.mLiteralData;
+    auto record = [&l](string const& text) {
+      uint32_t symbol = 0;
+      return l.mSymbols.Find(text, symbol) ? l.LiteralRecordOf(symbol) : Linker::kNoEntry;
+    };
+    unsigned long first = record(string("abcde")), second = record(string("x")), third = record(tagged);
+    ASSERT_NE(first, Linker::kNoEntry);
+    ASSERT_NE(second, Linker::kNoEntry);
+    ASSERT_NE(third, Linker::kNoEntry);
+    EXPECT_EQ(record(string("")), Linker::kNoEntry);
+    unsigned records = 0;
+    for (uint32_t s = 0; s < l.mSymbols.Count(); ++s) records += l.LiteralRecordOf(s) != Linker::kNoEntry;
+    EXPECT_EQ(records, 3u);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(second % 4, 0u);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(third % 4, 0u);
+    EXPECT_EQ(d.Get32(0), 1u);
+    EXPECT_EQ(d.Get32(4), 0u);
+    stringStorage* body = string("abcde").ExtractStringStorage();
+    EXPECT_EQ(d.Get32(8), body->capacity);
+    EXPECT_EQ(d.Get32(12), 5u);
+    EXPECT_EQ(d.Get32(16), body->encoding);
+    EXPECT_EQ(d.Buffer()[20], 5);
+    EXPECT_EQ(std::string((char*)d.Buffer() + 21, 5), "abcde");
+    body->RemoveReference();
+    EXPECT_EQ(d.Get32((unsigned)third + 16), (uint32_t)kEncodingMacRoman);
+    EXPECT_EQ(d.Buffer()[third + (family == CodeModule::kFamilyPowerPC ? 15 : 12)], 3);
   }
-  ByteLinker l;
-  l.Link(m, Ref<DebuggerSymbols>(), nullptr);
-  DataBlock& d = *l.mLiteralData;
-  auto record = [&l](string const& text) {
-    uint32_t symbol = 0;
-    return l.mSymbols.Find(text, symbol) ? l.LiteralRecordOf(symbol) : Linker::kNoEntry;
-  };
-  unsigned long first = record(string("abcde")), second = record(string("x")), third = record(tagged);
-  ASSERT_NE(first, Linker::kNoEntry);
-  ASSERT_NE(second, Linker::kNoEntry);
-  ASSERT_NE(third, Linker::kNoEntry);
-  EXPECT_EQ(record(string("")), Linker::kNoEntry);
-  unsigned records = 0;
-  for (uint32_t s = 0; s < l.mSymbols.Count(); ++s) records += l.LiteralRecordOf(s) != Linker::kNoEntry;
-  EXPECT_EQ(records, 3u);
-  EXPECT_EQ(first, 0u);
-  EXPECT_EQ(second % 4, 0u);
-  EXPECT_GT(second, first);
-  EXPECT_EQ(third % 4, 0u);
-  EXPECT_EQ(d.Get32(0), 1u);
-  EXPECT_EQ(d.Get32(4), 0u);
-  stringStorage* body = string("abcde").ExtractStringStorage();
-  EXPECT_EQ(d.Get32(8), body->capacity);
-  EXPECT_EQ(d.Get32(12), 5u);
-  EXPECT_EQ(d.Get32(16), body->encoding);
-  EXPECT_EQ(d.Buffer()[20], 5);
-  EXPECT_EQ(std::string((char*)d.Buffer() + 21, 5), "abcde");
-  body->RemoveReference();
-  EXPECT_EQ(d.Get32((unsigned)third + 16), (uint32_t)kEncodingMacRoman);
 }
 
 TEST(Linker, OnlyTheFirstErrorIsReportedAndCancelsTheLink) {

@@ -262,6 +262,54 @@ TEST(Merge, ClonesEveryGroupInOrderAndLeavesTheUnitAlone) {
   EXPECT_EQ(deps.Count(), 0u);
 }
 
+// The engine's unnamed unit is taken over rather than copied: the global
+// table must come out as the copying merge makes it (same order, same
+// look-ups), the methods and constants be the unit's own objects, a unit
+// property's accessor reach the adopted method, and the unit be left empty
+// (the sanitizer build sees a leak or a double free of what it gave up).
+TEST(Merge, AdoptingAnUnnamedUnitMatchesTheCopyingMerge) {
+  for (bool adopt : {false, true}) {
+    SCOPED_TRACE(adopt ? "adopt" : "merge");
+    GlobalSymbolTable g;
+    MethodSymbol* runtime = new MethodSymbol(string("Run"));
+    g.AddMethod(runtime);
+    std::unique_ptr<UnitSymbolTable> u = SampleUnit("");
+    MethodSymbol* getter = Accessor("Shown.Get");
+    u->AddMethod(getter);
+    PropertySymbol* shown = new PropertySymbol(string("Shown"));
+    shown->SetGetter(getter);
+    u->AddProperty(shown);
+    MethodSymbol* unitRun = u->LookupMethods(string("Run"), kAllMethods)->peek_back();
+    ConstantSymbol* unitLimit = u->LookupConstant(string("Limit"));
+    if (adopt)
+      g.AdoptUnitSymbols(u.get());
+    else
+      g.MergeUnitSymbols(u.get(), string());
+
+    SymbolTableIterator it(&g.mMembers);
+    const char* expected[] = {"Run", "Count", "Shown", "Limit", "Run", "Shown.Get", "Widget", "Tools"};
+    for (char const* name : expected) {
+      ASSERT_TRUE(it.Next());
+      EXPECT_EQ(Text(it.Value()->Name()), name);
+      EXPECT_EQ(it.Value()->Owner(), &g.mMembers);
+    }
+    EXPECT_FALSE(it.Next());
+    MethodList runs = g.LookupMethods(string("Run"), kAllMethods);
+    ASSERT_EQ(runs->size(), 2u);
+    EXPECT_EQ((*runs)[1], runtime);
+    EXPECT_EQ((*runs)[0] == unitRun, adopt);
+    EXPECT_EQ(g.LookupConstant(string("Limit")) == unitLimit, adopt);
+    EXPECT_EQ(g.LookupConstant(string("Limit"))->GetValue().uSInt32, 7);
+    PropertySymbol* merged = g.LookupProperty(string("Shown"));
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->Getter(), g.LookupMethods(string("Shown.Get"), kAllMethods)->peek_back());
+    EXPECT_EQ(merged->Getter()->Owner(), &g.mMembers);
+    EXPECT_EQ(g.mModules.size(), 1u);
+    EXPECT_EQ(u->mMembers.Count(), adopt ? 0u : 8u);
+    EXPECT_EQ(u->LookupConstant(string("Limit")) == nullptr, adopt);
+  }
+}
+
 TEST(Merge, NamedUnitsExportOnlyWhatACompileTouched) {
   GlobalSymbolTable g;
   g.MergeUnitSymbols(SampleUnit("A").get(), string("infoA"));
