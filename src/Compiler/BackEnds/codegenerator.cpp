@@ -242,30 +242,6 @@ bool CodeGenerator::ExprIsFloat(TacLine const& line) {
   return true;
 }
 
-bool CodeGenerator::AddrIsInt64(TacAddr const* addr) {
-  QX_ASSERT(addr);
-  IRDataType const& t = addr->mType;
-  if (t.GetMainType() == kCurrencyType) return true;
-  return t.IsInteger() && t.StorageSize() == 8;
-}
-
-bool CodeGenerator::ExprIsInt64(TacLine const& line) {
-  for (TacAddr const* addr : {line.opA, line.opB, line.result})
-    if (!IsAbsent(addr) && AddrIsInt64(addr)) return true;
-  return false;
-}
-
-bool CodeGenerator::AddrIsStruct(TacAddr const* addr) {
-  QX_ASSERT(addr);
-  return addr->mType.GetMainType() == kStructureType;
-}
-
-bool CodeGenerator::ExprIsStruct(TacLine const& line) {
-  for (TacAddr const* addr : {line.opA, line.opB, line.result})
-    if (!IsAbsent(addr) && AddrIsStruct(addr)) return true;
-  return false;
-}
-
 int CodeGenerator::LockIntrinsic(SimpleDataType type, LockOperation operation) {
   static int const kString[3] = {kIntrinsicRuntimeLockString, kIntrinsicRuntimeUnlockString,
                                  kIntrinsicRuntimeLockUnlockStrings};

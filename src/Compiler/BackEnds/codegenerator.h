@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "Compiler/BackEnds/codestorage.h"
@@ -21,6 +22,7 @@
 #include "Universal/KeyNumbers.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
+#include "Universal/assertToDebugStr.h"
 #include "Universal/stringmap.h"
 
 // Which family of machine code an operand needs (CategorizeType).
@@ -75,10 +77,27 @@ class CodeGenerator {
   // other mixtures are a broken invariant.
   static OperandCategory CategorizeBinop(TacLine const& line);
   static bool ExprIsFloat(TacLine const& line);
-  static bool AddrIsInt64(TacAddr const* addr);
-  static bool ExprIsInt64(TacLine const& line);
-  static bool AddrIsStruct(TacAddr const* addr);
-  static bool ExprIsStruct(TacLine const& line);
+  // Inline: most lines ask them of every operand on the way to their code.
+  static bool AddrIsInt64(TacAddr const* addr) {
+    QX_ASSERT(addr);
+    IRDataType const& t = addr->mType;
+    if (t.GetMainType() == kCurrencyType) return true;
+    return t.IsInteger() && t.StorageSize() == 8;
+  }
+  static bool ExprIsInt64(TacLine const& line) {
+    for (TacAddr const* addr : {line.opA, line.opB, line.result})
+      if (addr != nullptr && addr != nilTacAddr && AddrIsInt64(addr)) return true;
+    return false;
+  }
+  static bool AddrIsStruct(TacAddr const* addr) {
+    QX_ASSERT(addr);
+    return addr->mType.GetMainType() == kStructureType;
+  }
+  static bool ExprIsStruct(TacLine const& line) {
+    for (TacAddr const* addr : {line.opA, line.opB, line.result})
+      if (addr != nullptr && addr != nilTacAddr && AddrIsStruct(addr)) return true;
+    return false;
+  }
   // The runtime entry (intrinsic number) that locks, unlocks or swaps the
   // locks of a reference-counted value of this main type; kNoIntrinsic for
   // a type the runtime does not count.

@@ -70,7 +70,13 @@ void CGIA32::CompileLineBefore(TacLine const& line) {
   // Code that may call or branch within itself finds every value in memory.
   // A call pushes its arguments before it calls: values this line reads
   // wait in their registers (or are written back if a push needs one).
-  if (mFunc && !mPlainLine) FlushDirty(!PushesThenCalls(line));
+  if (mFunc && !mPlainLine && AnyDirty()) FlushDirty(!PushesThenCalls(line));
+}
+
+bool CGIA32::AnyDirty() const {
+  for (auto const& d : mDirty)
+    if (!d.empty()) return true;
+  return false;
 }
 
 void CGIA32::BeginFunction(string name) {
@@ -114,7 +120,9 @@ void CGIA32::BeginFunction(string name) {
 
 void CGIA32::Touch(RegisterState& state) {
   state.mInUse = 1;
-  if (&state >= mRegisters && &state < mRegisters + kRegisterCount)
+  // Only unwritten values need a look (most registers hold none).
+  if (&state >= mRegisters && &state < mRegisters + kRegisterCount &&
+      !mDirty[&state - mRegisters].empty())
     SpillRegister(int(&state - mRegisters), !mOperandsRead);
   state.Clear();
 }
@@ -205,8 +213,10 @@ void CGIA32::ForgetStorage(TacAddr const* dest) {
       if (k < kRegisterCount) {
         // dest's old value is overwritten; the others it held still count.
         std::vector<TacAddr const*>& dirty = mDirty[k];
-        dirty.erase(std::remove(dirty.begin(), dirty.end(), dest), dirty.end());
-        SpillRegister(k, !mOperandsRead);
+        if (!dirty.empty()) {
+          dirty.erase(std::remove(dirty.begin(), dirty.end(), dest), dirty.end());
+          SpillRegister(k, !mOperandsRead);
+        }
       }
       state.Clear();
       break;

@@ -482,6 +482,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   void ResetRegisters();
   void InvalidateRegisters();
   uint32_t HitClock() { return ++mClock; }
+  // Whether any register holds a value not yet written to its variable.
+  bool AnyDirty() const;
 
   // --- operands (CGIA32Operands.cpp)
   // A register holding addr's value, normalised for its type.
