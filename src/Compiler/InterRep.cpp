@@ -81,17 +81,17 @@ TacAddr const* const nilTacAddr = &sNil;
 
 SymbolAddr::SymbolAddr() : mStorage(kStaticDataStorage), mOffset(0) {}
 
+// The leaf waits in the link ID itself: every variable holds one of these,
+// so a string less is a word less per variable.
 void SymbolAddr::DeferLinkID(string const& scope, string const& leaf) {
-  mLinkID = string();
+  mLinkID = leaf;
   mLinkScope = scope;
-  mLinkLeaf = leaf;
   mLinkDeferred = true;
 }
 
 void SymbolAddr::ResolveLinkID() const {
-  mLinkID = QualifyName(mLinkScope, mLinkLeaf);
+  mLinkID = QualifyName(mLinkScope, mLinkID);
   mLinkScope = string();
-  mLinkLeaf = string();
   mLinkDeferred = false;
 }
 

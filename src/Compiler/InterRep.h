@@ -95,7 +95,9 @@ class SymbolAddr final : public TacAddr {
   void DeferLinkID(string const& scope, string const& leaf);
 
   StorageClass mStorage;
-  mutable string mLinkID;  // read through LinkID(): it may still be deferred
+  // Read through LinkID(): while deferred it holds only the leaf. Read
+  // directly only for static data, which is never deferred.
+  mutable string mLinkID;
   unsigned int mOffset;
 
  private:
@@ -103,7 +105,6 @@ class SymbolAddr final : public TacAddr {
 
   mutable bool mLinkDeferred = false;
   mutable string mLinkScope;
-  mutable string mLinkLeaf;
 };
 
 // One instruction. Copying copies every field, next included.

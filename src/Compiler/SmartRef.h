@@ -5,8 +5,10 @@
 // by recursion: a long chain of such releases uses constant stack.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "Universal/ObjectPool.h"
 #include "Universal/assertToDebugStr.h"
 
 #define QX_SMARTREF_PATH "../../../../Compiler/SmartRef"
@@ -14,10 +16,24 @@
 template <typename T>
 class Ref;
 
+// The shape every holder has, whatever it holds: all of them share one pool.
+struct RefRepShape {
+  void* mObject;
+  int32_t mRefCount;
+  void* mDestroyLink;
+};
+
 template <typename T>
 class RefRep {
  public:
   explicit RefRep(T* object) : mObject(object) {}
+
+  // A compile makes a holder for each method list it looks up.
+  static void* operator new(size_t bytes) {
+    QX_ASSERT(bytes == sizeof(RefRepShape));
+    return PoolOf<RefRepShape>().Allocate();
+  }
+  static void operator delete(void* p) { PoolOf<RefRepShape>().Free(p); }
 
   ~RefRep() {
     QX_ASSERT_AT(mRefCount == 0, QX_SMARTREF_PATH, 127, "not mRefCount");
@@ -54,6 +70,7 @@ class RefRep {
   static inline RefRep* sDestroyList = nullptr;
   static inline bool sDestroyerBusy = false;
 };
+static_assert(sizeof(RefRep<RefRepShape>) == sizeof(RefRepShape), "holders share one pool");
 
 template <typename T>
 class Ref {

@@ -13,6 +13,8 @@
 #include <new>
 #include <type_traits>
 
+#include "Universal/EntryBlocks.h"
+
 template <typename T>
 class IntMap {
  public:
@@ -20,17 +22,13 @@ class IntMap {
 
   virtual ~IntMap() {
     // Values that need no destructor go with their blocks, unvisited.
-    if (!std::is_trivially_destructible<T>::value)
+    if (!std::is_trivially_destructible<T>::value || EntryBlocks<Entry>::kOwnRooms)
       for (Entry* e = mFirst; e;) {
         Entry* next = e->nextInOrder;
         e->~Entry();
+        if (EntryBlocks<Entry>::kOwnRooms) mRooms.Give(e);
         e = next;
       }
-    while (mBlocks) {
-      Block* next = mBlocks->next;
-      delete[] reinterpret_cast<char*>(mBlocks);
-      mBlocks = next;
-    }
     delete[] mBins;
   }
 
@@ -54,7 +52,7 @@ class IntMap {
       return;
     }
     if (!mBins) Rehash(kFirstBinShift);
-    Entry* e = new (NewEntry()) Entry{nullptr, nullptr, mLast, key, value};
+    Entry* e = new (mRooms.Take()) Entry{nullptr, nullptr, mLast, key, value};
     Link(e);
     if (mLast)
       mLast->nextInOrder = e;
@@ -85,7 +83,7 @@ class IntMap {
     (e->nextInOrder ? e->nextInOrder->prevInOrder : mLast) = e->prevInOrder;
     --mCount;
     e->~Entry();
-    mFreeSlots = new (static_cast<void*>(e)) FreeSlot{mFreeSlots};
+    mRooms.Give(e);
   }
 
  private:
@@ -97,42 +95,8 @@ class IntMap {
     T value;
   };
 
-  // The room of a removed entry, until it is reused.
-  struct FreeSlot {
-    FreeSlot* next;
-  };
-  static_assert(sizeof(FreeSlot) <= sizeof(Entry), "a free slot fits an entry");
-
-  // A block's header; its entries follow it.
-  struct Block {
-    Block* next;
-    uint32_t entries;
-  };
-
   // 16 bins at first: 32 - 4.
   static constexpr uint32_t kFirstBinShift = 28;
-  static constexpr uint32_t kFirstBlockEntries = 16;
-  static constexpr uint32_t kLargestBlockEntries = 4096;
-  // The header rounded up so that the entries after it are aligned.
-  static constexpr size_t kBlockHeader = (sizeof(Block) + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
-
-  // Room for one entry: a freed one, else the next of the newest block.
-  void* NewEntry() {
-    if (FreeSlot* slot = mFreeSlots) {
-      mFreeSlots = slot->next;
-      return slot;
-    }
-    if (!mBlocks || mBlockUsed == mBlocks->entries) {
-      uint32_t entries = mBlocks ? mBlocks->entries * 2 : kFirstBlockEntries;
-      if (entries > kLargestBlockEntries) entries = kLargestBlockEntries;
-      Block* block = reinterpret_cast<Block*>(new char[kBlockHeader + entries * sizeof(Entry)]);
-      block->next = mBlocks;
-      block->entries = entries;
-      mBlocks = block;
-      mBlockUsed = 0;
-    }
-    return reinterpret_cast<char*>(mBlocks) + kBlockHeader + sizeof(Entry) * mBlockUsed++;
-  }
 
   Entry* Find(int key) const {
     if (!mBins) return nullptr;
@@ -162,7 +126,5 @@ class IntMap {
   uint32_t mCount = 0;
   Entry* mFirst = nullptr;
   Entry* mLast = nullptr;
-  Block* mBlocks = nullptr;  // newest first
-  uint32_t mBlockUsed = 0;   // entries handed out of the newest block
-  FreeSlot* mFreeSlots = nullptr;  // rooms of removed entries
+  EntryBlocks<Entry> mRooms;
 };

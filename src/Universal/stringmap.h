@@ -4,6 +4,7 @@
 // StringMapCase<T>: the same with case- and encoding-sensitive keys.
 // Iterators register with their map, so entries can be deleted (through the
 // map or the iterator) while iterators are open without any losing its place.
+// Entries come from blocks the map owns (EntryBlocks).
 // Also the plain function interface over StringMap<unsigned long>.
 // Relies on string (ZORVstring.h), ustrcmpi (utility.h) and the assertion reporter.
 #pragma once
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Universal/EntryBlocks.h"
 #include "Universal/ZORVstring.h"
 #include "Universal/assertToDebugStr.h"
 #include "Universal/utility.h"
@@ -97,7 +99,7 @@ class StringMap {
       return;
     }
     uint32_t b = h % mBinCount;
-    StringMapEntry<T>* e = new StringMapEntry<T>{mBins[b], nullptr, mLast, h, u, value};
+    StringMapEntry<T>* e = new (mRooms.Take()) StringMapEntry<T>{mBins[b], nullptr, mLast, h, u, value};
     mBins[b] = e;
     ++mCount;
     if (mLast)
@@ -142,7 +144,8 @@ class StringMap {
 
     (e->mPrevInOrder ? e->mPrevInOrder->mNextInOrder : mFirst) = e->mNextInOrder;
     (e->mNextInOrder ? e->mNextInOrder->mPrevInOrder : mLast) = e->mPrevInOrder;
-    delete e;
+    e->~StringMapEntry<T>();
+    mRooms.Give(e);
     --mCount;
   }
 
@@ -232,13 +235,16 @@ class StringMap {
     for (unsigned int i = 0; i < mBinCount; ++i) mBins[i] = nullptr;
   }
 
+  // Every entry's key and value released; the rooms go back all at once.
   void FreeEntries() {
     StringMapEntry<T>* e = mFirst;
     while (e) {
       StringMapEntry<T>* next = e->mNextInOrder;
-      delete e;
+      e->~StringMapEntry<T>();
+      if (EntryBlocks<StringMapEntry<T> >::kOwnRooms) mRooms.Give(e);
       e = next;
     }
+    mRooms.ReleaseAll();
   }
 
  protected:
@@ -255,6 +261,7 @@ class StringMap {
   StringMapEntry<T>* mFirst;
   StringMapEntry<T>* mLast;
   StringMapIterator<T>* mIterators;
+  EntryBlocks<StringMapEntry<T> > mRooms;
 };
 
 template <typename T>

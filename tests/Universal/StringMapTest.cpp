@@ -172,6 +172,57 @@ bool Collect(string key, unsigned long value, long refcon) {
   return Std(key) != "stop";
 }
 
+// Values that count their copies alive, to see every entry released once.
+int sLiveValues = 0;
+struct CountedValue {
+  CountedValue() { ++sLiveValues; }
+  CountedValue(CountedValue const& o) : v(o.v) { ++sLiveValues; }
+  CountedValue& operator=(CountedValue const&) = default;
+  ~CountedValue() { --sLiveValues; }
+  int v = 0;
+};
+
+string Numbered(char const* stem, int k) { return string(stem) + ultohexa(static_cast<unsigned long>(k)); }
+
+// Entries live in blocks the map owns: removed rooms serve later keys, and
+// removal, clearing, assignment and the end each release every key and value
+// exactly once, across several blocks.
+TEST(StringMap, EntryRoomsAreReusedAndEveryValueReleasedOnce) {
+  {
+    StringMap<CountedValue> map;
+    for (int round = 0; round < 3; ++round) {
+      for (int k = 0; k < 5000; ++k) {
+        CountedValue c;
+        c.v = k * 10 + round;
+        map.AddEntry(Numbered(round % 2 ? "key" : "KEY", k), c);
+      }
+      for (int k = 0; k < 5000; k += 2) map.DeleteEntry(Numbered("Key", k));
+      EXPECT_EQ(sLiveValues, 2500);
+      for (int k = 1; k < 5000; k += 2) {
+        CountedValue c;
+        ASSERT_TRUE(map.GetEntry(Numbered("kEY", k), c));
+        ASSERT_EQ(c.v, k * 10 + round);
+        ASSERT_FALSE(map.HasEntry(Numbered("key", k - 1)));
+      }
+    }
+    EXPECT_EQ(map.Count(), 2500u);
+    std::vector<std::string> keys = KeysInOrder(map);
+    ASSERT_EQ(keys.size(), 2500u);
+    EXPECT_EQ(keys.front(), Std(Numbered("KEY", 1)));  // the first spelling stays
+
+    StringMap<CountedValue> copy;
+    copy = map;
+    EXPECT_EQ(sLiveValues, 5000);
+    map.DeleteAll();
+    EXPECT_EQ(sLiveValues, 2500);
+    for (int k = 0; k < 100; ++k) map.AddEntry(Numbered("again", k), CountedValue());
+    EXPECT_EQ(map.Count(), 100u);
+    EXPECT_EQ(copy.Count(), 2500u);
+    EXPECT_EQ(sLiveValues, 2600);
+  }
+  EXPECT_EQ(sLiveValues, 0);
+}
+
 TEST(StringMap, IterateGoesInBinOrderNewestFirstAndStops) {
   StringMap<unsigned long> map;
   map.AddEntry("c", 1);

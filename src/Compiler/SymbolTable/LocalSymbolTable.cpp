@@ -140,6 +140,13 @@ void StaticSymbolTable::PrepareVariable(VariableSymbol* variable) {
 MethodSymbolTable::MethodSymbolTable(MethodSymbol* method)
     : LocalSymbolTable(MangledMethodName(method, string()), kStackDataStorage), mFrameSize(0) {}
 
+void* MethodSymbolTable::operator new(size_t bytes) {
+  QX_ASSERT(bytes == sizeof(MethodSymbolTable));
+  return PoolOf<MethodSymbolTable>().Allocate();
+}
+
+void MethodSymbolTable::operator delete(void* p) { PoolOf<MethodSymbolTable>().Free(p); }
+
 void MethodSymbolTable::PrepareVariable(VariableSymbol* variable) {
   StorageClass storage = variable->GetStorageClass();
   // A frame variable's link ID serves only debug data: made when asked for.

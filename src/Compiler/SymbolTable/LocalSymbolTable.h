@@ -8,6 +8,7 @@
 // (GlobalSymbolTable.h) and link names (Frontend/NameMangler.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Compiler/InterRep.h"
@@ -150,6 +151,9 @@ class MethodSymbolTable : public LocalSymbolTable {
   // Named by the method's link name without scope, so every overload has a
   // scope of its own and their Static variables never share storage.
   explicit MethodSymbolTable(MethodSymbol* method);
+  // One per method body of a compile: they come from a pool.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* p);
   void PrepareVariable(VariableSymbol* variable) override;
   unsigned long GetTotalStorage() const override { return mFrameSize; }
   unsigned long GetTemporaryStorage() const override { return mTemporaryBytes; }

@@ -97,6 +97,8 @@ GlobalSymbol* MethodSymbol::Clone(SourceUnitDependencyLink* link) const {
     RequireUndeclared(mParameters[i]->mDefaultValue.type, "parameter default");
   }
   MethodSymbol* m = new MethodSymbol(*this, link);
+  // Room for exactly the parameters: every method of a merged unit is cloned.
+  m->mParameters.resize(mParameters.size());
   for (unsigned long i = 0; i < mParameters.size(); ++i)
     m->mParameters.push_back(CloneOf(mParameters[i], link));
   return m;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kInitialIndexSize = 17;
-
 // Cloned symbols tell the compile in progress which units it depends on.
 void RecordUse(Symbol const* sym) {
   if (gContext && sym) gContext->RecordDependency(sym->SourceUnit());
@@ -86,7 +84,8 @@ bool LookupSet::Next() {
 }
 
 SymbolTable::SymbolTable()
-    : mIndex(new Symbol*[kInitialIndexSize]()),
+    : mInlineIndex(),
+      mIndex(mInlineIndex),
       mIndexSize(kInitialIndexSize),
       mSymbolCount(0),
       mIndexedCount(0),
@@ -109,7 +108,7 @@ SymbolTable::~SymbolTable() {
     sym = next;
   }
   QX_ASSERT(deleted == mSymbolCount);
-  delete[] mIndex;
+  if (mIndex != mInlineIndex) delete[] mIndex;
 }
 
 void SymbolTable::Append(Symbol* item) {
@@ -181,7 +180,7 @@ void SymbolTable::EnlargeIndex() {
     while (index[slot]) slot = (slot + 1) % newSize;
     index[slot] = head;
   }
-  delete[] mIndex;
+  if (mIndex != mInlineIndex) delete[] mIndex;
   mIndex = index;
   mIndexSize = newSize;
 }

@@ -149,6 +149,11 @@ class SymbolTable {
   void Append(Symbol* item);
   static bool SameName(Symbol const* sym, uint32_t hash, string const& name);
 
+  // The first index lives in the table itself: most tables (a method's
+  // scope, a class's members) never outgrow it, and a compile makes
+  // thousands of them.
+  static constexpr uint32_t kInitialIndexSize = 17;
+  Symbol* mInlineIndex[kInitialIndexSize];
   Symbol** mIndex;
   uint32_t mIndexSize;
   uint32_t mSymbolCount;
