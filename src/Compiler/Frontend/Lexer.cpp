@@ -195,7 +195,7 @@ bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 // Byte classes of the token step, one look-up per byte, and each byte's
 // term in the folded name hash (StringMapHash with folding: the byte folded,
 // then taken as a signed 8-bit value).
-enum : uint8_t { kBlankByte = 1, kNameByte = 2, kNameStartByte = 4, kSkimStartByte = 8 };
+enum : uint8_t { kBlankByte = 1, kNameByte = 2, kNameStartByte = 4, kSkimStartByte = 8, kLineStopByte = 16 };
 // The bytes a name may start with (the token step reads from any of them).
 constexpr bool StartsName(int c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '~' || c >= 0x80;
@@ -212,6 +212,10 @@ struct ByteClasses {
       // The skim reads names from a letter or a high byte only ('_' and '~'
       // may be a continuation or an odd name: the token step reads those).
       if (StartsName(c) && c != '_' && c != '~') k |= kSkimStartByte;
+      // The line skip stops at a line end, at what may begin the word End,
+      // and at the two bytes that can carry a token past its line: '_' (a
+      // continuation) and '\\' (an escaped string).
+      if (c == 0 || c == '\n' || c == '\r' || c == 'e' || c == 'E' || c == '_' || c == '\\') k |= kLineStopByte;
       mClass[c] = k;
       mFoldedTerm[c] = uint32_t(int32_t(int8_t(FoldedNameByte((unsigned char)c))));
     }
@@ -847,6 +851,35 @@ int SkimToken() {
     NoteTokenRead(token);
     return token;
   }
+}
+
+void SkimLinesWithoutEnd() {
+  // Only at the first byte of a line whose start the skim reached after a
+  // line end: the statement state is then the fresh one, and so it is again
+  // after each line skipped.
+  if (!sState.mAfterLineEnd || sState.mPosition != sState.mLineStart) return;
+  unsigned char const* text = sState.mText;
+  uint32_t position = sState.mPosition;
+  for (;;) {
+    uint32_t p = position;
+    for (;;) {
+      while (!(kByteClasses.mClass[text[p]] & kLineStopByte)) ++p;
+      int c = text[p];
+      if (c != 'e' && c != 'E') break;
+      // Keyword bytes compare lowered; the next two are read only while the
+      // ones before them were no NUL.
+      if ((text[p + 1] | 0x20) == 'n' && (text[p + 2] | 0x20) == 'd') break;
+      ++p;
+    }
+    int c = text[p];
+    if (c != '\n' && c != '\r') break;  // the line is left to the tokens
+    ++p;
+    if (c == '\r' && text[p] == '\n') ++p;
+    position = p;
+    ++sState.mLineCounter;
+    sState.mLineStart = position;
+  }
+  sState.mPosition = position;
 }
 
 void flushline() {
