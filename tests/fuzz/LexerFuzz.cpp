@@ -52,5 +52,37 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
       std::abort();
     }
   }
+  // A body reader that passes over whole lines finds the same End words,
+  // the same tokens after them on their lines and the same end.
+  std::vector<Step> ends;
+  for (int pass = 0; pass < 2; ++pass) {
+    InitLexer(text.c_str());
+    size_t seen = 0;
+    for (size_t i = 0; i <= limit; ++i) {
+      if (pass == 1) SkimLinesWithoutEnd();
+      int t = SkimToken();
+      if (t != kTok_End && t != kTok_EndOfInput) continue;
+      // The End, the rest of its line, or the end of the text.
+      for (bool first = true; first || (t != kTok_EOL && t != kTok_EndOfInput); first = false) {
+        if (!first) t = SkimToken();
+        Step s{t, current_line(), LexerOffset()};
+        if (pass == 0) {
+          ends.push_back(s);
+        } else if (seen >= ends.size() || ends[seen].token != s.token || ends[seen].line != s.line ||
+                   ends[seen].offset != s.offset) {
+          std::fprintf(stderr, "the line skip read token %d at line %d offset %u where the skim did not\n", t,
+                       current_line(), LexerOffset());
+          std::abort();
+        } else {
+          ++seen;
+        }
+      }
+      if (t == kTok_EndOfInput) break;
+    }
+    if (pass == 1 && seen != ends.size()) {
+      std::fprintf(stderr, "the line skip missed %zu of the skim's End words\n", ends.size() - seen);
+      std::abort();
+    }
+  }
   return 0;
 }

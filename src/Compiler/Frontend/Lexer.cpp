@@ -62,22 +62,26 @@ struct LexerState {
 
 unsigned char const kEmptyText[1] = {0};
 
-LexerState sState = {kEmptyText, 0, true, 0, 0, true, 0, 0};
-
-// Uncut text of the token as TokenBuffer copies it: a span of the source or of
-// a static text, or of sOwnedText for a text the token spells differently
-// (strings, ".5"). sInfo.mText is made from it only when asked for
-// (identifiers make theirs at once, for their node).
-char const* sTokenTextStart = "";
-size_t sTokenTextLength = 0;
+// What every token reads and writes, in one record: one base address
+// serves them all.
+struct LexerGlobals {
+  LexerState mState = {kEmptyText, 0, true, 0, 0, true, 0, 0};
+  // Uncut text of the token as TokenBuffer copies it: a span of the source
+  // or of a static text, or of sOwnedText for a text the token spells
+  // differently (strings, ".5"). mInfo.mText is made from it only when asked
+  // for (identifiers make theirs at once, for their node).
+  char const* mTokenTextStart = "";
+  size_t mTokenTextLength = 0;
+  bool mInfoTextStale = false;
+  // Off while GetTokenWithoutValue reads: identifiers and literals then make
+  // no node, no string and no pool constant.
+  bool mMakeValues = true;
+  // Off while GetTokenWithNameText reads: identifiers then make no node.
+  bool mMakeNameNodes = true;
+  LexerTokenInfo mInfo;
+};
+LexerGlobals sLex;
 std::string sOwnedText;
-bool sInfoTextStale = false;
-// Off while GetTokenWithoutValue reads: identifiers and literals then make
-// no node, no string and no pool constant.
-bool sMakeValues = true;
-// Off while GetTokenWithNameText reads: identifiers then make no node.
-bool sMakeNameNodes = true;
-LexerTokenInfo sInfo;
 
 // The keywords by the folded hash of their text (the hash the case-insensitive
 // string maps use: a-z as A-Z): a multiplier, found when the lexer is built,
@@ -174,18 +178,18 @@ struct LexerSavedState {
 
 namespace {
 
-LexerSavedState SaveState() { return LexerSavedState{sState, gSourceLinePosition}; }
+LexerSavedState SaveState() { return LexerSavedState{sLex.mState, gSourceLinePosition}; }
 
 void RestoreState(LexerSavedState const& saved) {
-  sState = saved.mState;
+  sLex.mState = saved.mState;
   gSourceLinePosition = saved.mLine;
 }
 
-int Peek() { return sState.mText[sState.mPosition]; }
+int Peek() { return sLex.mState.mText[sLex.mState.mPosition]; }
 // The byte at the position, advancing past it unless it is the NUL.
 int NextChar() {
   int c = Peek();
-  if (c) ++sState.mPosition;
+  if (c) ++sLex.mState.mPosition;
   return c;
 }
 
@@ -195,7 +199,7 @@ bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 // Byte classes of the token step, one look-up per byte, and each byte's
 // term in the folded name hash (StringMapHash with folding: the byte folded,
 // then taken as a signed 8-bit value).
-enum : uint8_t { kBlankByte = 1, kNameByte = 2, kNameStartByte = 4, kSkimStartByte = 8 };
+enum : uint8_t { kBlankByte = 1, kNameByte = 2, kNameStartByte = 4, kSkimStartByte = 8, kLineStopByte = 16 };
 // The bytes a name may start with (the token step reads from any of them).
 constexpr bool StartsName(int c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '~' || c >= 0x80;
@@ -212,6 +216,10 @@ struct ByteClasses {
       // The skim reads names from a letter or a high byte only ('_' and '~'
       // may be a continuation or an odd name: the token step reads those).
       if (StartsName(c) && c != '_' && c != '~') k |= kSkimStartByte;
+      // The line skip stops at a line end, at what may begin the word End,
+      // and at the two bytes that can carry a token past its line: '_' (a
+      // continuation) and '\\' (an escaped string).
+      if (c == 0 || c == '\n' || c == '\r' || c == 'e' || c == 'E' || c == '_' || c == '\\') k |= kLineStopByte;
       mClass[c] = k;
       mFoldedTerm[c] = uint32_t(int32_t(int8_t(FoldedNameByte((unsigned char)c))));
     }
@@ -227,15 +235,15 @@ int HexDigit(int c) {
 
 // p must outlive the token: the source, a static text or sOwnedText.
 void SetTokenText(char const* p, size_t n) {
-  sTokenTextStart = p;
-  sTokenTextLength = n;
+  sLex.mTokenTextStart = p;
+  sLex.mTokenTextLength = n;
 }
 void SetOwnedTokenText(std::string const& s) {
   sOwnedText = s;
   SetTokenText(sOwnedText.data(), sOwnedText.size());
 }
 
-char const* SpanStart(uint32_t from) { return reinterpret_cast<char const*>(sState.mText) + from; }
+char const* SpanStart(uint32_t from) { return reinterpret_cast<char const*>(sLex.mState.mText) + from; }
 
 string MakeUTF8(char const* p, size_t n) {
   string s;
@@ -256,7 +264,7 @@ struct NameSlot {
 std::vector<NameSlot> sNames;
 size_t sNameCount = 0;
 
-void GrowNames() {
+__attribute__((noinline)) void GrowNames() {
   std::vector<NameSlot> old;
   old.swap(sNames);
   sNames.resize(old.empty() ? 256 : 2 * old.size());
@@ -276,18 +284,8 @@ bool SameBytes(char const* a, char const* b, size_t n) {
   return true;
 }
 
-// h: StringMapHash of the n bytes with folding, the keyword table's hash:
-// spellings that differ only in case share a chain and are told apart by
-// their bytes.
-string const& InternedName(char const* p, size_t n, uint32_t h) {
-  if (2 * (sNameCount + 1) > sNames.size()) GrowNames();
-  size_t mask = sNames.size() - 1;
-  size_t i = h & mask;
-  for (; sNames[i].mLength; i = (i + 1) & mask) {
-    NameSlot const& slot = sNames[i];
-    if (slot.mHash == h && slot.mLength == n && SameBytes(slot.mBytes, p, n)) return slot.mText;
-  }
-  NameSlot& slot = sNames[i];
+// A name's first spelling: its text made into the free slot.
+__attribute__((noinline)) string const& AddName(NameSlot& slot, char const* p, size_t n, uint32_t h) {
   slot.mText = MakeUTF8(p, n);
   if (!slot.mText.Length()) return slot.mText;  // no memory: nothing kept
   slot.mHash = h;
@@ -297,15 +295,43 @@ string const& InternedName(char const* p, size_t n, uint32_t h) {
   return slot.mText;
 }
 
-void EndToken() { sInfo.mEndColumn = int32_t(sState.mPosition - sState.mLineStart); }
+// h: StringMapHash of the n bytes with folding, the keyword table's hash:
+// spellings that differ only in case share a chain and are told apart by
+// their bytes.
+inline string const& InternedName(char const* p, size_t n, uint32_t h) {
+  if (2 * (sNameCount + 1) > sNames.size()) GrowNames();
+  NameSlot* slots = sNames.data();
+  size_t mask = sNames.size() - 1;
+  size_t i = h & mask;
+  for (; slots[i].mLength; i = (i + 1) & mask) {
+    NameSlot const& slot = slots[i];
+    if (slot.mHash == h && slot.mLength == n && SameBytes(slot.mBytes, p, n)) return slot.mText;
+  }
+  return AddName(slots[i], p, n, h);
+}
+
+void EndToken() { sLex.mInfo.mEndColumn = int32_t(sLex.mState.mPosition - sLex.mState.mLineStart); }
 
 void SetLiteral(SimpleDataType type, IRValue const& value) {
-  sInfo.mType = IRDataType(type);
-  sInfo.mValue = value;
+  sLex.mInfo.mType = IRDataType(type);
+  sLex.mInfo.mValue = value;
+}
+
+// Literal values stay out of the token step's frame (an IRValue and an
+// IRDataType hold strings and a double).
+__attribute__((noinline)) void SetBooleanLiteral(bool value) {
+  IRValue v;
+  v.uSInt32 = value ? 1 : 0;
+  SetLiteral(kBooleanType, v);
+}
+
+__attribute__((noinline)) void ClearLiteral() {
+  sLex.mInfo.mType = IRDataType();
+  sLex.mInfo.mValue = IRValue();
 }
 
 void ClearStatementStartAtDepth0() {
-  if (sState.mDepth == 0) sState.mStatementStart = false;
+  if (sLex.mState.mDepth == 0) sLex.mState.mStatementStart = false;
 }
 
 // The keyword token of the n bytes at p, compared without regard to ASCII
@@ -323,48 +349,48 @@ inline int KeywordToken(char const* p, size_t n, uint32_t folded) {
 // A line end at the position, c already read.
 int LineEnd(int c) {
   if (c == '\r' && Peek() == '\n') {
-    ++sState.mPosition;
+    ++sLex.mState.mPosition;
     SetTokenText("\r\n", 2);
   } else {
     SetTokenText(c == '\r' ? "\r" : "\n", 1);
   }
   EndToken();
-  ++sState.mLineCounter;
-  sState.mLineStart = sState.mPosition;
+  ++sLex.mState.mLineCounter;
+  sLex.mState.mLineStart = sLex.mState.mPosition;
   return kTok_EOL;
 }
 
 // What a name or keyword does to the statement state: names before an '='
 // at depth 0 decide whether it assigns.
 inline void NoteWord(int token) {
-  if (sState.mDepth != 0) return;
+  if (sLex.mState.mDepth != 0) return;
   if (token == kTok_IDENTIFIER || token == kTok_Self || token == kTok_Me || token == kTok_Super)
-    ++sState.mStatementIdentifiers;
+    ++sLex.mState.mStatementIdentifiers;
   else
-    sState.mStatementStart = false;
+    sLex.mState.mStatementStart = false;
   // The statement after a one-line If's Then, or after Else, may assign.
   if (token == kTok_Then || token == kTok_Else) {
-    sState.mStatementIdentifiers = 0;
-    sState.mStatementStart = true;
+    sLex.mState.mStatementIdentifiers = 0;
+    sLex.mState.mStatementStart = true;
   }
 }
 
 // An '=' at depth 0 right after the statement's one name assigns.
 int EqualsToken() {
-  if (sState.mDepth == 0 && sState.mStatementStart) {
-    sState.mStatementStart = false;
-    if (sState.mStatementIdentifiers == 1) return kTok_ASSIGN;
+  if (sLex.mState.mDepth == 0 && sLex.mState.mStatementStart) {
+    sLex.mState.mStatementStart = false;
+    if (sLex.mState.mStatementIdentifiers == 1) return kTok_ASSIGN;
   }
   return '=';
 }
 
 // After GetToken's token: line ends reset the statement state.
 void NoteTokenRead(int token) {
-  sState.mAfterLineEnd = token == kTok_EOL;
+  sLex.mState.mAfterLineEnd = token == kTok_EOL;
   if (token == kTok_EOL) {
-    sState.mStatementStart = true;
-    sState.mDepth = 0;
-    sState.mStatementIdentifiers = 0;
+    sLex.mState.mStatementStart = true;
+    sLex.mState.mDepth = 0;
+    sLex.mState.mStatementIdentifiers = 0;
   }
 }
 
@@ -381,11 +407,11 @@ uint32_t NameEnd(unsigned char const* text, uint32_t start, uint32_t* folded) {
 }
 
 // Identifier or keyword; the first byte is read. -2 asks for the next token (Rem).
-int IdentifierOrKeyword(uint32_t start) {
-  unsigned char const* text = sState.mText;
+inline __attribute__((always_inline)) int IdentifierOrKeyword(uint32_t start) {
+  unsigned char const* text = sLex.mState.mText;
   uint32_t folded;
   uint32_t position = NameEnd(text, start, &folded);
-  sState.mPosition = position;
+  sLex.mState.mPosition = position;
   size_t n = position - start;
   SetTokenText(SpanStart(start), n);
   EndToken();
@@ -395,19 +421,15 @@ int IdentifierOrKeyword(uint32_t start) {
     return -2;
   }
   if (!token) {
-    if (n == 1 && sState.mText[start] == '_') return kTok_LINE_CONTINUATION;
+    if (n == 1 && sLex.mState.mText[start] == '_') return kTok_LINE_CONTINUATION;
     token = kTok_IDENTIFIER;
     // The node's name and the token's text are one string.
-    if (sMakeValues) {
-      sInfo.mText = InternedName(SpanStart(start), n, folded);
-      sInfoTextStale = false;
+    if (sLex.mMakeValues) {
+      sLex.mInfo.mText = InternedName(SpanStart(start), n, folded);
+      sLex.mInfoTextStale = false;
     }
   }
-  if (token == kTok_True || token == kTok_False) {
-    IRValue v;
-    v.uSInt32 = token == kTok_True ? 1 : 0;
-    SetLiteral(kBooleanType, v);
-  }
+  if (token == kTok_True || token == kTok_False) SetBooleanLiteral(token == kTok_True);
   NoteWord(token);
   return token;
 }
@@ -427,38 +449,46 @@ int FloatLiteral(std::string const& text) {
 }
 
 // Decimal number; the first digit is read.
-int DecimalNumber(uint32_t start, int first) {
+__attribute__((noinline)) int DecimalNumber(uint32_t start, int first) {
   ClearStatementStartAtDepth0();
   uint64_t v = uint64_t(first - '0');
   while (IsDigit(Peek())) v = v * 10u + uint64_t(NextChar() - '0');
   bool isFloat = false;
   if (Peek() == '.') {
     isFloat = true;
-    ++sState.mPosition;
-    while (IsDigit(Peek())) ++sState.mPosition;
+    ++sLex.mState.mPosition;
+    while (IsDigit(Peek())) ++sLex.mState.mPosition;
   }
   if (Peek() == 'e' || Peek() == 'E') {
     isFloat = true;
-    ++sState.mPosition;
-    if (Peek() == '+' || Peek() == '-') ++sState.mPosition;
-    while (IsDigit(Peek())) ++sState.mPosition;
+    ++sLex.mState.mPosition;
+    if (Peek() == '+' || Peek() == '-') ++sLex.mState.mPosition;
+    while (IsDigit(Peek())) ++sLex.mState.mPosition;
   }
-  SetTokenText(SpanStart(start), sState.mPosition - start);
+  SetTokenText(SpanStart(start), sLex.mState.mPosition - start);
   EndToken();
   if (!isFloat) return IntegerLiteral(v);
-  return FloatLiteral(std::string(sTokenTextStart, sTokenTextLength));
+  return FloatLiteral(std::string(sLex.mTokenTextStart, sLex.mTokenTextLength));
+}
+
+// ".5": the point is read, a digit is next.
+__attribute__((noinline)) int PointNumber(uint32_t start) {
+  while (IsDigit(Peek())) ++sLex.mState.mPosition;
+  SetOwnedTokenText("0" + std::string(SpanStart(start), sLex.mState.mPosition - start));
+  EndToken();
+  return FloatLiteral(sOwnedText);
 }
 
 // '&H', '&O', '&B': the letter is read.
-int BasedLiteral(uint32_t start, int bitsPerDigit) {
+__attribute__((noinline)) int BasedLiteral(uint32_t start, int bitsPerDigit) {
   uint64_t v = 0;
   for (;;) {
     int d = HexDigit(Peek());
     if (d < 0 || d >= (1 << bitsPerDigit)) break;
-    ++sState.mPosition;
+    ++sLex.mState.mPosition;
     v = (v << bitsPerDigit) | uint64_t(d);
   }
-  SetTokenText(SpanStart(start), sState.mPosition - start);
+  SetTokenText(SpanStart(start), sLex.mState.mPosition - start);
   EndToken();
   IRValue value;
   if ((v >> 32) == 0) {
@@ -472,12 +502,12 @@ int BasedLiteral(uint32_t start, int bitsPerDigit) {
 }
 
 // '&C': up to six digits, filled from the top (RRGGBB).
-int ColorLiteral() {
+__attribute__((noinline)) int ColorLiteral() {
   uint32_t v = 0;
   for (int shift = 20; shift >= 0; shift -= 4) {
     int d = HexDigit(Peek());
     if (d < 0) break;
-    ++sState.mPosition;
+    ++sLex.mState.mPosition;
     v |= uint32_t(d) << shift;
   }
   EndToken();
@@ -495,16 +525,16 @@ int StringLiteral(std::string const& text, int token) {
 }
 
 // "...": the opening quote is read.
-int PlainString() {
+__attribute__((noinline)) int PlainString() {
   ClearStatementStartAtDepth0();
   std::string text;
   for (;;) {
     int c = Peek();
     if (c == 0 || c == '\r' || c == '\n') return StringLiteral(text, kTok_UNTERMINATED_STRING);
-    ++sState.mPosition;
+    ++sLex.mState.mPosition;
     if (c == '"') {
       if (Peek() != '"') break;
-      ++sState.mPosition;
+      ++sLex.mState.mPosition;
     }
     text += char(c);
   }
@@ -512,21 +542,21 @@ int PlainString() {
 }
 
 // \"...\": the backslash is read, the quote is next.
-int EscapedString() {
-  ++sState.mPosition;
-  uint32_t start = sState.mPosition;
+__attribute__((noinline)) int EscapedString() {
+  ++sLex.mState.mPosition;
+  uint32_t start = sLex.mState.mPosition;
   for (;;) {
     int c = Peek();
     if (c == 0 || c == '"') break;
-    ++sState.mPosition;
-    if (c == '\\' && Peek()) ++sState.mPosition;
+    ++sLex.mState.mPosition;
+    if (c == '\\' && Peek()) ++sLex.mState.mPosition;
   }
-  uint32_t end = sState.mPosition;
-  if (Peek() == '"') ++sState.mPosition;
+  uint32_t end = sLex.mState.mPosition;
+  if (Peek() == '"') ++sLex.mState.mPosition;
 
   std::string text;
-  unsigned char const* p = sState.mText + start;
-  unsigned char const* e = sState.mText + end;
+  unsigned char const* p = sLex.mState.mText + start;
+  unsigned char const* e = sLex.mState.mText + end;
   while (p < e) {
     int c = *p++;
     if (c != '\\' || p == e) {
@@ -559,10 +589,10 @@ int EscapedString() {
 }
 
 // '#' and the word after it; the '#' is read.
-int DirectiveWord(uint32_t start) {
-  sState.mStatementStart = false;
-  while (IsLetter(Peek()) || IsDigit(Peek()) || Peek() == '_') ++sState.mPosition;
-  size_t n = sState.mPosition - start;
+__attribute__((noinline)) int DirectiveWord(uint32_t start) {
+  sLex.mState.mStatementStart = false;
+  while (IsLetter(Peek()) || IsDigit(Peek()) || Peek() == '_') ++sLex.mState.mPosition;
+  size_t n = sLex.mState.mPosition - start;
   SetTokenText(SpanStart(start), n);
   EndToken();
   static struct {
@@ -575,7 +605,7 @@ int DirectiveWord(uint32_t start) {
     size_t len = std::strlen(d.mWord);
     if (len != n) continue;
     size_t i = 0;
-    while (i < n && utoupper(sState.mText[start + i]) == (unsigned char)d.mWord[i]) ++i;
+    while (i < n && utoupper(sLex.mState.mText[start + i]) == (unsigned char)d.mWord[i]) ++i;
     if (i == n) return d.mToken;
   }
   return '#';
@@ -584,135 +614,159 @@ int DirectiveWord(uint32_t start) {
 // Moves past blanks to the next token's first byte, which the line being
 // reported is then on; both token readers start here.
 inline uint32_t SkipBlanks(unsigned char const* text) {
-  uint32_t position = sState.mPosition;
+  uint32_t position = sLex.mState.mPosition;
   while (kByteClasses.mClass[text[position]] & kBlankByte) ++position;
-  sState.mPosition = position;
-  gSourceLinePosition.mCurrentLine = sState.mLineCounter;
+  sLex.mState.mPosition = position;
+  gSourceLinePosition.mCurrentLine = sLex.mState.mLineCounter;
   return position;
 }
 
-// The token step: one token with no joining or folding.
-int ReadToken() {
-  unsigned char const* text = sState.mText;
+// Every token but a name, whose first byte c at start is not read yet; -2
+// asks for the next token (a comment). Out of the token step's line, so
+// that the step keeps a small frame for names.
+__attribute__((noinline)) int OtherToken(int c, uint32_t start) {
+  int token = c;
+  sLex.mState.mPosition = c ? start + 1 : start;
+  switch (c) {
+    case 0:
+      token = kTok_EndOfInput;
+      break;
+    case '/':
+      if (Peek() == '/') {
+        flushline();
+        return -2;
+      }
+      break;
+    case '\'':
+      flushline();
+      return -2;
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      token = DecimalNumber(start, c);
+      break;
+    case '"':
+      token = PlainString();
+      break;
+    case '\\':
+      if (Peek() == '"') token = EscapedString();
+      break;
+    case '>':
+      if (Peek() == '=') token = (++sLex.mState.mPosition, kTok_GE);
+      break;
+    case '<':
+      if (Peek() == '=') token = (++sLex.mState.mPosition, kTok_LE);
+      else if (Peek() == '>') token = (++sLex.mState.mPosition, kTok_NE);
+      break;
+    case '.':
+      if (IsDigit(Peek())) {
+        token = PointNumber(start);
+      } else if (sLex.mState.mDepth == 0) {
+        // A dotted name counts as one name.
+        --sLex.mState.mStatementIdentifiers;
+      }
+      break;
+    case '#':
+      token = DirectiveWord(start);
+      break;
+    case '&': {
+      ClearStatementStartAtDepth0();
+      int l = Peek();
+      if (l == 'H' || l == 'h') token = (++sLex.mState.mPosition, BasedLiteral(start, 4));
+      else if (l == 'O' || l == 'o') token = (++sLex.mState.mPosition, BasedLiteral(start, 3));
+      else if (l == 'B' || l == 'b') token = (++sLex.mState.mPosition, BasedLiteral(start, 1));
+      else if (l == 'C' || l == 'c') token = (++sLex.mState.mPosition, ColorLiteral());
+      break;
+    }
+    default:
+      break;
+  }
+  if (sLex.mInfo.mEndColumn < 0) EndToken();
+  return token;
+}
+
+// The one-byte tokens and line ends, read in the token step's line; -3 for
+// a byte that begins some other token.
+inline int ShortToken(int c, uint32_t start) {
+  int token = c;
+  switch (c) {
+    case ',':
+      ClearStatementStartAtDepth0();
+      SetTokenText(",", 1);
+      break;
+    case '=':
+      SetTokenText("=", 1);
+      token = EqualsToken();
+      break;
+    case '(':
+      ++sLex.mState.mDepth;
+      SetTokenText("(", 1);
+      break;
+    case ')':
+      --sLex.mState.mDepth;
+      SetTokenText(")", 1);
+      break;
+    case '\n':
+    case '\r':
+      sLex.mState.mPosition = start + 1;
+      return LineEnd(c);
+    case '+': case '-': case '*': case ':': case '^':
+      break;
+    default:
+      return -3;
+  }
+  sLex.mState.mPosition = start + 1;
+  EndToken();
+  return token;
+}
+
+// The token step: one token with no joining or folding. In GetToken's
+// line: each call level costs a frame.
+inline __attribute__((always_inline)) int ReadToken() {
+  unsigned char const* text = sLex.mState.mText;
   for (;;) {
     uint32_t start = SkipBlanks(text);
-    sInfo.mLine = sState.mLineCounter;
-    sInfo.mStartColumn = int32_t(start - sState.mLineStart);
-    sInfo.mEndColumn = -1;
-    if (!sInfo.mType.Null()) {
-      sInfo.mType = IRDataType();
-      sInfo.mValue = IRValue();
-    }
-    sInfoTextStale = true;
+    sLex.mInfo.mLine = sLex.mState.mLineCounter;
+    sLex.mInfo.mStartColumn = int32_t(start - sLex.mState.mLineStart);
+    sLex.mInfo.mEndColumn = -1;
+    if (!sLex.mInfo.mType.Null()) ClearLiteral();
+    sLex.mInfoTextStale = true;
 
     int c = text[start];
-    int token = c;
-    // Names first: about half of all tokens.
+    // Names first: about half of all tokens; calls only for the rarer ones.
+    int token;
     if (kByteClasses.mClass[c] & kNameStartByte) {
       token = IdentifierOrKeyword(start);
-      if (token == -2) continue;
-      sInfo.mToken = token;
-      return token;
+    } else {
+      token = ShortToken(c, start);
+      if (token == -3) token = OtherToken(c, start);
     }
-    sState.mPosition = c ? start + 1 : start;
-    switch (c) {
-      case 0:
-        token = kTok_EndOfInput;
-        break;
-      case '/':
-        if (Peek() == '/') {
-          flushline();
-          continue;
-        }
-        break;
-      case '\'':
-        flushline();
-        continue;
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
-        token = DecimalNumber(start, c);
-        break;
-      case '"':
-        token = PlainString();
-        break;
-      case '\\':
-        if (Peek() == '"') token = EscapedString();
-        break;
-      case '>':
-        if (Peek() == '=') token = (++sState.mPosition, kTok_GE);
-        break;
-      case '<':
-        if (Peek() == '=') token = (++sState.mPosition, kTok_LE);
-        else if (Peek() == '>') token = (++sState.mPosition, kTok_NE);
-        break;
-      case '.':
-        if (IsDigit(Peek())) {
-          while (IsDigit(Peek())) ++sState.mPosition;
-          SetOwnedTokenText("0" + std::string(SpanStart(start), sState.mPosition - start));
-          EndToken();
-          token = FloatLiteral(sOwnedText);
-        } else if (sState.mDepth == 0) {
-          // A dotted name counts as one name.
-          --sState.mStatementIdentifiers;
-        }
-        break;
-      case '#':
-        token = DirectiveWord(start);
-        break;
-      case '&': {
-        ClearStatementStartAtDepth0();
-        int l = Peek();
-        if (l == 'H' || l == 'h') token = (++sState.mPosition, BasedLiteral(start, 4));
-        else if (l == 'O' || l == 'o') token = (++sState.mPosition, BasedLiteral(start, 3));
-        else if (l == 'B' || l == 'b') token = (++sState.mPosition, BasedLiteral(start, 1));
-        else if (l == 'C' || l == 'c') token = (++sState.mPosition, ColorLiteral());
-        break;
-      }
-      case ',':
-        ClearStatementStartAtDepth0();
-        SetTokenText(",", 1);
-        break;
-      case '=':
-        SetTokenText("=", 1);
-        token = EqualsToken();
-        break;
-      case '(':
-        ++sState.mDepth;
-        SetTokenText("(", 1);
-        break;
-      case ')':
-        --sState.mDepth;
-        SetTokenText(")", 1);
-        break;
-      case '\n':
-      case '\r':
-        token = LineEnd(c);
-        break;
-      default:
-        break;
-    }
-    if (sInfo.mEndColumn < 0) EndToken();
-    sInfo.mToken = token;
+    if (token == -2) continue;
+    sLex.mInfo.mToken = token;
     return token;
   }
+}
+
+// After a '_': true when a line end follows (read, the lines join), else
+// the '_' stays the token read last.
+__attribute__((noinline)) bool JoinsLines() {
+  LexerSavedState saved = SaveState();
+  LexerTokenInfo info = sLex.mInfo;
+  // The '_' is a span of the source, which the next token does not touch.
+  char const* text = sLex.mTokenTextStart;
+  size_t length = sLex.mTokenTextLength;
+  if (ReadToken() == kTok_EOL) return true;
+  RestoreState(saved);
+  sLex.mInfo = info;
+  SetTokenText(text, length);
+  sLex.mInfoTextStale = true;
+  return false;
 }
 
 // The continuation step: '_' before a line end joins the two lines.
 int ReadJoinedToken() {
   for (;;) {
     int token = ReadToken();
-    if (token != kTok_LINE_CONTINUATION) return token;
-    LexerSavedState saved = SaveState();
-    LexerTokenInfo info = sInfo;
-    // The '_' is a span of the source, which the next token does not touch.
-    char const* text = sTokenTextStart;
-    size_t length = sTokenTextLength;
-    if (ReadToken() == kTok_EOL) continue;
-    RestoreState(saved);
-    sInfo = info;
-    SetTokenText(text, length);
-    sInfoTextStale = true;
-    return kTok_LINE_CONTINUATION;
+    if (token != kTok_LINE_CONTINUATION || !JoinsLines()) return token;
   }
 }
 
@@ -720,18 +774,18 @@ int ReadJoinedToken() {
 
 char const* TokenBuffer() {
   static char buffer[kTokenBufSize];
-  size_t cut = sTokenTextLength < kTokenBufSize - 1 ? sTokenTextLength : kTokenBufSize - 1;
-  std::memcpy(buffer, sTokenTextStart, cut);
+  size_t cut = sLex.mTokenTextLength < kTokenBufSize - 1 ? sLex.mTokenTextLength : kTokenBufSize - 1;
+  std::memcpy(buffer, sLex.mTokenTextStart, cut);
   buffer[cut] = 0;
   return buffer;
 }
 
 LexerTokenInfo const& LastTokenInfo() {
-  if (sInfoTextStale) {
-    sInfo.mText = MakeUTF8(sTokenTextStart, sTokenTextLength);
-    sInfoTextStale = false;
+  if (sLex.mInfoTextStale) {
+    sLex.mInfo.mText = MakeUTF8(sLex.mTokenTextStart, sLex.mTokenTextLength);
+    sLex.mInfoTextStale = false;
   }
-  return sInfo;
+  return sLex.mInfo;
 }
 
 char const* KeywordText(int token) {
@@ -743,7 +797,7 @@ void InitLexer(char const* text) {
   unsigned char const* t = text ? reinterpret_cast<unsigned char const*>(text) : kEmptyText;
   // A UTF-8 byte-order mark in front of the text is no part of it.
   uint32_t start = t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF ? 3 : 0;
-  sState = LexerState{t, start, true, 0, start, true, 0, 0};
+  sLex.mState = LexerState{t, start, true, 0, start, true, 0, 0};
   uint32_t lf = 0;
   size_t length = std::strlen(reinterpret_cast<char const*>(t));
   for (void const* p = t; (p = std::memchr(p, '\n', length - size_t(static_cast<unsigned char const*>(p) - t)));
@@ -751,10 +805,10 @@ void InitLexer(char const* text) {
     ++lf;
   gSourceLinePosition.mCurrentLine = 0;
   gSourceLinePosition.mTotalLines = lf;
-  sInfo = LexerTokenInfo{0, 0, -1, -1, IRDataType(), IRValue(), string()};
-  sInfoTextStale = false;
-  sTokenTextStart = "";
-  sTokenTextLength = 0;
+  sLex.mInfo = LexerTokenInfo{0, 0, -1, -1, IRDataType(), IRValue(), string()};
+  sLex.mInfoTextStale = false;
+  sLex.mTokenTextStart = "";
+  sLex.mTokenTextLength = 0;
   ReleaseLexerText();
   ResetLexerValues();
 }
@@ -764,13 +818,13 @@ int GetToken() {
   int token;
   do {
     token = ReadJoinedToken();
-  } while (sState.mAfterLineEnd && token == kTok_EOL);
+  } while (sLex.mState.mAfterLineEnd && token == kTok_EOL);
   NoteTokenRead(token);
-  if (sMakeValues && (token == kTok_IDENTIFIER || !sInfo.mType.Null())) {
-    if (token == kTok_IDENTIFIER && !sMakeNameNodes)
-      KeepNameAsText(sInfo);
+  if (sLex.mMakeValues && (token == kTok_IDENTIFIER || !sLex.mInfo.mType.Null())) {
+    if (token == kTok_IDENTIFIER && !sLex.mMakeNameNodes)
+      KeepNameAsText(sLex.mInfo);
     else
-      MakeTokenValue(sInfo);
+      MakeTokenValue(sLex.mInfo);
   }
   return token;
 }
@@ -778,26 +832,26 @@ int GetToken() {
 void ReleaseLexerText() {
   std::vector<NameSlot>().swap(sNames);
   sNameCount = 0;
-  if (sTokenTextStart != sOwnedText.data()) SetOwnedTokenText(std::string(sTokenTextStart, sTokenTextLength));
+  if (sLex.mTokenTextStart != sOwnedText.data()) SetOwnedTokenText(std::string(sLex.mTokenTextStart, sLex.mTokenTextLength));
 }
 
 int GetTokenWithoutValue() {
-  sMakeValues = false;
+  sLex.mMakeValues = false;
   int token = GetToken();
-  sMakeValues = true;
+  sLex.mMakeValues = true;
   return token;
 }
 
 int GetTokenWithNameText() {
-  sMakeNameNodes = false;
+  sLex.mMakeNameNodes = false;
   int token = GetToken();
-  sMakeNameNodes = true;
+  sLex.mMakeNameNodes = true;
   return token;
 }
 
 int SkimToken() {
   ClearTokenValue();
-  unsigned char const* text = sState.mText;
+  unsigned char const* text = sLex.mState.mText;
   for (;;) {
     uint32_t position = SkipBlanks(text);
     int c = text[position];
@@ -809,37 +863,37 @@ int SkimToken() {
       token = KeywordToken(SpanStart(start), position - start, folded);
       if (token == kTok_Rem) return GetTokenWithoutValue();
       if (!token) token = kTok_IDENTIFIER;
-      sState.mPosition = position;
+      sLex.mState.mPosition = position;
       NoteWord(token);
     } else if (IsDigit(c)) {
       uint32_t end = position;
       while (IsDigit(text[end])) ++end;
       // Only a plain decimal integer: the token step reads the others.
       if (text[end] == '.' || text[end] == 'e' || text[end] == 'E') return GetTokenWithoutValue();
-      sState.mPosition = end;
+      sLex.mState.mPosition = end;
       ClearStatementStartAtDepth0();
       token = kTok_INTEGER_LITERAL;
     } else if (c == '\n' || c == '\r') {
       ++position;
       if (c == '\r' && text[position] == '\n') ++position;
-      sState.mPosition = position;
-      ++sState.mLineCounter;
-      sState.mLineStart = position;
-      if (sState.mAfterLineEnd) continue;  // blank lines fold into one line end
+      sLex.mState.mPosition = position;
+      ++sLex.mState.mLineCounter;
+      sLex.mState.mLineStart = position;
+      if (sLex.mState.mAfterLineEnd) continue;  // blank lines fold into one line end
       token = kTok_EOL;
     } else if (c == '+' || c == '-' || c == '*' || c == ':') {
-      sState.mPosition = position + 1;
+      sLex.mState.mPosition = position + 1;
       token = c;
     } else if (c == '(' || c == ')') {
-      sState.mPosition = position + 1;
-      sState.mDepth += c == '(' ? 1 : -1;
+      sLex.mState.mPosition = position + 1;
+      sLex.mState.mDepth += c == '(' ? 1 : -1;
       token = c;
     } else if (c == ',') {
-      sState.mPosition = position + 1;
+      sLex.mState.mPosition = position + 1;
       ClearStatementStartAtDepth0();
       token = c;
     } else if (c == '=') {
-      sState.mPosition = position + 1;
+      sLex.mState.mPosition = position + 1;
       token = EqualsToken();
     } else {
       return GetTokenWithoutValue();
@@ -849,8 +903,37 @@ int SkimToken() {
   }
 }
 
+void SkimLinesWithoutEnd() {
+  // Only at the first byte of a line whose start the skim reached after a
+  // line end: the statement state is then the fresh one, and so it is again
+  // after each line skipped.
+  if (!sLex.mState.mAfterLineEnd || sLex.mState.mPosition != sLex.mState.mLineStart) return;
+  unsigned char const* text = sLex.mState.mText;
+  uint32_t position = sLex.mState.mPosition;
+  for (;;) {
+    uint32_t p = position;
+    for (;;) {
+      while (!(kByteClasses.mClass[text[p]] & kLineStopByte)) ++p;
+      int c = text[p];
+      if (c != 'e' && c != 'E') break;
+      // Keyword bytes compare lowered; the next two are read only while the
+      // ones before them were no NUL.
+      if ((text[p + 1] | 0x20) == 'n' && (text[p + 2] | 0x20) == 'd') break;
+      ++p;
+    }
+    int c = text[p];
+    if (c != '\n' && c != '\r') break;  // the line is left to the tokens
+    ++p;
+    if (c == '\r' && text[p] == '\n') ++p;
+    position = p;
+    ++sLex.mState.mLineCounter;
+    sLex.mState.mLineStart = position;
+  }
+  sLex.mState.mPosition = position;
+}
+
 void flushline() {
-  for (int c = Peek(); c && c != '\n' && c != '\r'; c = Peek()) ++sState.mPosition;
+  for (int c = Peek(); c && c != '\n' && c != '\r'; c = Peek()) ++sLex.mState.mPosition;
 }
 
 void SkipConditionallyCompiledLines(bool toEndIfOnly) {
@@ -922,11 +1005,11 @@ void SkipToEndOfMethod() {
   }
 }
 
-uint32_t LexerOffset() { return sState.mPosition; }
+uint32_t LexerOffset() { return sLex.mState.mPosition; }
 
 string LexerText(uint32_t begin, uint32_t end) {
   // Only what was read so far is known to lie inside the text.
-  if (end > sState.mPosition) end = sState.mPosition;
+  if (end > sLex.mState.mPosition) end = sLex.mState.mPosition;
   if (begin > end) begin = end;
   return MakeUTF8(SpanStart(begin), end - begin);
 }
@@ -942,13 +1025,13 @@ struct LexerPausedToken {
 };
 
 LexerPausedToken SaveToken() {
-  return LexerPausedToken{sInfo, sInfoTextStale, std::string(sTokenTextStart, sTokenTextLength)};
+  return LexerPausedToken{sLex.mInfo, sLex.mInfoTextStale, std::string(sLex.mTokenTextStart, sLex.mTokenTextLength)};
 }
 
 void RestoreToken(LexerPausedToken const& saved) {
   SetOwnedTokenText(saved.mText);
-  sInfo = saved.mInfo;
-  sInfoTextStale = saved.mTextStale;
+  sLex.mInfo = saved.mInfo;
+  sLex.mInfoTextStale = saved.mTextStale;
 }
 
 }  // namespace
@@ -991,7 +1074,7 @@ bool Lexer::NextToken() {
   LexerSavedState global = SaveState();
   LexerPausedToken globalToken = SaveToken();
   RestoreState(*mState);
-  mLastTokenOffset = sState.mPosition;
+  mLastTokenOffset = sLex.mState.mPosition;
   mLastToken = GetToken();
   mLastTokenText = LastTokenInfo().mText;
   *mState = SaveState();

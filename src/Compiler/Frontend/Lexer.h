@@ -75,6 +75,12 @@ string const* LastNameText();
 // record; the position, line count and statement state move as GetToken
 // moves them. LastTokenInfo and TokenBuffer are not kept up to date.
 int SkimToken();
+// For a reader that skims for the word End alone (a method body in the
+// pre-pass): right after SkimToken read a line end (or at the text's start),
+// moves past the whole lines that cannot hold End and do not run on into the
+// next line, counting them as SkimToken would; elsewhere it does nothing.
+// The skim then goes on as it would have after those lines' own line ends.
+void SkimLinesWithoutEnd();
 // For the end of a text's reading (InitLexer does it too): the identifier
 // texts kept for it are let go (the strings handed out stay valid) and the
 // last token's text is copied, so the text itself may go.

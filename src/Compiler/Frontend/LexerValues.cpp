@@ -41,7 +41,8 @@ string const* LastNameText() {
   return &sNameWithoutNode->mText;
 }
 
-void MakeTokenValue(LexerTokenInfo const& info) {
+// Out of line: GetToken keeps a small frame.
+__attribute__((noinline)) void MakeTokenValue(LexerTokenInfo const& info) {
   SourceLocation location(info.mLine, info.mStartColumn, info.mLine, info.mEndColumn);
   if (info.mToken == kTok_IDENTIFIER) {
     yylval = SemIdentifier::New(info.mText, location);

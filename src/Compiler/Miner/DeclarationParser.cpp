@@ -30,7 +30,9 @@ string ParseDeclarationName() {
 
 void ParseMethodBody(int endToken, unsigned int openedAt) {
   for (;;) {
-    // The body's tokens are only counted past: they need no text or value.
+    // The body's tokens are only counted past: they need no text or value,
+    // and lines that cannot hold End need no tokens at all.
+    SkimLinesWithoutEnd();
     int token = SkimToken();
     if (token == kTok_EndOfInput) {
       FlagError("end of input in method body", openedAt);

@@ -100,13 +100,18 @@ TEST(LexerPeek, SkipToEndOfMethodStopsBeforeEnd) {
   EXPECT_EQ("", Rest());
 }
 
-// Each token's number, line and the offset after it, read by `next` to the end.
+// The token read last: its number, its line and the offset after it.
+std::string Step(int t) {
+  return TokenName(t) + "@" + std::to_string(current_line()) + ":" + std::to_string(LexerOffset());
+}
+
+// Each token's step, read by `next` to the end.
 std::vector<std::string> Trace(char const* text, int (*next)()) {
   InitLexer(text);
   std::vector<std::string> steps;
   for (size_t i = 0; i < 1000; ++i) {
     int t = next();
-    steps.push_back(TokenName(t) + "@" + std::to_string(current_line()) + ":" + std::to_string(LexerOffset()));
+    steps.push_back(Step(t));
     if (t == kTok_EndOfInput) break;
   }
   return steps;
@@ -130,6 +135,44 @@ TEST(LexerSkim, ReadsTheTokensGetTokenReads) {
       "", "\n\n", "End",
   };
   for (char const* text : kTexts) EXPECT_EQ(Trace(text, GetTokenWithoutValue), Trace(text, SkimToken)) << text;
+}
+
+// What a reader skimming for End sees: each End and the tokens after it on
+// its line, with line and offset, and where the text ends; with skipLines,
+// lines are passed over as the pre-pass passes over a method body's.
+std::vector<std::string> EndTrace(char const* text, bool skipLines) {
+  InitLexer(text);
+  std::vector<std::string> steps;
+  for (size_t i = 0; i < 1000; ++i) {
+    if (skipLines) SkimLinesWithoutEnd();
+    int t = SkimToken();
+    if (t != kTok_End && t != kTok_EndOfInput) continue;
+    steps.push_back(Step(t));
+    while (t != kTok_EOL && t != kTok_EndOfInput) {
+      t = SkimToken();
+      steps.push_back(Step(t));
+    }
+    if (t == kTok_EndOfInput) break;
+  }
+  return steps;
+}
+
+TEST(LexerSkim, SkippedLinesHideNoEnd) {
+  char const* const kTexts[] = {
+      "  Dim b As Integer = a * 3 + 7\n  b = b Mod 11 + a\n  Return b + 1\nEnd Function\nx = 1\n",
+      // Line ends of every kind, blank lines, an End in any case, a last line without its end.
+      "a = 1\r\n\r\n\n  \t\nb = (c, d)\rEND  Sub  \r\nq = 2\rend sub",
+      // Words holding the letters, End inside strings, comments and Rem.
+      "Friend = Sender + Endless\nx = \"End Sub\" ' End Sub\n// End Sub\nRem End Sub\nEnd Sub\n",
+      // Lines that run on: a continuation before End, one inside a
+      // comment's line, and an escaped string over line ends.
+      "x = (1 + _\nEnd Function ) = 2\ny = 2 ' _\nz = \\\"a\nEnd Sub\" + 1\nEnd Sub\n",
+      "a _\n  b\nf(_x, ~y) _ z\n\xC3\xA9t\xC3\xA9 = 2\nEnd _\n  Sub\n",
+      // Directives, an unterminated string, an End at the end of the text.
+      "#if x\ns = \"open\n#endif\n  End",
+      "", "\n\n", "e", "en", "End",
+  };
+  for (char const* text : kTexts) EXPECT_EQ(EndTrace(text, false), EndTrace(text, true)) << text;
 }
 
 }  // namespace
