@@ -59,6 +59,8 @@ class TemporaryList {
   }
   // Empties the list.
   void deleteAll() { mCount = 0; }
+  // Whether the list holds no heap memory (its items sit in the node).
+  bool InPlace() const { return mItems == mInline; }
 
  private:
   static constexpr uint32_t kInline = 3;
