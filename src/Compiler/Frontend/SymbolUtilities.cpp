@@ -142,12 +142,20 @@ SemBase* AddDeclaredName(SemBase* ident) {
   return ident;
 }
 
-SemBase* FindLocalSymbol(SemBase* ident) {
+VariableSymbol* FindLocalVariable(string const& name) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(gContext->mSymbols);
   LocalSymbolTable* table = nullptr;
-  VariableSymbol* variable = LookupCurrent(ident, &table);
-  if (!variable) return nullptr;
+  VariableSymbol* variable = nullptr;
+  if (!gContext->mSymbols->LookupVariable(name, &table, &variable)) return nullptr;
   QX_ASSERT(table);
-  if (!table->IsMethodTable()) return nullptr;
+  return table->IsMethodTable() ? variable : nullptr;
+}
+
+SemBase* FindLocalSymbol(SemBase* ident) {
+  QX_ASSERT(ident);
+  VariableSymbol* variable = FindLocalVariable(ident->toString());
+  if (!variable) return nullptr;
   SemBase* out = SemValue::New(variable->GetAddr(), &ident->Location());
   QX_ASSERT(out);
   return out;
