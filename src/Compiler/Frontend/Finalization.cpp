@@ -84,15 +84,34 @@ SimpleVector<VariableSymbol*> VariablesOf(LocalSymbolTable* table) {
   return variables;
 }
 
+namespace {
+
+bool NeedsRelease(VariableSymbol* variable) {
+  return variable->FinalizationAllowed() && variable->GetType().RefCounted();
+}
+
+// The walk ends before the caller releases anything: a release may add its
+// slot to the table, which refuses additions while an iterator walks it.
+bool AnyNeedsRelease(LocalSymbolTable* table) {
+  LocalVariableIterator it(table);
+  while (it.Next())
+    if (NeedsRelease(it.Value())) return true;
+  return false;
+}
+
+}  // namespace
+
 void FinalizeVariable(VariableSymbol* variable, SemBase* code) {
   QX_ASSERT(variable && code);
-  if (variable->FinalizationAllowed() && variable->GetType().RefCounted())
-    ReleaseVariable(variable->GetAddr(), code);
+  if (NeedsRelease(variable)) ReleaseVariable(variable->GetAddr(), code);
 }
 
 void FinalizeSymbols(LocalSymbolTable* table, SemBase* code) {
   QX_ASSERT(code);
   if (!table) return;
+  // Most tables hold nothing counted: one walk tells, without the copy that
+  // releasing needs.
+  if (!AnyNeedsRelease(table)) return;
   SimpleVector<VariableSymbol*> variables = VariablesOf(table);
   for (unsigned long i = 0; i < variables.size(); ++i) FinalizeVariable(variables[i], code);
 }
