@@ -120,15 +120,25 @@ MethodSymbol* FindDeclaration(SemBase* name) {
   return nullptr;
 }
 
-// Every method of the header's owner with name's name. An inherited
-// method's link name carries its own class's, so only the class's own
-// methods can repeat a link name (and the climb would cost a long chain of
-// classes its length per method).
-MethodList SameNameMethods(SemBase* name) {
-  HeaderOwner owner = CurrentHeaderOwner();
-  if (owner.cls) return owner.cls->LookupOwnMethods(name->toString(), kAllMethods);
-  if (owner.module) return owner.module->LookupMethods(name->toString(), kAllMethods);
-  return MethodList();
+// Reports every other method of the owner with name's name and the
+// declaration's link name. An inherited method's link name carries its own
+// class's, so only the class's own methods (events aside) can repeat a link
+// name (and the climb would cost a long chain of classes its length per
+// method). The owner's table is read in place: every method asks.
+void RefuseRepeatedSignatures(HeaderOwner owner, SemBase* name, MethodSymbol* declaration) {
+  MethodDeclarationListOwner const* methods = owner.cls ? static_cast<MethodDeclarationListOwner const*>(owner.cls)
+                                                        : owner.module;
+  if (!methods) return;
+  LookupSet set = methods->LookupMethodSymbols(name->toString());
+  while (set.Next()) {
+    if (!set.Value()->IsA(Symbol::kMethod)) continue;
+    MethodSymbol* other = static_cast<MethodSymbol*>(set.Value());
+    if (owner.cls && other->GetDispatchMethod() == MethodSymbol::Event) continue;
+    if (other == declaration) continue;
+    if (other->SourceLine() == declaration->SourceLine() && other->SourceUnit() == declaration->SourceUnit())
+      continue;
+    if (other->GetLinkID() == declaration->GetLinkID()) Error(kDuplicateMethodSignature, name->Location());
+  }
 }
 
 TacAddr const* Int32(long long value) { return gContext->GetLiteral(value, kSInt32Type); }
@@ -206,7 +216,7 @@ void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase
     PushPragmas();
     return;
   }
-  MethodList sameName = SameNameMethods(name);
+  HeaderOwner const owner = CurrentHeaderOwner();
   sMethodNodes.Own(declaration);
   gContext->blocks.Enter(declaration);
   RefuseLargeStructureValues(declaration, name->Location());
@@ -222,16 +232,7 @@ void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase
   // stay their own), so their tables are named by the link name too.
   bool aliased = alias && !gContext->mRestrictedMode && declaration->mAliasName.Length() > 0;
   gContext->mSymbols->mName = aliased ? declaration->mAliasName : declaration->GetLinkID();
-  if (sameName) {
-    for (unsigned long i = 0; i < sameName->size(); ++i) {
-      MethodSymbol* other = (*sameName)[i];
-      if (other == declaration) continue;
-      if (other->SourceLine() == declaration->SourceLine() &&
-          other->SourceUnit() == declaration->SourceUnit())
-        continue;
-      if (other->GetLinkID() == declaration->GetLinkID()) Error(kDuplicateMethodSignature, name->Location());
-    }
-  }
+  RefuseRepeatedSignatures(owner, name, declaration);
   PushPragmas();
 }
 
