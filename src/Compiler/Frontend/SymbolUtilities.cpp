@@ -126,14 +126,17 @@ void AddSymbol(SemBase* sym) {
 void VerifyUniqueName(SemBase* ident) {
   QX_ASSERT(ident);
   QX_ASSERT(gContext);
-  int code = FirstClash(ident->toString());
+  string const name = ident->toString();
+  int code = FirstClash(name);
   if (code) Error(static_cast<CompileErrorCode>(code), ident->Location());
   // Only the parse sees the declarations inside method bodies and blocks;
-  // the pre-pass's were refused before the parse began.
+  // the pre-pass's were refused before the parse began. The name is tested
+  // first: it rarely has the generated form, and the table's kind costs a
+  // dynamic cast.
+  if (code || !IsGeneratedStyleName(name)) return;
   bool parseOnly = gContext->blocks.CurrentMethod() ||
                    dynamic_cast<BlockSymbolTable*>(gContext->mSymbols) != nullptr;
-  if (!code && parseOnly && IsGeneratedStyleName(ident->toString()))
-    Error(kDuplicateLocalName, ident->Location());
+  if (parseOnly) Error(kDuplicateLocalName, ident->Location());
 }
 
 SemBase* AddDeclaredName(SemBase* ident) {
