@@ -54,31 +54,6 @@ void Discard(SemBase* node) {
 }
 }  // namespace
 
-SourceLocation operator+(SourceLocation const& a, SourceLocation const& b) {
-  SourceLocation r;
-  if (a.mStartLine < b.mStartLine) {
-    r.mStartLine = a.mStartLine;
-    r.mStartColumn = a.mStartColumn;
-  } else if (b.mStartLine < a.mStartLine) {
-    r.mStartLine = b.mStartLine;
-    r.mStartColumn = b.mStartColumn;
-  } else {
-    r.mStartLine = a.mStartLine;
-    r.mStartColumn = a.mStartColumn < b.mStartColumn ? a.mStartColumn : b.mStartColumn;
-  }
-  if (a.mEndLine > b.mEndLine) {
-    r.mEndLine = a.mEndLine;
-    r.mEndColumn = a.mEndColumn;
-  } else if (b.mEndLine > a.mEndLine) {
-    r.mEndLine = b.mEndLine;
-    r.mEndColumn = b.mEndColumn;
-  } else {
-    r.mEndLine = a.mEndLine;
-    r.mEndColumn = a.mEndColumn > b.mEndColumn ? a.mEndColumn : b.mEndColumn;
-  }
-  return r;
-}
-
 void SemBase::Error(char const* text, int line) {
   string message = string(QX_ASSERT_MESSAGE) + string(text);
   xxxxxxx_printassertion(message.CString(), __FILE__, line, text);
