@@ -216,13 +216,11 @@ IRDataType IRDataType::Lookup(string const& name) {
   return IRDataType(name);
 }
 
-bool IRDataType::operator==(IRDataType const& other) const {
-  if (mMainType != other.mMainType) return false;
+bool IRDataType::SameShape(IRDataType const& other) const {
   if (mMainType == kReferenceType) return AsElement() == other.AsElement();
   if (mMainType == kArrayType)
     return mDimensions == other.mDimensions && AsElement() == other.AsElement();
-  if (mMainType == kNamedType) return mTypeName == other.mTypeName;
-  return mDecl == other.mDecl;
+  return mTypeName == other.mTypeName;
 }
 
 // ---- IRValue ----
