@@ -15,14 +15,21 @@
 
 namespace {
 
-// The slot's type and its name, which source text cannot write. Variants,
-// objects and arrays share the object lock entries, so they share a slot.
-// Every release asks: the names are made once.
-IRDataType SlotType(IRDataType const& type, string const** name) {
-  static string const sString("% release String");
-  static string const sWString("% release WString");
-  static string const sCFString("% release CFStringRef");
-  static string const sObject("% release Object");
+// A slot's name, which source text cannot write, and the name's hash.
+struct SlotName {
+  explicit SlotName(char const* text) : name(text), hash(Symbol::Hash(name)) {}
+  string const name;
+  uint32_t const hash;
+};
+
+// The slot's type and its name. Variants, objects and arrays share the object
+// lock entries, so they share a slot. Every release asks: the names and their
+// hashes are made once.
+IRDataType SlotType(IRDataType const& type, SlotName const** name) {
+  static SlotName const sString("% release String");
+  static SlotName const sWString("% release WString");
+  static SlotName const sCFString("% release CFStringRef");
+  static SlotName const sObject("% release Object");
   switch (type.GetMainType()) {
     case kStringType: *name = &sString; return IRDataType(kStringType);
     case kExternalWStringType: *name = &sWString; return IRDataType(kExternalWStringType);
@@ -45,9 +52,10 @@ TacAddr const* ReleaseSlot(IRDataType const& type) {
   LocalSymbolTable* home = gContext->mSymbols->Root();
   // A slot in an object table would become a field of every instance.
   if (home->IsObjectTable()) return nullptr;
-  string const* name = nullptr;
-  IRDataType slotType = SlotType(type, &name);
-  LookupSet found = home->mSymbols.Lookup(*name);
+  SlotName const* slotName = nullptr;
+  IRDataType slotType = SlotType(type, &slotName);
+  string const* name = &slotName->name;
+  LookupSet found = home->mSymbols.Lookup(*name, slotName->hash);
   while (found.Next())
     if (found.Value()->IsA(Symbol::kVariable)) return static_cast<VariableSymbol*>(found.Value())->GetAddr();
   // The frame's own storage, also while a Static declaration makes statics.
