@@ -32,10 +32,20 @@ SourceLocation CurrentLine() { return SourceLocation(static_cast<unsigned int>(c
 // Values, lists, qualifiers and plain nodes hold nothing to release and their
 // memory goes back with the arena's: they are only counted out, which a
 // construct's hundreds of them would otherwise pay a destructor call each for.
-// A node already ended still reaches its destructor, which reports it.
-void Discard(SemBase* node) {
+// So is a code node whose lines went to another node and whose temporaries
+// sit in the node, as most do once appended. A node already ended still
+// reaches its destructor, which reports it.
+bool HoldsNothing(SemBase* node) {
   uint32_t const tag = node->mClass;
-  if (tag == SemTag("Valu") || tag == SemTag("List") || tag == SemTag("Name") || tag == SemTag("Base")) {
+  if (tag == SemTag("Valu") || tag == SemTag("List") || tag == SemTag("Name") || tag == SemTag("Base"))
+    return true;
+  if (tag != SemTag("Code")) return false;
+  SemCode* code = static_cast<SemCode*>(node);
+  return code->mCode.IsEmpty() && code->mTemporaries.InPlace();
+}
+
+void Discard(SemBase* node) {
+  if (HoldsNothing(node)) {
     node->mClass = SemTag("DEAD");
     --sLiveNodes;
     return;
@@ -43,31 +53,6 @@ void Discard(SemBase* node) {
   delete node;
 }
 }  // namespace
-
-SourceLocation operator+(SourceLocation const& a, SourceLocation const& b) {
-  SourceLocation r;
-  if (a.mStartLine < b.mStartLine) {
-    r.mStartLine = a.mStartLine;
-    r.mStartColumn = a.mStartColumn;
-  } else if (b.mStartLine < a.mStartLine) {
-    r.mStartLine = b.mStartLine;
-    r.mStartColumn = b.mStartColumn;
-  } else {
-    r.mStartLine = a.mStartLine;
-    r.mStartColumn = a.mStartColumn < b.mStartColumn ? a.mStartColumn : b.mStartColumn;
-  }
-  if (a.mEndLine > b.mEndLine) {
-    r.mEndLine = a.mEndLine;
-    r.mEndColumn = a.mEndColumn;
-  } else if (b.mEndLine > a.mEndLine) {
-    r.mEndLine = b.mEndLine;
-    r.mEndColumn = b.mEndColumn;
-  } else {
-    r.mEndLine = a.mEndLine;
-    r.mEndColumn = a.mEndColumn > b.mEndColumn ? a.mEndColumn : b.mEndColumn;
-  }
-  return r;
-}
 
 void SemBase::Error(char const* text, int line) {
   string message = string(QX_ASSERT_MESSAGE) + string(text);

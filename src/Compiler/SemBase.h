@@ -32,7 +32,31 @@ struct SourceLocation {
 };
 
 // The cover of both: earlier start, later end (columns break ties on a line).
-SourceLocation operator+(SourceLocation const& a, SourceLocation const& b);
+// In line: every appended node widens its parent's location.
+inline SourceLocation operator+(SourceLocation const& a, SourceLocation const& b) {
+  SourceLocation r;
+  if (a.mStartLine < b.mStartLine) {
+    r.mStartLine = a.mStartLine;
+    r.mStartColumn = a.mStartColumn;
+  } else if (b.mStartLine < a.mStartLine) {
+    r.mStartLine = b.mStartLine;
+    r.mStartColumn = b.mStartColumn;
+  } else {
+    r.mStartLine = a.mStartLine;
+    r.mStartColumn = a.mStartColumn < b.mStartColumn ? a.mStartColumn : b.mStartColumn;
+  }
+  if (a.mEndLine > b.mEndLine) {
+    r.mEndLine = a.mEndLine;
+    r.mEndColumn = a.mEndColumn;
+  } else if (b.mEndLine > a.mEndLine) {
+    r.mEndLine = b.mEndLine;
+    r.mEndColumn = b.mEndColumn;
+  } else {
+    r.mEndLine = a.mEndLine;
+    r.mEndColumn = a.mEndColumn > b.mEndColumn ? a.mEndColumn : b.mEndColumn;
+  }
+  return r;
+}
 
 // Four-character kind tags.
 constexpr uint32_t SemTag(char const (&s)[5]) {
@@ -59,6 +83,8 @@ class TemporaryList {
   }
   // Empties the list.
   void deleteAll() { mCount = 0; }
+  // Whether the list holds no heap memory (its items sit in the node).
+  bool InPlace() const { return mItems == mInline; }
 
  private:
   static constexpr uint32_t kInline = 3;

@@ -7,7 +7,6 @@
 #include "Compiler/SymbolTable/GlobalSymbolTable.h"
 #include "Universal/CLocale.h"
 #include "Universal/assertToDebugStr.h"
-#include "Universal/stringmap.h"
 
 namespace {
 
@@ -156,41 +155,72 @@ IRDataType IRDataType::AsElement() const {
   return t;
 }
 
-IRDataType IRDataType::Lookup(string const& name) {
-  static StringMap<SimpleDataType> sNames;
-  static bool sFilled = false;
-  if (!sFilled) {
-    static const struct {
-      char const* name;
-      SimpleDataType type;
-    } kNames[] = {
-        {"Byte", kUInt8Type},       {"Short", kSInt16Type},    {"Integer", kSInt32Type},
-        {"Int8", kSInt8Type},       {"UInt8", kUInt8Type},     {"Int16", kSInt16Type},
-        {"UInt16", kUInt16Type},    {"Int32", kSInt32Type},    {"UInt32", kUInt32Type},
-        {"Int64", kSInt64Type},     {"UInt64", kUInt64Type},   {"Boolean", kBooleanType},
-        {"Single", kSingleType},    {"Double", kDoubleType},   {"Currency", kCurrencyType},
-        {"String", kStringType},    {"Object", kObjectType},   {"Class", kClassType},
-        {"Color", kColorType},      {"Ptr", kPtrType},         {"Variant", kVariantType},
-        {"CString", kExternalCStringType},   {"PString", kExternalPStringType},
-        {"WString", kExternalWStringType},   {"CFStringRef", kExternalCFStringRefType},
-        {"WindowPtr", kWindowPtrType},       {"OSType", kExternalOSTypeType},
-    };
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) == 27, "27 type names");
-    for (auto const& row : kNames) sNames.AddEntry(string(row.name), row.type);
-    sFilled = true;
+namespace {
+
+struct BuiltInTypeName {
+  char const* name;
+  unsigned int length;
+  SimpleDataType type;
+};
+
+#define QX_TYPE_NAME(text, type) {text, sizeof(text) - 1, type}
+constexpr BuiltInTypeName kBuiltInTypeNames[] = {
+    QX_TYPE_NAME("Byte", kUInt8Type),       QX_TYPE_NAME("Short", kSInt16Type),
+    QX_TYPE_NAME("Integer", kSInt32Type),   QX_TYPE_NAME("Int8", kSInt8Type),
+    QX_TYPE_NAME("UInt8", kUInt8Type),      QX_TYPE_NAME("Int16", kSInt16Type),
+    QX_TYPE_NAME("UInt16", kUInt16Type),    QX_TYPE_NAME("Int32", kSInt32Type),
+    QX_TYPE_NAME("UInt32", kUInt32Type),    QX_TYPE_NAME("Int64", kSInt64Type),
+    QX_TYPE_NAME("UInt64", kUInt64Type),    QX_TYPE_NAME("Boolean", kBooleanType),
+    QX_TYPE_NAME("Single", kSingleType),    QX_TYPE_NAME("Double", kDoubleType),
+    QX_TYPE_NAME("Currency", kCurrencyType), QX_TYPE_NAME("String", kStringType),
+    QX_TYPE_NAME("Object", kObjectType),    QX_TYPE_NAME("Class", kClassType),
+    QX_TYPE_NAME("Color", kColorType),      QX_TYPE_NAME("Ptr", kPtrType),
+    QX_TYPE_NAME("Variant", kVariantType),  QX_TYPE_NAME("CString", kExternalCStringType),
+    QX_TYPE_NAME("PString", kExternalPStringType), QX_TYPE_NAME("WString", kExternalWStringType),
+    QX_TYPE_NAME("CFStringRef", kExternalCFStringRefType), QX_TYPE_NAME("WindowPtr", kWindowPtrType),
+    QX_TYPE_NAME("OSType", kExternalOSTypeType),
+};
+#undef QX_TYPE_NAME
+static_assert(sizeof(kBuiltInTypeNames) / sizeof(kBuiltInTypeNames[0]) == 27, "27 type names");
+
+inline unsigned char FoldAZ(unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
+
+// Names match as the string maps match keys: equal length, equal UTF-8 bytes
+// with a-z folded. Every "As" clause asks, so the 27 rows are compared in
+// place rather than hashed.
+bool MatchBuiltInType(char const* text, unsigned int length, SimpleDataType* type) {
+  if (!text || length == 0) return false;
+  unsigned char const first = FoldAZ(static_cast<unsigned char>(text[0]));
+  for (BuiltInTypeName const& row : kBuiltInTypeNames) {
+    if (row.length != length || static_cast<unsigned char>(row.name[0]) != first) continue;
+    unsigned int i = 1;
+    while (i < length && FoldAZ(static_cast<unsigned char>(text[i])) ==
+                             FoldAZ(static_cast<unsigned char>(row.name[i])))
+      ++i;
+    if (i == length) {
+      *type = row.type;
+      return true;
+    }
   }
+  return false;
+}
+
+}  // namespace
+
+IRDataType IRDataType::Lookup(string const& name) {
   SimpleDataType t;
-  if (sNames.GetEntry(name, t)) return IRDataType(t);
+  bool const own = name.Encoding() == kEncodingASCII || name.Encoding() == kEncodingUTF8;
+  string const utf8 = own ? string() : name.GetUTF8String();
+  string const& form = own ? name : utf8;
+  if (MatchBuiltInType(form.CString(), static_cast<unsigned int>(form.Length()), &t)) return IRDataType(t);
   return IRDataType(name);
 }
 
-bool IRDataType::operator==(IRDataType const& other) const {
-  if (mMainType != other.mMainType) return false;
+bool IRDataType::SameShape(IRDataType const& other) const {
   if (mMainType == kReferenceType) return AsElement() == other.AsElement();
   if (mMainType == kArrayType)
     return mDimensions == other.mDimensions && AsElement() == other.AsElement();
-  if (mMainType == kNamedType) return mTypeName == other.mTypeName;
-  return mDecl == other.mDecl;
+  return mTypeName == other.mTypeName;
 }
 
 // ---- IRValue ----

@@ -91,10 +91,22 @@ class IRDataType {
   // The type a source type name stands for; unknown names become named types.
   static IRDataType Lookup(string const& name);
 
-  bool operator==(IRDataType const& other) const;
+  // Plain types, most of those compared, need no call.
+  bool operator==(IRDataType const& other) const {
+    if (mMainType != other.mMainType) return false;
+    if (mMainType != kReferenceType && mMainType != kArrayType && mMainType != kNamedType)
+      return mDecl == other.mDecl;
+    return SameShape(other);
+  }
   // StorageSize of a structure, of no type and of a number outside the table.
   unsigned int UnusualStorageSize() const;
   bool operator!=(IRDataType const& other) const { return !(*this == other); }
+
+ private:
+  // Equality of references, arrays and named types of one main type.
+  bool SameShape(IRDataType const& other) const;
+
+ public:
 
   SimpleDataType mMainType;
   SimpleDataType mElementType;  // element of an array, referenced type of a reference

@@ -131,6 +131,7 @@ TEST(IRDataTypeLookup, EveryTypeNameMapsToItsMainTypeIgnoringCase) {
       {"CFStringRef", kExternalCFStringRefType}, {"WindowPtr", kWindowPtrType},
       {"OSType", kExternalOSTypeType}, {"integer", kSInt32Type},
       {"INTEGER", kSInt32Type},     {"byte", kUInt8Type},
+      {"wINDOWpTR", kWindowPtrType}, {"cfstringref", kExternalCFStringRefType},
   };
   for (auto const& n : names) {
     SCOPED_TRACE(n.name);
@@ -141,7 +142,8 @@ TEST(IRDataTypeLookup, EveryTypeNameMapsToItsMainTypeIgnoringCase) {
 }
 
 TEST(IRDataTypeLookup, UnknownNamesAndNilBecomeNamedTypes) {
-  for (char const* name : {"Nil", "Foo", "Numeric16", "Structure"}) {
+  for (char const* name : {"Nil", "Foo", "Numeric16", "Structure", "Int", "Intege", "Integers",
+                           "Integer_", "UInt", "Ptr2", "\xc3\x8fnteger"}) {
     SCOPED_TRACE(name);
     IRDataType t = IRDataType::Lookup(string(name));
     EXPECT_EQ(t.GetMainType(), kNamedType);

@@ -130,6 +130,28 @@ TEST(MangledMethodName, NoLengthLimit) {
   EXPECT_EQ(Text(MangledMethodName(&m, string(scope.c_str()))), expected);
 }
 
+// Plain-typed names are written in a fixed buffer; at its size and past it,
+// and with a type that needs a token midway, the name is the same.
+TEST(MangledMethodName, PlainTypesAtTheBufferSizeAndPastIt) {
+  EnumSymbol e(string("E"));
+  e.mLinkName = "E";
+  for (size_t length : {240u, 241u, 242u, 243u, 256u, 300u}) {  // 14 more bytes each
+    std::string method(length, 'q');
+    MethodSymbol m(string(method.c_str()));
+    m.SetReturnType(IRDataType(kDoubleType));
+    for (int i = 0; i < 4; ++i) m.AddParameter(Param(IRDataType(kSInt16Type)));
+    std::string expected = "M." + method + "%f8%i2i2i2i2";
+    string name = MangledMethodName(&m, string("M"));
+    EXPECT_EQ(Text(name), expected) << length;
+    EXPECT_EQ(name.Encoding(), kEncodingUTF8) << length;
+  }
+  MethodSymbol mixed(string("Pick"));
+  mixed.AddParameter(Param(IRDataType(kSInt32Type)));
+  mixed.AddParameter(Param(IRDataType(kSInt32Type, &e)));
+  mixed.AddParameter(Param(IRDataType(kUInt8Type)));
+  EXPECT_EQ(Text(MangledMethodName(&mixed, string())), "Pick%%i4i4<E>u1");
+}
+
 TEST(LinkNameHelpers, QualifyDescribeAndDesignate) {
   EXPECT_EQ(Text(QualifyName(string(), string("x"))), "x");
   EXPECT_EQ(Text(QualifyName(string("A.B"), string())), "A.B.");

@@ -162,9 +162,8 @@ bool BlockContextList::Contains(Symbol* symbol) const {
   return false;
 }
 
-Symbol* BlockContextList::FindBlockSymbol(int kind) const {
+Symbol* BlockContextList::SearchBlockSymbol(int kind) const {
   bool const kept = kind >= 0 && kind < kFoundKinds;
-  if (kept && (mFoundKinds >> kind & 1u)) return mFound[kind];
   Symbol* found = nullptr;
   for (unsigned long i = mBlocks.size(); i-- > 0;) {
     Symbol* s = mBlocks[i].Symbol();
@@ -180,13 +179,6 @@ Symbol* BlockContextList::FindBlockSymbol(int kind) const {
   return found;
 }
 
-Symbol* BlockContextList::CurrentMethod() const { return FindBlockSymbol(Symbol::kMethod); }
-Symbol* BlockContextList::CurrentProperty() const { return FindBlockSymbol(Symbol::kProperty); }
-Symbol* BlockContextList::CurrentClass() const { return FindBlockSymbol(Symbol::kClass); }
-Symbol* BlockContextList::CurrentStructure() const { return FindBlockSymbol(Symbol::kStructure); }
-Symbol* BlockContextList::CurrentEnum() const { return FindBlockSymbol(Symbol::kEnum); }
-Symbol* BlockContextList::CurrentModule() const { return FindBlockSymbol(Symbol::kModule); }
-Symbol* BlockContextList::Root() const { return FindBlockSymbol(Symbol::kGlobalSymbolTable); }
 
 SemBase* BlockContextList::TopSelectExpr() {
   for (unsigned long i = mBlocks.size(); i-- > 0;)

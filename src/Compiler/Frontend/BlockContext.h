@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Compiler/InterRep.h"
+#include "Compiler/SymbolTable/SymbolTable.h"
 #include "Universal/SimpleVector.h"
 #include "Universal/ZORVstring.h"
 
@@ -85,16 +86,20 @@ class BlockContextList {
   // Whether any open block holds the symbol.
   bool Contains(Symbol* symbol) const;
 
-  // The symbol of the innermost block whose symbol IsA(kind), or null.
-  Symbol* FindBlockSymbol(int kind) const;
-  Symbol* CurrentMethod() const;
-  Symbol* CurrentProperty() const;
-  Symbol* CurrentClass() const;
-  Symbol* CurrentStructure() const;
-  Symbol* CurrentEnum() const;
-  Symbol* CurrentModule() const;
+  // The symbol of the innermost block whose symbol IsA(kind), or null. A
+  // kept answer is returned in line: translators ask several times a token.
+  Symbol* FindBlockSymbol(int kind) const {
+    if (kind >= 0 && kind < kFoundKinds && (mFoundKinds >> kind & 1u)) return mFound[kind];
+    return SearchBlockSymbol(kind);
+  }
+  Symbol* CurrentMethod() const { return FindBlockSymbol(::Symbol::kMethod); }
+  Symbol* CurrentProperty() const { return FindBlockSymbol(::Symbol::kProperty); }
+  Symbol* CurrentClass() const { return FindBlockSymbol(::Symbol::kClass); }
+  Symbol* CurrentStructure() const { return FindBlockSymbol(::Symbol::kStructure); }
+  Symbol* CurrentEnum() const { return FindBlockSymbol(::Symbol::kEnum); }
+  Symbol* CurrentModule() const { return FindBlockSymbol(::Symbol::kModule); }
   // The global symbol table's block, or null.
-  Symbol* Root() const;
+  Symbol* Root() const { return FindBlockSymbol(::Symbol::kGlobalSymbolTable); }
 
   // The innermost Select Case's expression. With no Select Case open (a
   // script whose blocks were closed out of order) compile error 1 and a plain
@@ -117,6 +122,8 @@ class BlockContextList {
   // Symbol kinds are small numbers: one bit and one entry each.
   static constexpr int kFoundKinds = 32;
   void Changed() { mFoundKinds = 0; }
+  // FindBlockSymbol without a kept answer: walks the stack, keeps the answer.
+  Symbol* SearchBlockSymbol(int kind) const;
 
   SimpleVector<BlockContext> mBlocks;
   mutable uint32_t mFoundKinds = 0;

@@ -423,8 +423,9 @@ void StringComparison(unsigned long op, SemBase* code) {
 
 // The type an operand converts to: the common type, except that an integer
 // beside a Ptr stays a 32-bit integer (no rung turns integers into Ptrs).
-IRDataType OperandTarget(SemBase* operand, IRDataType const& common) {
-  if (Main(common) == kPtrType && Dereferenced(operand->GetType()).IsInteger()) return Type(kSInt32Type);
+IRDataType const& OperandTarget(SemBase* operand, IRDataType const& common) {
+  static IRDataType const sInt32(kSInt32Type);
+  if (Main(common) == kPtrType && Dereferenced(operand->GetType()).IsInteger()) return sInt32;
   return common;
 }
 
@@ -441,10 +442,9 @@ SemBase* CompileBinop(SemBase* left, unsigned long op, SemBase* right) {
   IRDataType leftType = left->GetType();
   IRDataType rightType = right->GetType();
   IRDataType common = ComputeCommonType(leftType, rightType);
-  IRDataType l = Dereferenced(leftType);
-  IRDataType r = Dereferenced(rightType);
   if (common.IsDelegate()) return DelegateBinop(left, op, right);
-  if (IsObject(common) || (common.Null() && (IsObject(l) || IsObject(r))))
+  if (IsObject(common) ||
+      (common.Null() && (IsObject(Dereferenced(leftType)) || IsObject(Dereferenced(rightType)))))
     return ObjectBinop(left, op, right);
   if (Main(common) == kVariantType || Main(common) == kNilType) return VariantBinop(left, op, right);
   SourceLocation location = left->Location() + right->Location();

@@ -15,14 +15,21 @@
 
 namespace {
 
-// The slot's type and its name, which source text cannot write. Variants,
-// objects and arrays share the object lock entries, so they share a slot.
-// Every release asks: the names are made once.
-IRDataType SlotType(IRDataType const& type, string const** name) {
-  static string const sString("% release String");
-  static string const sWString("% release WString");
-  static string const sCFString("% release CFStringRef");
-  static string const sObject("% release Object");
+// A slot's name, which source text cannot write, and the name's hash.
+struct SlotName {
+  explicit SlotName(char const* text) : name(text), hash(Symbol::Hash(name)) {}
+  string const name;
+  uint32_t const hash;
+};
+
+// The slot's type and its name. Variants, objects and arrays share the object
+// lock entries, so they share a slot. Every release asks: the names and their
+// hashes are made once.
+IRDataType SlotType(IRDataType const& type, SlotName const** name) {
+  static SlotName const sString("% release String");
+  static SlotName const sWString("% release WString");
+  static SlotName const sCFString("% release CFStringRef");
+  static SlotName const sObject("% release Object");
   switch (type.GetMainType()) {
     case kStringType: *name = &sString; return IRDataType(kStringType);
     case kExternalWStringType: *name = &sWString; return IRDataType(kExternalWStringType);
@@ -45,9 +52,10 @@ TacAddr const* ReleaseSlot(IRDataType const& type) {
   LocalSymbolTable* home = gContext->mSymbols->Root();
   // A slot in an object table would become a field of every instance.
   if (home->IsObjectTable()) return nullptr;
-  string const* name = nullptr;
-  IRDataType slotType = SlotType(type, &name);
-  LookupSet found = home->mSymbols.Lookup(*name);
+  SlotName const* slotName = nullptr;
+  IRDataType slotType = SlotType(type, &slotName);
+  string const* name = &slotName->name;
+  LookupSet found = home->mSymbols.Lookup(*name, slotName->hash);
   while (found.Next())
     if (found.Value()->IsA(Symbol::kVariable)) return static_cast<VariableSymbol*>(found.Value())->GetAddr();
   // The frame's own storage, also while a Static declaration makes statics.
@@ -84,15 +92,34 @@ SimpleVector<VariableSymbol*> VariablesOf(LocalSymbolTable* table) {
   return variables;
 }
 
+namespace {
+
+bool NeedsRelease(VariableSymbol* variable) {
+  return variable->FinalizationAllowed() && variable->GetType().RefCounted();
+}
+
+// The walk ends before the caller releases anything: a release may add its
+// slot to the table, which refuses additions while an iterator walks it.
+bool AnyNeedsRelease(LocalSymbolTable* table) {
+  LocalVariableIterator it(table);
+  while (it.Next())
+    if (NeedsRelease(it.Value())) return true;
+  return false;
+}
+
+}  // namespace
+
 void FinalizeVariable(VariableSymbol* variable, SemBase* code) {
   QX_ASSERT(variable && code);
-  if (variable->FinalizationAllowed() && variable->GetType().RefCounted())
-    ReleaseVariable(variable->GetAddr(), code);
+  if (NeedsRelease(variable)) ReleaseVariable(variable->GetAddr(), code);
 }
 
 void FinalizeSymbols(LocalSymbolTable* table, SemBase* code) {
   QX_ASSERT(code);
   if (!table) return;
+  // Most tables hold nothing counted: one walk tells, without the copy that
+  // releasing needs.
+  if (!AnyNeedsRelease(table)) return;
   SimpleVector<VariableSymbol*> variables = VariablesOf(table);
   for (unsigned long i = 0; i < variables.size(); ++i) FinalizeVariable(variables[i], code);
 }

@@ -53,11 +53,10 @@ void VisitItems(SemBase* node, Visit const& visit) {
     VisitItems(member, visit);
 }
 
-// A parameter's variable and its name. Most methods have a few: those sit in
-// place, the rest go to the heap.
+// A parameter's variable. Most methods have a few: those sit in place, the
+// rest go to the heap.
 struct CollectedParameter {
-  SemBase* variable;
-  SemBase* name;
+  VariableSymbol* variable;
 };
 class CollectedParameters {
  public:
@@ -82,12 +81,19 @@ bool IsWord(SemBase* node, char const* word) {
   return node && node->IsIdentifier() && node->toString() == word;
 }
 
-SemBase* Identifier(char const* text, SourceLocation const& location) {
-  // Every method asks for these: their texts are made once.
+// Every method asks for these: their texts are made once.
+string const& ReturnName() {
   static string const sReturn("Return");
+  return sReturn;
+}
+string const& SelfName() {
   static string const sSelf("self");
-  if (std::strcmp(text, "Return") == 0) return SemIdentifier::New(sReturn, location);
-  if (std::strcmp(text, "self") == 0) return SemIdentifier::New(sSelf, location);
+  return sSelf;
+}
+
+SemBase* Identifier(char const* text, SourceLocation const& location) {
+  if (std::strcmp(text, "Return") == 0) return SemIdentifier::New(ReturnName(), location);
+  if (std::strcmp(text, "self") == 0) return SemIdentifier::New(SelfName(), location);
   return SemIdentifier::New(string(text), location);
 }
 
@@ -114,15 +120,25 @@ MethodSymbol* FindDeclaration(SemBase* name) {
   return nullptr;
 }
 
-// Every method of the header's owner with name's name. An inherited
-// method's link name carries its own class's, so only the class's own
-// methods can repeat a link name (and the climb would cost a long chain of
-// classes its length per method).
-MethodList SameNameMethods(SemBase* name) {
-  HeaderOwner owner = CurrentHeaderOwner();
-  if (owner.cls) return owner.cls->LookupOwnMethods(name->toString(), kAllMethods);
-  if (owner.module) return owner.module->LookupMethods(name->toString(), kAllMethods);
-  return MethodList();
+// Reports every other method of the owner with name's name and the
+// declaration's link name. An inherited method's link name carries its own
+// class's, so only the class's own methods (events aside) can repeat a link
+// name (and the climb would cost a long chain of classes its length per
+// method). The owner's table is read in place: every method asks.
+void RefuseRepeatedSignatures(HeaderOwner owner, SemBase* name, MethodSymbol* declaration) {
+  MethodDeclarationListOwner const* methods = owner.cls ? static_cast<MethodDeclarationListOwner const*>(owner.cls)
+                                                        : owner.module;
+  if (!methods) return;
+  LookupSet set = methods->LookupMethodSymbols(name->toString());
+  while (set.Next()) {
+    if (!set.Value()->IsA(Symbol::kMethod)) continue;
+    MethodSymbol* other = static_cast<MethodSymbol*>(set.Value());
+    if (owner.cls && other->GetDispatchMethod() == MethodSymbol::Event) continue;
+    if (other == declaration) continue;
+    if (other->SourceLine() == declaration->SourceLine() && other->SourceUnit() == declaration->SourceUnit())
+      continue;
+    if (other->GetLinkID() == declaration->GetLinkID()) Error(kDuplicateMethodSignature, name->Location());
+  }
 }
 
 TacAddr const* Int32(long long value) { return gContext->GetLiteral(value, kSInt32Type); }
@@ -200,7 +216,7 @@ void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase
     PushPragmas();
     return;
   }
-  MethodList sameName = SameNameMethods(name);
+  HeaderOwner const owner = CurrentHeaderOwner();
   sMethodNodes.Own(declaration);
   gContext->blocks.Enter(declaration);
   RefuseLargeStructureValues(declaration, name->Location());
@@ -216,16 +232,7 @@ void CompileFunction(SemBase* name, SemBase* alias, SemBase* parameters, SemBase
   // stay their own), so their tables are named by the link name too.
   bool aliased = alias && !gContext->mRestrictedMode && declaration->mAliasName.Length() > 0;
   gContext->mSymbols->mName = aliased ? declaration->mAliasName : declaration->GetLinkID();
-  if (sameName) {
-    for (unsigned long i = 0; i < sameName->size(); ++i) {
-      MethodSymbol* other = (*sameName)[i];
-      if (other == declaration) continue;
-      if (other->SourceLine() == declaration->SourceLine() &&
-          other->SourceUnit() == declaration->SourceUnit())
-        continue;
-      if (other->GetLinkID() == declaration->GetLinkID()) Error(kDuplicateMethodSignature, name->Location());
-    }
-  }
+  RefuseRepeatedSignatures(owner, name, declaration);
   PushPragmas();
 }
 
@@ -243,9 +250,9 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* tableIndex, SemBase* paramet
     PopPragmas();
     return code;
   }
-  SemBase* self = nullptr;
+  VariableSymbol* self = nullptr;
   if (method->IsInstanceMethod()) {
-    self = FindLocalSymbol(Identifier("self", location));
+    self = FindLocalVariable(SelfName());
     if (self) parameters = ConcatList(Identifier("self", location), parameters);
   }
   QX_ASSERT(tableIndex && tableIndex->IsConstant());
@@ -273,7 +280,7 @@ SemBase* CompileEndFunction(SemBase* name, SemBase* tableIndex, SemBase* paramet
 
   if (options.X86CallingConvention != 0)
     code->AddLine(TacOpcode::Pragma, Int32(0), Int32(options.X86CallingConvention), nilTacAddr);
-  SemBase* result = function ? FindLocalSymbol(Identifier("Return", location)) : nullptr;
+  VariableSymbol* result = function ? FindLocalVariable(ReturnName()) : nullptr;
   code->AddLine(TacOpcode::Leave, result ? result->GetAddr() : nilTacAddr, nilTacAddr, nilTacAddr);
 
   CheckStackSteps(table, code, location);
@@ -293,7 +300,8 @@ SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters, SourceL
   bool assignsSeen = false, paramArraySeen = false, pending = false;
   VisitItems(parameters, [&](SemBase* item) {
     if (!item->IsIdentifier()) return;  // a default value
-    SemBase* variable = FindLocalSymbol(item);
+    // The variable itself: its flags are set below without a second look-up.
+    VariableSymbol* variable = FindLocalVariable(item->toString());
     if (!variable) {
       if (IsWord(item, "ASSIGNS")) {
         if (assignsSeen) Error(kDuplicateAssigns, item->Location());
@@ -308,22 +316,21 @@ SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters, SourceL
       // ByRef, ByVal and Optional need nothing here.
       return;
     }
-    QX_ASSERT(!variable->IsConstant());
+    QX_ASSERT(!variable->GetAddr()->IsConstant());
     if (pending) pending = false;
     else if (paramArraySeen) Error(kParameterAfterParamArray, item->Location());
     else if (assignsSeen) Error(kParameterAfterAssigns, item->Location());
-    ProhibitSymbolInitialization(item);
-    collected.push_back(CollectedParameter{variable, item});
+    variable->ProhibitInitialization();
+    collected.push_back(CollectedParameter{variable});
   });
   for (unsigned long i = collected.size(); i-- > 0;)
     code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, collected[i].variable->GetAddr());
 
-  SemBase* returnName = Identifier("Return", code->Location());
-  if (SemBase* result = FindLocalSymbol(returnName)) {
-    IRDataType type = result->GetType();
+  if (VariableSymbol* result = FindLocalVariable(ReturnName())) {
+    IRDataType const& type = result->GetAddr()->mType;
     if (type.GetMainType() == kReferenceType && type.GetElementType() == kStructureType) {
       code->AddLine(TacOpcode::GetParam, nilTacAddr, nilTacAddr, result->GetAddr());
-      ProhibitSymbolInitialization(returnName);
+      result->ProhibitInitialization();
     }
   }
   QX_ASSERT(tableIndex && tableIndex->IsConstant());
@@ -333,12 +340,12 @@ SemBase* CompileFunctionProlog(SemBase* tableIndex, SemBase* parameters, SourceL
 
   LanguageOptions const options = TranslationOptions();
   for (unsigned long i = 0; i < collected.size(); ++i) {
-    SemBase* variable = collected[i].variable;
-    if (!variable->GetType().RefCounted()) continue;
+    VariableSymbol* variable = collected[i].variable;
+    if (!variable->GetAddr()->mType.RefCounted()) continue;
     if (options.LockRefCountedParameters)
       code->AddLine(TacOpcode::Lock, variable->GetAddr(), nilTacAddr, nilTacAddr);
     else
-      ProhibitSymbolFinalization(collected[i].name);
+      variable->ProhibitFinalization();
   }
   if (options.StackOverflowChecking) CallIntrinsic(code, kIntrinsicRuntimeCheckStack);
   if (options.DisableAutoWaitCursor) CallIntrinsic(code, kIntrinsicDisableAutoWaitCursor);
@@ -351,7 +358,7 @@ SemBase* CompileReturn(SemBase* value) {
   SemCode* code = SemCode::New(IRDataType(), nullptr);
   MethodSymbol* method = CurrentMethodSymbol();
   if (value) {
-    SemBase* result = method ? FindLocalSymbol(Identifier("Return", value->Location())) : nullptr;
+    VariableSymbol* result = method ? FindLocalVariable(ReturnName()) : nullptr;
     if (!result) {
       Error(kReturnValueOutsideFunction, value->Location());
       return code;

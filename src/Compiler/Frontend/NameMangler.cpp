@@ -146,10 +146,66 @@ string QualifyName(string const& scope, string const& name) {
   return Finish(out);
 }
 
+namespace {
+
+// The code of a type that is its fixed code alone (no token, no element
+// type), else null.
+char const* PlainCode(IRDataType const& type) {
+  char const* code = FixedCode(type.GetMainType());
+  if (code && type.IsInteger() && type.Declaration()) return nullptr;
+  return code;
+}
+
+// MangledMethodName's common case, written in place: scope and name are
+// their own UTF-8 and every type has a plain code. False leaves it to the
+// general composition.
+bool MangleInPlace(MethodSymbol* method, string const& scope, string* result) {
+  string const name = method->Name();
+  if (!IsOwnUTF8(scope) || !IsOwnUTF8(name)) return false;
+  char buffer[256];
+  unsigned int const kRoom = sizeof(buffer);
+  unsigned int length = 0;
+  auto put = [&](char const* bytes, unsigned int count) {
+    if (count == 0) return true;
+    if (count > kRoom - length) return false;
+    std::memcpy(buffer + length, bytes, count);
+    length += count;
+    return true;
+  };
+  auto code = [&](IRDataType const& type) {
+    char const* text = PlainCode(type);
+    return text && put(text, static_cast<unsigned int>(std::strlen(text)));
+  };
+  if (scope.Length() > 0 &&
+      !(put(scope.CString(), static_cast<unsigned int>(scope.Length())) && put(".", 1)))
+    return false;
+  if (method->IsSetterMethod() && !put("=", 1)) return false;
+  if (method->IsParamArrayMethod() && !put("*", 1)) return false;
+  if (method->IsExtensionMethod() && !put("$", 1)) return false;
+  if (!put(name.CString(), static_cast<unsigned int>(name.Length()))) return false;
+  unsigned int n = method->CountParameters();
+  IRDataType const& returnType = method->GetReturnType();
+  if (n > 0 || !returnType.Null()) {
+    if (!put("%", 1)) return false;
+    if (!returnType.Null() && !code(returnType)) return false;
+    if (!put("%", 1)) return false;
+    for (unsigned int i = 0; i < n; ++i)
+      if (!code(method->GetParameter(i)->GetType())) return false;
+  }
+  result->ConstructFromBuffer(buffer, length);
+  result->SetEncoding(kEncodingUTF8);
+  return true;
+}
+
+}  // namespace
+
 string MangledMethodName(MethodSymbol* method, string const& scope) {
   QX_ASSERT(method);
   if (method->External()) return method->GetLinkID();
   if (method->mAliasName.Length() > 0) return method->mAliasName;
+  // Every method's name is made here, most of plain types only.
+  string mangled;
+  if (MangleInPlace(method, scope, &mangled)) return mangled;
 
   std::string out;
   if (scope.Length() > 0) {

@@ -126,14 +126,17 @@ void AddSymbol(SemBase* sym) {
 void VerifyUniqueName(SemBase* ident) {
   QX_ASSERT(ident);
   QX_ASSERT(gContext);
-  int code = FirstClash(ident->toString());
+  string const name = ident->toString();
+  int code = FirstClash(name);
   if (code) Error(static_cast<CompileErrorCode>(code), ident->Location());
   // Only the parse sees the declarations inside method bodies and blocks;
-  // the pre-pass's were refused before the parse began.
+  // the pre-pass's were refused before the parse began. The name is tested
+  // first: it rarely has the generated form, and the table's kind costs a
+  // dynamic cast.
+  if (code || !IsGeneratedStyleName(name)) return;
   bool parseOnly = gContext->blocks.CurrentMethod() ||
                    dynamic_cast<BlockSymbolTable*>(gContext->mSymbols) != nullptr;
-  if (!code && parseOnly && IsGeneratedStyleName(ident->toString()))
-    Error(kDuplicateLocalName, ident->Location());
+  if (parseOnly) Error(kDuplicateLocalName, ident->Location());
 }
 
 SemBase* AddDeclaredName(SemBase* ident) {
@@ -142,12 +145,20 @@ SemBase* AddDeclaredName(SemBase* ident) {
   return ident;
 }
 
-SemBase* FindLocalSymbol(SemBase* ident) {
+VariableSymbol* FindLocalVariable(string const& name) {
+  QX_ASSERT(gContext);
+  QX_ASSERT(gContext->mSymbols);
   LocalSymbolTable* table = nullptr;
-  VariableSymbol* variable = LookupCurrent(ident, &table);
-  if (!variable) return nullptr;
+  VariableSymbol* variable = nullptr;
+  if (!gContext->mSymbols->LookupVariable(name, &table, &variable)) return nullptr;
   QX_ASSERT(table);
-  if (!table->IsMethodTable()) return nullptr;
+  return table->IsMethodTable() ? variable : nullptr;
+}
+
+SemBase* FindLocalSymbol(SemBase* ident) {
+  QX_ASSERT(ident);
+  VariableSymbol* variable = FindLocalVariable(ident->toString());
+  if (!variable) return nullptr;
   SemBase* out = SemValue::New(variable->GetAddr(), &ident->Location());
   QX_ASSERT(out);
   return out;

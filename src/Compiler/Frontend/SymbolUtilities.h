@@ -8,6 +8,8 @@
 
 class LocalSymbolTable;
 class SemBase;
+class VariableSymbol;
+class string;
 
 // Activates the table inside the current one, makes it current, records it in
 // the compile's table list and returns its index there.
@@ -23,6 +25,8 @@ void VerifyUniqueName(SemBase* ident);
 SemBase* AddDeclaredName(SemBase* ident);
 // A value node of a variable found in a method scope (or a block of one), else null.
 SemBase* FindLocalSymbol(SemBase* ident);
+// The variable FindLocalSymbol would wrap, found by its name, else null.
+VariableSymbol* FindLocalVariable(string const& name);
 // The caller takes over the variable's initialization / finalization.
 void ProhibitSymbolInitialization(SemBase* ident);
 void ProhibitSymbolFinalization(SemBase* ident);

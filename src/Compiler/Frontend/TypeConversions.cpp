@@ -165,9 +165,11 @@ bool IsLegalConversion(IRDataType const& target, IRDataType source, int* count) 
   return legal;
 }
 
-IRDataType ComputeCommonType(IRDataType a, IRDataType b) {
-  a = Dereferenced(a);
-  b = Dereferenced(b);
+IRDataType ComputeCommonType(IRDataType const& left, IRDataType const& right) {
+  // Operands of one plain type, the usual case, take no copies.
+  if (left == right && !IsReference(left)) return left;
+  IRDataType a = Dereferenced(left);
+  IRDataType b = Dereferenced(right);
   if (a == b) return a;
   if (IsChameleon(a)) return b;
   if (IsChameleon(b)) return a;
@@ -196,17 +198,21 @@ IRDataType ComputeCommonType(IRDataType a, IRDataType b) {
 SemBase* CompileRefAs(SemBase* op, IRDataType const& type, SemBase* code) {
   QX_ASSERT(op);
   QX_ASSERT(code);
-  if (op->GetType().Null()) {
-    TypeMismatchError(op->Location(), type, op->GetType());
+  IRDataType source = op->GetType();
+  if (source.Null()) {
+    TypeMismatchError(op->Location(), type, source);
     return op;
   }
-  op = FlattenExpression(op, code);
-  if (op->GetType() == type) return op;
-  if (IsDereference(type, op->GetType())) {
-    op = CompileDereference(op, code);
-    if (op->GetType() == type) return op;
+  if (op->Code()) {
+    op = FlattenExpression(op, code);
+    source = op->GetType();
   }
-  IRDataType source = op->GetType();
+  if (source == type) return op;
+  if (IsDereference(type, source)) {
+    op = CompileDereference(op, code);
+    source = op->GetType();
+    if (source == type) return op;
+  }
   if (IsNumericConversion(type, source)) return CompileNumericConversion(op, type, code);
   if (IsDeclareStringConversion(type, source)) return CompileDeclareStringConversion(op, type, code);
   if (IsVariant(source)) return CompileConvertFromVariant(op, type, code);

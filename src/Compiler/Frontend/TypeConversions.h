@@ -20,7 +20,7 @@ SemBase* CompileRefAs(SemBase* op, IRDataType const& type, SemBase* code);
 // accepts exactly its referenced type (count 0).
 bool IsLegalConversion(IRDataType const& target, IRDataType source, int* count);
 // The type both operands of an operator convert to; no type when none.
-IRDataType ComputeCommonType(IRDataType a, IRDataType b);
+IRDataType ComputeCommonType(IRDataType const& left, IRDataType const& right);
 
 // The rungs' tests, target first and source second.
 bool IsVariant(IRDataType const& type);

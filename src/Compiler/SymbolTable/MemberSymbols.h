@@ -236,6 +236,8 @@ class MethodDeclarationListOwner {
 
   // The methods of name that pass filter, newest first; null when none.
   virtual MethodList LookupMethods(string const& name, MethodFilter filter) const;
+  // Every symbol of name in the method table, newest first, without a list made.
+  LookupSet LookupMethodSymbols(string const& name) const { return mMethodTable->Lookup(name); }
 
   // Takes ownership (not null).
   void AddMethod(MethodSymbol* method);

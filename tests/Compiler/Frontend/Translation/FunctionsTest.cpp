@@ -118,6 +118,14 @@ TEST(FunctionErrors, ReturnAndDuplicateLinkNames) {
       {"Return\n", ""},
       {"Sub f(a As Integer)\nEnd Sub\nSub f(b As Integer)\nEnd Sub\n", "1:93 3:93"},
       {"Sub f(a As Integer)\nEnd Sub\nSub f(b As String)\nEnd Sub\n", ""},
+      // Each header reports every other method of its link name.
+      {"Sub f()\nEnd Sub\nSub f()\nEnd Sub\nSub f()\nEnd Sub\n", "1:93 1:93 3:93 3:93 5:93 5:93"},
+      {"Class C\n  Sub f(a As Integer)\n  End Sub\n  Sub f(b As Integer)\n  End Sub\nEnd Class\n",
+       "2:93 4:93"},
+      // An override and an event of the name are no repeats.
+      {"Class P\n  Sub f(a As Integer)\n  End Sub\nEnd Class\nClass C\n  Inherits P\n"
+       "  Sub f(b As Integer)\n  End Sub\nEnd Class\n", ""},
+      {"Class C\n  Event f(a As Integer)\n  Sub f(b As Integer)\n  End Sub\nEnd Class\n", ""},
   });
 }
 
