@@ -3,19 +3,7 @@
 #include <set>
 
 #include "Universal/IntMap.h"
-
-namespace {
-
-int sLive = 0;
-struct Counted {
-  Counted() { ++sLive; }
-  Counted(Counted const& o) : v(o.v) { ++sLive; }
-  Counted& operator=(Counted const&) = default;
-  ~Counted() { --sLive; }
-  int v = 0;
-};
-
-}  // namespace
+#include "support/LiveCounted.h"
 
 TEST(IntMap, BinsGrowWithTheEntries) {
   IntMap<long> m;
@@ -105,30 +93,30 @@ TEST(IntMap, RemoveKeepsBinsAndOrderIntact) {
 
 TEST(IntMap, DestructionDeletesExactlyWhatIsLeft) {
   {
-    IntMap<Counted> m;
-    for (int k = 0; k < 3000; ++k) m.AddEntry(k, Counted());
+    IntMap<LiveCounted> m;
+    for (int k = 0; k < 3000; ++k) m.AddEntry(k, LiveCounted());
     for (int k = 0; k < 3000; k += 3) m.RemoveEntry(k);
-    EXPECT_EQ(sLive, 2000);
+    EXPECT_EQ(LiveCounted::sLive, 2000);
     EXPECT_EQ(m.Count(), 2000u);
   }
-  EXPECT_EQ(sLive, 0);
+  EXPECT_EQ(LiveCounted::sLive, 0);
 }
 
 // Removed entries' rooms are reused by later ones, across the blocks the
 // entries come from, without a value leaking or two keys sharing a room.
 TEST(IntMap, ReusedRoomsHoldTheirNewEntries) {
   {
-    IntMap<Counted> m;
+    IntMap<LiveCounted> m;
     for (int round = 0; round < 3; ++round) {
       for (int k = 0; k < 5000; ++k) {
-        Counted c;
+        LiveCounted c;
         c.v = k * 10 + round;
         m.AddEntry(k, c);
       }
       for (int k = 0; k < 5000; k += 2) m.RemoveEntry(k);
-      EXPECT_EQ(sLive, 2500);
+      EXPECT_EQ(LiveCounted::sLive, 2500);
       for (int k = 1; k < 5000; k += 2) {
-        Counted c;
+        LiveCounted c;
         ASSERT_TRUE(m.GetEntry(k, c));
         ASSERT_EQ(c.v, k * 10 + round);
         ASSERT_FALSE(m.HasEntry(k - 1));
@@ -136,5 +124,5 @@ TEST(IntMap, ReusedRoomsHoldTheirNewEntries) {
     }
     EXPECT_EQ(m.Count(), 2500u);
   }
-  EXPECT_EQ(sLive, 0);
+  EXPECT_EQ(LiveCounted::sLive, 0);
 }

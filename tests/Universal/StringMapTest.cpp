@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/AssertCapture.h"
+#include "support/LiveCounted.h"
 
 namespace {
 
@@ -172,15 +173,6 @@ bool Collect(string key, unsigned long value, long refcon) {
   return Std(key) != "stop";
 }
 
-// Values that count their copies alive, to see every entry released once.
-int sLiveValues = 0;
-struct CountedValue {
-  CountedValue() { ++sLiveValues; }
-  CountedValue(CountedValue const& o) : v(o.v) { ++sLiveValues; }
-  CountedValue& operator=(CountedValue const&) = default;
-  ~CountedValue() { --sLiveValues; }
-  int v = 0;
-};
 
 string Numbered(char const* stem, int k) { return string(stem) + ultohexa(static_cast<unsigned long>(k)); }
 
@@ -189,17 +181,17 @@ string Numbered(char const* stem, int k) { return string(stem) + ultohexa(static
 // exactly once, across several blocks.
 TEST(StringMap, EntryRoomsAreReusedAndEveryValueReleasedOnce) {
   {
-    StringMap<CountedValue> map;
+    StringMap<LiveCounted> map;
     for (int round = 0; round < 3; ++round) {
       for (int k = 0; k < 5000; ++k) {
-        CountedValue c;
+        LiveCounted c;
         c.v = k * 10 + round;
         map.AddEntry(Numbered(round % 2 ? "key" : "KEY", k), c);
       }
       for (int k = 0; k < 5000; k += 2) map.DeleteEntry(Numbered("Key", k));
-      EXPECT_EQ(sLiveValues, 2500);
+      EXPECT_EQ(LiveCounted::sLive, 2500);
       for (int k = 1; k < 5000; k += 2) {
-        CountedValue c;
+        LiveCounted c;
         ASSERT_TRUE(map.GetEntry(Numbered("kEY", k), c));
         ASSERT_EQ(c.v, k * 10 + round);
         ASSERT_FALSE(map.HasEntry(Numbered("key", k - 1)));
@@ -210,17 +202,17 @@ TEST(StringMap, EntryRoomsAreReusedAndEveryValueReleasedOnce) {
     ASSERT_EQ(keys.size(), 2500u);
     EXPECT_EQ(keys.front(), Std(Numbered("KEY", 1)));  // the first spelling stays
 
-    StringMap<CountedValue> copy;
+    StringMap<LiveCounted> copy;
     copy = map;
-    EXPECT_EQ(sLiveValues, 5000);
+    EXPECT_EQ(LiveCounted::sLive, 5000);
     map.DeleteAll();
-    EXPECT_EQ(sLiveValues, 2500);
-    for (int k = 0; k < 100; ++k) map.AddEntry(Numbered("again", k), CountedValue());
+    EXPECT_EQ(LiveCounted::sLive, 2500);
+    for (int k = 0; k < 100; ++k) map.AddEntry(Numbered("again", k), LiveCounted());
     EXPECT_EQ(map.Count(), 100u);
     EXPECT_EQ(copy.Count(), 2500u);
-    EXPECT_EQ(sLiveValues, 2600);
+    EXPECT_EQ(LiveCounted::sLive, 2600);
   }
-  EXPECT_EQ(sLiveValues, 0);
+  EXPECT_EQ(LiveCounted::sLive, 0);
 }
 
 TEST(StringMap, IterateGoesInBinOrderNewestFirstAndStops) {
