@@ -1,9 +1,6 @@
 // QXScriptLinkIA32: IA-32 patch arithmetic and list callers.
 #include "Plugin/QXScriptLinkIA32.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "Compiler/BackEnds/IA-32/IA32OpWriter.h"
 #include "Universal/assertToDebugStr.h"
 
@@ -22,23 +19,6 @@ class BlockOpWriter : public IA32OpWriter {
 };
 
 enum { kEBP = 5, kESP = 4 };
-
-// The code block is in the processor's own byte order, which is the order
-// of the processor the link runs on, so a 32-bit field is read and written
-// in place. As with the block's element access, a field outside its room is
-// left alone.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the link patches IA-32 code in place");
-
-void Patch32(DataBlock& block, unsigned long site, uint32_t value, bool add) {
-  QX_ASSERT_AT(block.Buffer(), __FILE__, __LINE__, "block.Buffer()");
-  unsigned int room = block.AllocatedSize();
-  if (site > room || room - site < 4) return;
-  unsigned char* field = block.Buffer() + site;
-  uint32_t old = 0;
-  if (add) std::memcpy(&old, field, 4);
-  uint32_t patched = old + value;
-  std::memcpy(field, &patched, 4);
-}
 
 }  // namespace
 
@@ -68,7 +48,7 @@ void QXScriptLinkIA32::GenerateListCaller(string const& name, StringMap<string>&
 
 void QXScriptLinkIA32::ResolveLocalJump(unsigned long site, unsigned long target) {
   QX_ASSERT_AT(mCode, __FILE__, __LINE__, "mCode");
-  Patch32(*mCode, site, (uint32_t)(target - site - 4), false);
+  mCode->Set32((unsigned int)site, (uint32_t)(target - site - 4));
 }
 
 void QXScriptLinkIA32::ResolveExternalJump(Import& record, unsigned long address) {
@@ -85,5 +65,5 @@ void QXScriptLinkIA32::PatchGlobalReference(Import& record, unsigned long value)
     default:
       QX_ASSERT_AT(false, __FILE__, __LINE__, "0");
   }
-  Patch32(*mCode, record.mOffset, (uint32_t)value, true);
+  mCode->Set32(record.mOffset, mCode->Get32(record.mOffset) + (uint32_t)value);
 }

@@ -10,6 +10,11 @@
 #include "Universal/assertToDebugStr.h"
 
 namespace {
+// A block in the processor's own byte order moves a 32-bit field whole.
+constexpr bool kHostBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+}  // namespace
+
+namespace {
 
 constexpr unsigned int kMinGrowthStep = 16;
 constexpr unsigned int kMaxGrowthStep = 4096;
@@ -128,6 +133,10 @@ void DataBlock::Set32(unsigned int offset, uint32_t value) {
   QX_ASSERT(mBuffer);
   if (!Fits(offset, 4, mAllocated)) return;
   unsigned char* p = mBuffer + offset;
+  if ((mBigEndian != 0) == kHostBigEndian) {
+    std::memcpy(p, &value, 4);
+    return;
+  }
   for (int i = 0; i < 4; ++i) {
     int shift = mBigEndian ? 24 - 8 * i : 8 * i;
     p[i] = (unsigned char)(value >> shift);
@@ -152,6 +161,10 @@ uint32_t DataBlock::Get32(unsigned int offset) const {
   if (!Fits(offset, 4, mAllocated)) return 0;
   unsigned char const* p = mBuffer + offset;
   uint32_t v = 0;
+  if ((mBigEndian != 0) == kHostBigEndian) {
+    std::memcpy(&v, p, 4);
+    return v;
+  }
   for (int i = 0; i < 4; ++i) {
     int shift = mBigEndian ? 24 - 8 * i : 8 * i;
     v |= (uint32_t)p[i] << shift;

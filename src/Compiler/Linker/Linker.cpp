@@ -202,14 +202,11 @@ void Linker::MergeOneLiteral(Import const& item) {
   while (mLiteralData->Length() % 4) mLiteralData->Append8(0);
   mLiteralRecords[item.mSymbol] = mLiteralData->Length();
   stringStorage* body = text.ExtractStringStorage();
-  // The header's five words in the block's order, appended at once.
-  uint32_t const words[5] = {1, 0, body->capacity, body->length, body->encoding};
-  unsigned char header[kLiteralHeaderBytes];
-  bool big = mLiteralData->IsBigEndian() != 0;
-  for (unsigned w = 0; w < 5; ++w)
-    for (unsigned b = 0; b < 4; ++b)
-      header[4 * w + b] = (unsigned char)(words[w] >> (big ? 24 - 8 * b : 8 * b));
-  mLiteralData->Append((char const*)header, kLiteralHeaderBytes);
+  mLiteralData->Append32(1);
+  mLiteralData->Append32(0);
+  mLiteralData->Append32(body->capacity);
+  mLiteralData->Append32(body->length);
+  mLiteralData->Append32(body->encoding);
   mLiteralData->Append((char const*)body->buffer, body->capacity);
   body->RemoveReference();
 }
