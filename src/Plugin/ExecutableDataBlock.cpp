@@ -1,12 +1,15 @@
 // ExecutableDataBlock: mapped memory. Each mapping starts with a 16-byte
-// header holding its length, so FreeMemory (which gets only the pointer)
-// can unmap it; the block's bytes follow, 16-byte aligned.
+// header holding its length, which MakeExecutable and FreeMemory change and
+// unmap whole; the block's bytes follow, 16-byte aligned. A block of a
+// megabyte or more is mapped in huge pages (LargeMapping).
 #include "Plugin/ExecutableDataBlock.h"
 
 #include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
+
+#include "Universal/LargeMapping.h"
 
 namespace {
 constexpr size_t kHeader = 16;
@@ -30,14 +33,21 @@ unsigned char* ExecutableDataBlock::AllocMemory(unsigned int n) {
   if (sMappingLimit >= 0 && sLiveMappings >= sMappingLimit) return nullptr;
   if (n > SIZE_MAX - kHeader) return nullptr;
   size_t length = kHeader + n;
-  void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) return nullptr;
+  void* base;
+  if (length >= large_mapping::kWorthBytes) {
+    base = large_mapping::Map(length);
+    if (!base) return nullptr;
+    length = large_mapping::Rounded(length);
+  } else {
+    base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+  }
   *static_cast<size_t*>(base) = length;
   ++sLiveMappings;
   return static_cast<unsigned char*>(base) + kHeader;
 }
 
-void ExecutableDataBlock::FreeMemory(unsigned char* p) {
+void ExecutableDataBlock::FreeMemory(unsigned char* p, unsigned int) {
   if (!p) return;
   munmap(p - kHeader, MappingLength(p));
   --sLiveMappings;

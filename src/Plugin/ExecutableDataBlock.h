@@ -23,7 +23,7 @@ class ExecutableDataBlock : public DataBlock {
 
  protected:
   unsigned char* AllocMemory(unsigned int n) override;
-  void FreeMemory(unsigned char* p) override;
+  void FreeMemory(unsigned char* p, unsigned int n) override;
 
  private:
   bool mExecutable = false;

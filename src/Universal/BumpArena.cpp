@@ -1,21 +1,14 @@
-// BumpArena (see BumpArena.h): chunks, oversized objects and the fences of
-// sanitized builds.
+// BumpArena (see BumpArena.h): chunks, oversized objects, mapped chunks and
+// the fences of sanitized builds.
 #include "Universal/BumpArena.h"
 
 #include <cstdlib>
 #include <new>
 
+#include "Universal/LargeMapping.h"
 #include "Universal/assertToDebugStr.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QX_ARENA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QX_ARENA_ASAN 1
-#endif
-#endif
-
-#ifdef QX_ARENA_ASAN
+#if QX_ADDRESS_SANITIZED
 #include <sanitizer/asan_interface.h>
 #define QX_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define QX_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
@@ -24,22 +17,47 @@
 #define QX_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
+namespace {
+constexpr size_t kHeaderBytes = 16;
+}  // namespace
+
+void BumpArena::FreeChunk(Chunk* chunk) {
+  QX_UNPOISON(chunk, chunk->bytes);
+  if (chunk->source == Source::kMapped) large_mapping::Unmap(chunk, chunk->bytes);
+  else std::free(chunk);
+}
+
 void* BumpArena::AllocateSlow(size_t rounded) {
+  static_assert(sizeof(Chunk) <= kHeaderBytes && kHeaderBytes % kAlign == 0, "chunk header");
   size_t need = rounded + kFence;
   if (need > size_t(mEnd - mNext)) {
     // An object too big for a chunk of its own size class gets a chunk to
     // itself, so the current chunk's room is not wasted.
-    size_t body = need > kChunkBytes / 4 ? need : kChunkBytes;
-    size_t header = (sizeof(Chunk) + kAlign - 1) & ~(kAlign - 1);
-    Chunk* chunk = static_cast<Chunk*>(std::malloc(header + body));
+    bool own = need > kChunkBytes / 4;
+    size_t total = kHeaderBytes + (own ? need : kChunkBytes);
+    Chunk* chunk = nullptr;
+    Source source = Source::kMalloc;
+    // Sanitized builds keep every chunk on the heap, where the leak checker
+    // looks for the pointers the objects hold.
+    if (!own && !kSanitized && mReserved >= kBigAfterBytes) {
+      chunk = mSpare ? mSpare : static_cast<Chunk*>(large_mapping::Map(large_mapping::kHugePageBytes));
+      mSpare = nullptr;
+      if (chunk) {
+        total = large_mapping::kHugePageBytes;
+        source = Source::kMapped;
+      }
+    }
+    if (!chunk) chunk = static_cast<Chunk*>(std::malloc(total));
     if (!chunk) throw std::bad_alloc();
     chunk->next = mChunks;
-    chunk->bytes = header + body;
+    chunk->bytes = total;
+    chunk->source = source;
     mChunks = chunk;
-    mReserved += chunk->bytes;
-    char* start = reinterpret_cast<char*>(chunk) + header;
+    mReserved += total;
+    char* start = reinterpret_cast<char*>(chunk) + kHeaderBytes;
+    size_t body = total - kHeaderBytes;
     QX_POISON(start, body);
-    if (body != kChunkBytes) {
+    if (own) {
       QX_UNPOISON(start, rounded);
       return start;
     }
@@ -56,8 +74,8 @@ void BumpArena::RollBack(Mark const& mark) {
   while (mChunks && mChunks != mark.mChunk) {
     Chunk* next = mChunks->next;
     mReserved -= mChunks->bytes;
-    QX_UNPOISON(mChunks, mChunks->bytes);
-    std::free(mChunks);
+    if (mChunks->source == Source::kMapped && !mSpare) mSpare = mChunks;
+    else FreeChunk(mChunks);
     mChunks = next;
   }
   // A mark from before a Release names a chunk no longer held.
@@ -70,10 +88,11 @@ void BumpArena::RollBack(Mark const& mark) {
 void BumpArena::Release() {
   while (mChunks) {
     Chunk* next = mChunks->next;
-    QX_UNPOISON(mChunks, mChunks->bytes);
-    std::free(mChunks);
+    FreeChunk(mChunks);
     mChunks = next;
   }
+  if (mSpare) FreeChunk(mSpare);
+  mSpare = nullptr;
   mNext = mEnd = nullptr;
   mReserved = 0;
 }

@@ -3,9 +3,14 @@
 // gives every chunk back at once. The owner runs the objects' destructors
 // itself before releasing. Under AddressSanitizer every object is fenced and
 // released memory is poisoned, so overruns and late uses are still caught.
+// An arena that has grown past a megabyte takes further chunks of one huge
+// page each from the system (LargeMapping): a large compile then faults its
+// memory in a few times instead of once per 4 KB page.
 #pragma once
 
 #include <cstddef>
+
+#include "Universal/Sanitized.h"
 
 class BumpArena {
  public:
@@ -38,34 +43,32 @@ class BumpArena {
   };
   Mark CurrentMark() const { return Mark{mChunks, mNext, mEnd}; }
   void RollBack(Mark const& mark);
-  // Bytes taken from the system, for checks that nothing accumulates.
+  // Bytes taken from the system, for checks that nothing accumulates. A
+  // roll-back keeps one mapped chunk aside for the next (not counted here),
+  // so that rolling back across a chunk's end again and again does not map
+  // and fault in a fresh one each time; Release gives it back too.
   size_t ReservedBytes() const { return mReserved; }
 
-#if defined(__SANITIZE_ADDRESS__)
-  static constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  static constexpr bool kSanitized = true;
-#else
-  static constexpr bool kSanitized = false;
-#endif
-#else
-  static constexpr bool kSanitized = false;
-#endif
+  static constexpr bool kSanitized = kAddressSanitized;
 
  private:
   static constexpr size_t kAlign = 8;
   static constexpr size_t kChunkBytes = 64 * 1024;
+  static constexpr size_t kBigAfterBytes = 1024 * 1024;
   static constexpr size_t kFence = kSanitized ? 16 : 0;
 
+  enum class Source : size_t { kMalloc, kMapped };
   struct Chunk {
     Chunk* next;
     size_t bytes;
+    Source source;
   };
 
   void* AllocateSlow(size_t rounded);
+  static void FreeChunk(Chunk* chunk);
 
   Chunk* mChunks = nullptr;
+  Chunk* mSpare = nullptr;  // a mapped chunk a roll-back gave up
   char* mNext = nullptr;
   char* mEnd = nullptr;
   size_t mReserved = 0;

@@ -9,15 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QX_ASAN 1
-#endif
-#endif
+#include "Universal/Sanitized.h"
 
-#ifdef QX_ASAN
+#if QX_ADDRESS_SANITIZED
 #include <sanitizer/asan_interface.h>
 #define POISON_BLOCK(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define UNPOISON_BLOCK(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)

@@ -69,6 +69,40 @@ TEST(BumpArena, RollBackKeepsWhatCameBeforeTheMark) {
   EXPECT_TRUE(Aligned(fresh.Allocate(10)));
 }
 
+// Past its first megabyte an arena takes its chunks straight from the
+// system: they hold objects, roll back and go back like the others.
+TEST(BumpArena, LargeArenasKeepTheirObjectsApartAndGiveEverythingBack) {
+  BumpArena arena;
+  std::vector<char*> blocks;
+  auto fill = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      char* p = static_cast<char*>(arena.Allocate(1000));
+      ASSERT_TRUE(Aligned(p));
+      std::memset(p, int(blocks.size() & 0x7F), 1000);
+      blocks.push_back(p);
+    }
+  };
+  fill(3000);  // about 3 MB: the first megabyte in small chunks, the rest mapped
+  size_t reserved = arena.ReservedBytes();
+  EXPECT_GE(reserved, 3000u * 1000u);
+  BumpArena::Mark mark = arena.CurrentMark();
+  fill(5000);  // more mapped chunks after the mark
+  EXPECT_GT(arena.ReservedBytes(), reserved);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    ASSERT_EQ(blocks[i][0], char(i & 0x7F)) << "block " << i;
+    ASSERT_EQ(blocks[i][999], char(i & 0x7F)) << "block " << i;
+  }
+  arena.RollBack(mark);
+  EXPECT_EQ(arena.ReservedBytes(), reserved);
+  blocks.resize(3000);
+  // The kept objects are intact, and what comes next does not touch them.
+  for (int i = 0; i < 2000; ++i) std::memset(arena.Allocate(1000), 0xFF, 1000);
+  for (size_t i = 0; i < blocks.size(); ++i) ASSERT_EQ(blocks[i][500], char(i & 0x7F)) << i;
+  arena.Release();
+  EXPECT_EQ(arena.ReservedBytes(), 0u);
+  EXPECT_TRUE(Aligned(arena.Allocate(8)));
+}
+
 TEST(ObjectPool, ReusesFreedObjectsAndGivesEverythingBackWithTheLast) {
   ObjectPool<24> pool;
   std::vector<void*> live;

@@ -7,6 +7,8 @@
 #include <new>
 
 #include "Compiler/BackEnds/FunctionBlock.h"
+#include "Universal/LargeMapping.h"
+#include "Universal/Sanitized.h"
 #include "Universal/assertToDebugStr.h"
 
 namespace {
@@ -46,15 +48,26 @@ DataBlock::DataBlock(void* data, unsigned int length) : mBigEndian(HostIsBigEndi
 DataBlock::~DataBlock() { ReleaseBuffer(); }
 
 void DataBlock::ReleaseBuffer() {
-  if (mBuffer) FreeMemory(mBuffer);
+  if (mBuffer) FreeMemory(mBuffer, mAllocated);
   mBuffer = nullptr;
   mAllocated = 0;
   mCodeLen = 0;
 }
 
-unsigned char* DataBlock::AllocMemory(unsigned int n) { return new (std::nothrow) unsigned char[n]; }
+namespace {
+// Sanitized builds keep every block on the heap, where overruns are caught.
+bool Mapped(unsigned int n) { return !kAddressSanitized && n >= large_mapping::kWorthBytes; }
+}  // namespace
 
-void DataBlock::FreeMemory(unsigned char* p) { delete[] p; }
+unsigned char* DataBlock::AllocMemory(unsigned int n) {
+  if (Mapped(n)) return static_cast<unsigned char*>(large_mapping::Map(n));
+  return new (std::nothrow) unsigned char[n];
+}
+
+void DataBlock::FreeMemory(unsigned char* p, unsigned int n) {
+  if (Mapped(n)) large_mapping::Unmap(p, n);
+  else delete[] p;
+}
 
 void DataBlock::resize(unsigned int n) {
   bool done = TryResize(n);
@@ -70,9 +83,10 @@ bool DataBlock::TryResize(unsigned int n) {
     mGrowthStep = kMinGrowthStep;
   }
   if (mCodeLen) memcpy(newBuffer, mBuffer, mCodeLen);
-  // Fresh memory past the kept bytes is zeroed, never left as heap garbage.
-  if (n > mCodeLen) memset(newBuffer + mCodeLen, 0, n - mCodeLen);
-  if (mBuffer) FreeMemory(mBuffer);
+  // Fresh memory past the kept bytes is zeroed, never left as heap garbage
+  // (a mapping comes zeroed).
+  if (n > mCodeLen && !Mapped(n)) memset(newBuffer + mCodeLen, 0, n - mCodeLen);
+  if (mBuffer) FreeMemory(mBuffer, mAllocated);
   mBuffer = newBuffer;
   mAllocated = n;
   return true;

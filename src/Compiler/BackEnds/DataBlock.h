@@ -1,7 +1,8 @@
 // DataBlock: a growable byte block with its own byte order, the base of every
 // compiled block (function code, static data, plain data). Multi-byte values
 // always go through the block's flag, never through the host's order. The
-// memory here is plain heap memory; nothing executes from it.
+// memory here is heap memory (a block of a megabyte or more a mapping of
+// its own: LargeMapping); nothing executes from it.
 #pragma once
 
 #include <cstdint>
@@ -103,11 +104,12 @@ class DataBlock {
   void Set(unsigned int offset, unsigned int length, Ref<DataBlock> value);
 
  protected:
-  // The only places block memory is obtained (0 when it cannot be) and released. A subclass that
+  // The only places block memory is obtained (0 when it cannot be) and
+  // released; FreeMemory gets the n its AllocMemory was asked for. A subclass that
   // overrides them must call ReleaseBuffer() in its own destructor, because
   // the base destructor can only reach the base FreeMemory.
   virtual unsigned char* AllocMemory(unsigned int n);
-  virtual void FreeMemory(unsigned char* p);
+  virtual void FreeMemory(unsigned char* p, unsigned int n);
   void ReleaseBuffer();
 
  private:

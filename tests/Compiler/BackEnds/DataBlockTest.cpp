@@ -221,7 +221,7 @@ class CountingBlock : public DataBlock {
     ++sAllocs;
     return (unsigned char*)malloc(n ? n : 1);
   }
-  void FreeMemory(unsigned char* p) override {
+  void FreeMemory(unsigned char* p, unsigned) override {
     ++sFrees;
     free(p);
   }
@@ -234,6 +234,26 @@ TEST(DataBlockMemory, SubclassMemoryGoesThroughItsOwnAllocator) {
     EXPECT_GT(CountingBlock::sAllocs, 1);
   }
   EXPECT_EQ(CountingBlock::sAllocs, CountingBlock::sFrees);
+}
+
+// Blocks of a megabyte or more live in mappings of their own: growing into
+// one, filling it, zeroing past the length and shrinking out of it again
+// keep every byte as a heap block does.
+TEST(DataBlockMemory, LargeBlocksKeepTheirBytesAcrossMemoryKinds) {
+  DataBlock b((unsigned char)0);
+  unsigned const words = 3 * 1024 * 1024 / 4;
+  for (unsigned i = 0; i < words; ++i) b.Append32(i * 2654435761u);
+  ASSERT_EQ(b.Length(), words * 4);
+  for (unsigned i = 0; i < words; i += 997) ASSERT_EQ(b.Get32(i * 4), i * 2654435761u) << i;
+  b.Set32(100, 0xDEADBEEF);
+  b.SetLength(100);
+  b.SetLength(2 * 1024 * 1024);  // past the old length: zero again
+  EXPECT_EQ(b.Get32(100), 0u);
+  EXPECT_EQ(b.Get32(2 * 1024 * 1024 - 4), 0u);
+  EXPECT_EQ(b.Get32(96), 24u * 2654435761u);
+  ASSERT_TRUE(b.TryResize(64));  // back to the heap
+  EXPECT_EQ(b.Length(), 64u);
+  for (unsigned i = 0; i < 16; ++i) ASSERT_EQ(b.Get32(i * 4), i * 2654435761u) << i;
 }
 
 }  // namespace
