@@ -2,6 +2,7 @@
 // blocks.
 #include "Compiler/BackEnds/FunctionBlock.h"
 
+#include "Universal/ObjectPool.h"
 #include "Universal/assertToDebugStr.h"
 
 void LinkableDataBlock::MarkImportAbsolute(Import::Type type, string const& name,
@@ -39,11 +40,21 @@ void FunctionBlock::Append(Ref<DataBlock> more) {
   QX_ASSERT_AT(false, __FILE__, __LINE__, "plain data block appended to a function");
 }
 
+void* FunctionBlock::operator new(size_t bytes) {
+  QX_ASSERT(bytes == sizeof(FunctionBlock));
+  return PoolOf<FunctionBlock>().Allocate();
+}
+
+void FunctionBlock::operator delete(void* p) { PoolOf<FunctionBlock>().Free(p); }
+
 void FunctionBlock::Append(FunctionBlock* more) {
   QX_ASSERT_AT(more, __FILE__, __LINE__, "morecode");
   unsigned int base = Length();
   CopyImportsFrom(*more, base);
   unsigned long n = more->mExceptionMarks.size();
+  // A block that takes its first marks gets room for just those: a
+  // function's joined block keeps its few marks for the whole compile.
+  if (n && mExceptionMarks.size() == 0 && mExceptionMarks.capacity() < n) mExceptionMarks.TryResize(n);
   for (unsigned long i = 0; i < n; ++i) {
     ExceptionMark m = more->mExceptionMarks[i];
     m.offset += base;

@@ -4,6 +4,7 @@
 // (one named static data item).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Compiler/BackEnds/CodeOffsetToLineIndex.h"
@@ -50,6 +51,9 @@ struct ExceptionMark {
 class FunctionBlock : public LinkableDataBlock {
  public:
   explicit FunctionBlock(unsigned char bigEndian) : LinkableDataBlock(bigEndian) {}
+  // One or two for every function compiled: they come from a pool.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* p);
 
   using DataBlock::Append;
   // A plain data block is never appended to code: broken invariant.

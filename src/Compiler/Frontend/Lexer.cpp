@@ -810,6 +810,14 @@ void InitLexer(char const* text) {
   sLex.mTokenTextStart = "";
   sLex.mTokenTextLength = 0;
   ReleaseLexerText();
+  // Room at once for the names a text of this length usually holds (about
+  // one new name in a hundred bytes, the table at most half full): a long
+  // text's table is not regrown from small.
+  if (length / 50 > 256) {
+    size_t slots = 512;
+    while (slots < length / 50 && slots < (size_t(1) << 24)) slots *= 2;
+    sNames.resize(slots);
+  }
   ResetLexerValues();
 }
 

@@ -3,9 +3,24 @@
 #include "Compiler/SymbolTable/MemberSymbols.h"
 
 #include "Compiler/SymbolTable/InheritedMethodViews.h"
+#include "Universal/ObjectPool.h"
 #include "Universal/assertToDebugStr.h"
 
 // ---- ParameterSymbol ----
+
+void* ParameterSymbol::operator new(size_t bytes) {
+  QX_ASSERT(bytes == sizeof(ParameterSymbol));
+  return PoolOf<ParameterSymbol>().Allocate();
+}
+
+void ParameterSymbol::operator delete(void* p) { PoolOf<ParameterSymbol>().Free(p); }
+
+void* MethodSymbol::operator new(size_t bytes) {
+  QX_ASSERT(bytes == sizeof(MethodSymbol));
+  return PoolOf<MethodSymbol>().Allocate();
+}
+
+void MethodSymbol::operator delete(void* p) { PoolOf<MethodSymbol>().Free(p); }
 
 ParameterSymbol* ParameterSymbol::NewImplicitSelf() {
   ParameterSymbol* self = new ParameterSymbol(string("self"));

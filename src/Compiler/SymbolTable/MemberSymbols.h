@@ -78,6 +78,9 @@ class ParameterSymbol : public GlobalSymbol {
 
   explicit ParameterSymbol(string const& name)
       : GlobalSymbol(name), mRole(kPlain), mMode(kRequired) {}
+  // Every method has some, and clones of them: they come from a pool.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* p);
   // "self", role kImplicitSelf, typed by a still unnamed named type.
   static ParameterSymbol* NewImplicitSelf();
 
@@ -116,6 +119,9 @@ enum MethodFilter : uint32_t {
 
 class MethodSymbol : public MemberSymbol {
  public:
+  // Made for every declaration and clone: they come from a pool.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* p);
   // How a call reaches the method.
   enum DispatchMethod : uint32_t {
     Normal = 0,
