@@ -36,6 +36,10 @@ class CodeOffsetToLineIndex {
     while (mIndex.size()) mIndex.pop_back();
     mLastLine = 0;
   }
+  // Room for n entries in all (a joined function's lines, known at once).
+  void Reserve(unsigned long n) {
+    if (n > mIndex.capacity()) mIndex.TryResize(n);
+  }
   // Adds delta to every offset (a prolog was put in front of the code).
   void Adjust(int delta);
   // A new copy (entries and module name); the caller owns it.

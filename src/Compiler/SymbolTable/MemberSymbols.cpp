@@ -50,6 +50,10 @@ MethodSymbol::~MethodSymbol() {
 
 void MethodSymbol::AddParameter(ParameterSymbol* param) {
   QX_ASSERT(param);
+  // Most methods have a parameter or two: room doubles from one, not from
+  // the vector's usual sixteen.
+  unsigned long n = mParameters.size();
+  if (n == mParameters.capacity() && n < 16) mParameters.TryResize(n ? 2 * n : 1);
   mParameters.push_back(param);
 }
 

@@ -143,6 +143,7 @@ void CGIA32::tac_Leave(TacLine const& line) {
   AdjustImportListOffsets(int(prologLength));
   body->mLineIndex.Adjust(int(prologLength));
   mFunc->Append(body);
+  mFunc->mLineIndex.Reserve(mFunc->mLineIndex.Count() + body->mLineIndex.Count());
   for (unsigned long i = 0; i < body->mLineIndex.Count(); ++i) {
     CodeOffsetToLineIndex::Entry const& e = body->mLineIndex.Item(i);
     mFunc->mLineIndex.AddEntry(e.offset, e.line);

@@ -17,13 +17,28 @@ void CGIA32::Survey(TacBlock const& source) {
   string const main(kMainBodyFunctionName);
   string open = main;
   bool inMain = true;  // open is the main body: asked of every static operand
+  // Only functions that take an address get a list (few do); a name met
+  // again starts its list over, as the last function of a name is the one
+  // its name finds.
+  string current = main;  // the function the lines belong to, after its Leave too
   SimpleVector<TacAddr const*>* escaped = nullptr;
   auto function = [&](string const& name) {
-    mEscapedIndex.AddEntry(name, mEscapedOf.size());
-    mEscapedOf.push_back(SimpleVector<TacAddr const*>());
-    escaped = &mEscapedOf[mEscapedOf.size() - 1];
+    current = name;
+    escaped = nullptr;
+    unsigned long index = 0;
+    if (mEscapedIndex.GetEntry(name, index)) {
+      escaped = &mEscapedOf[index];
+      escaped->deleteAll();
+    }
   };
-  function(main);
+  auto escape = [&](TacAddr const* v) {
+    if (!escaped) {
+      mEscapedIndex.AddEntry(current, mEscapedOf.size());
+      mEscapedOf.push_back(SimpleVector<TacAddr const*>());
+      escaped = &mEscapedOf[mEscapedOf.size() - 1];
+    }
+    escaped->push_back(v);
+  };
   TacBlockIterator it(&source);
   while (it.Next()) {
     TacLine const& line = *it.Value();
@@ -37,7 +52,7 @@ void CGIA32::Survey(TacBlock const& source) {
     for (TacAddr const* v : operands) {
       if (v == nilTacAddr || v->IsConstant()) continue;
       bool addressTaken = (line.opcode == TacOpcode::Varptr && v == line.opA) || AddrIsStruct(v);
-      if (addressTaken && escaped) escaped->push_back(v);
+      if (addressTaken) escape(v);
       if (v->GetStorageClass() == kStaticDataStorage && (addressTaken || !inMain))
         mSharedStatics.Add(v->LinkID());
     }
