@@ -81,7 +81,8 @@ bool CGIA32::AnyDirty() const {
 
 void CGIA32::BeginFunction(string name) {
   NewFunction(name);
-  mLabelPositions.clear();
+  mPlacedLabels.Clear();
+  mLabelPlaces.clear();
   mPendingLabelRefs.deleteAll();
   // Empty after every function that ended; their room is kept for the next.
   while (mParameters.size()) mParameters.pop_back();

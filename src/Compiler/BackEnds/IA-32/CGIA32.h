@@ -636,8 +636,11 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
 
   CGIA32Options mOptions;
   LocalSymbolTable* mLocals = nullptr;
-  // Placed labels by id: a long function has tens of thousands.
-  std::unordered_map<int32_t, uint32_t> mLabelPositions;
+  // Placed labels by id: a long function has tens of thousands. Numbered
+  // per function (forgetting them costs nothing), their places by number.
+  KeyNumbers mPlacedLabels;
+  std::vector<uint32_t> mLabelPlaces;
+  static uintptr_t LabelKey(int32_t id) { return uintptr_t(uint32_t(id)); }
   // Branch fields waiting for a label ahead, chained label by label: a
   // label patches its own fields without looking at the others'.
   class PendingLabelRefs {
@@ -645,25 +648,27 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
     unsigned long size() const { return mPending; }
     void deleteAll() {
       mRefs.clear();
+      mLabels.Clear();
       mLastRef.clear();
       mPending = 0;
     }
     void Add(int32_t label, uint32_t offset) {
-      auto last = mLastRef.emplace(label, -1).first;
-      mRefs.push_back(Ref{offset, last->second});
-      last->second = int(mRefs.size() - 1);
+      int n = mLabels.Number(LabelKey(label));
+      if (size_t(n) == mLastRef.size()) mLastRef.push_back(-1);
+      mRefs.push_back(Ref{offset, mLastRef[size_t(n)]});
+      mLastRef[size_t(n)] = int(mRefs.size() - 1);
       ++mPending;
     }
     // Calls patch(offset) for each field waiting for label, and forgets them.
     template <class Patch>
     void Resolve(int32_t label, Patch patch) {
-      auto last = mLastRef.find(label);
-      if (last == mLastRef.end()) return;
-      for (int i = last->second; i >= 0; i = mRefs[size_t(i)].previous) {
+      int n = mLabels.Find(LabelKey(label));
+      if (n < 0) return;
+      for (int i = mLastRef[size_t(n)]; i >= 0; i = mRefs[size_t(i)].previous) {
         patch(mRefs[size_t(i)].offset);
         --mPending;
       }
-      mLastRef.erase(last);
+      mLastRef[size_t(n)] = -1;
     }
 
    private:
@@ -672,7 +677,8 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
       int previous;  // the label's field before this one, -1 for none
     };
     std::vector<Ref> mRefs;
-    std::unordered_map<int32_t, int> mLastRef;  // by label: its latest field
+    KeyNumbers mLabels;         // the labels fields wait for, numbered
+    std::vector<int> mLastRef;  // by label number: its latest field, -1 for none
     unsigned long mPending = 0;
   };
   PendingLabelRefs mPendingLabelRefs;

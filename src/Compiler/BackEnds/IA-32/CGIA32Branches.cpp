@@ -24,8 +24,8 @@ int32_t LabelId(TacAddr const* label) {
 int CGIA32::FindLabel(int32_t id, int delta) {
   QX_ASSERT(mFunc);
   uint32_t length = mFunc->Length();
-  auto placed = mLabelPositions.find(id);
-  if (placed != mLabelPositions.end()) return int(placed->second - (length + delta + 4));
+  int placed = mPlacedLabels.Find(LabelKey(id));
+  if (placed >= 0) return int(mLabelPlaces[size_t(placed)] - (length + delta + 4));
   mPendingLabelRefs.Add(id, length + delta);
   return 0;
 }
@@ -45,7 +45,9 @@ void CGIA32::tac_Label(TacLine const& line) {
     InvalidateRegisters();
   }
   uint32_t here = mFunc->Length();
-  mLabelPositions.emplace(id, here);  // a label placed again keeps its first place
+  // A label placed again keeps its first place.
+  int placed = mPlacedLabels.Number(LabelKey(id));
+  if (size_t(placed) == mLabelPlaces.size()) mLabelPlaces.push_back(here);
   FunctionBlock* code = mFunc;
   mPendingLabelRefs.Resolve(id, [code, here](uint32_t offset) {
     code->Set32(offset, here - (offset + 4));
