@@ -2,6 +2,7 @@
 // the fences of sanitized builds.
 #include "Universal/BumpArena.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -19,6 +20,8 @@
 
 namespace {
 constexpr size_t kHeaderBytes = 16;
+// Bytes all arenas hold (engines may compile on several threads at once).
+std::atomic<size_t> sArenaBytes{0};
 }  // namespace
 
 void BumpArena::FreeChunk(Chunk* chunk) {
@@ -39,7 +42,10 @@ void* BumpArena::AllocateSlow(size_t rounded) {
     Source source = Source::kMalloc;
     // Sanitized builds keep every chunk on the heap, where the leak checker
     // looks for the pointers the objects hold.
-    if (!own && !kSanitized && mReserved >= kBigAfterBytes) {
+    bool large = mReserved >= kBigAfterBytes ||
+                 (mReserved >= kBigAfterInLargeWorkBytes &&
+                  sArenaBytes.load(std::memory_order_relaxed) >= kLargeWorkBytes);
+    if (!own && !kSanitized && large) {
       chunk = mSpare ? mSpare : static_cast<Chunk*>(large_mapping::Map(large_mapping::kHugePageBytes));
       mSpare = nullptr;
       if (chunk) {
@@ -54,6 +60,7 @@ void* BumpArena::AllocateSlow(size_t rounded) {
     chunk->source = source;
     mChunks = chunk;
     mReserved += total;
+    sArenaBytes.fetch_add(total, std::memory_order_relaxed);
     char* start = reinterpret_cast<char*>(chunk) + kHeaderBytes;
     size_t body = total - kHeaderBytes;
     QX_POISON(start, body);
@@ -74,6 +81,7 @@ void BumpArena::RollBack(Mark const& mark) {
   while (mChunks && mChunks != mark.mChunk) {
     Chunk* next = mChunks->next;
     mReserved -= mChunks->bytes;
+    sArenaBytes.fetch_sub(mChunks->bytes, std::memory_order_relaxed);
     if (mChunks->source == Source::kMapped && !mSpare) mSpare = mChunks;
     else FreeChunk(mChunks);
     mChunks = next;
@@ -94,5 +102,6 @@ void BumpArena::Release() {
   if (mSpare) FreeChunk(mSpare);
   mSpare = nullptr;
   mNext = mEnd = nullptr;
+  sArenaBytes.fetch_sub(mReserved, std::memory_order_relaxed);
   mReserved = 0;
 }

@@ -3,9 +3,10 @@
 // gives every chunk back at once. The owner runs the objects' destructors
 // itself before releasing. Under AddressSanitizer every object is fenced and
 // released memory is poisoned, so overruns and late uses are still caught.
-// An arena that has grown past a megabyte takes further chunks of one huge
-// page each from the system (LargeMapping): a large compile then faults its
-// memory in a few times instead of once per 4 KB page.
+// An arena that has grown past a megabyte (past 256 KB while all arenas
+// hold 8 MB) takes further chunks of one huge page each from the system
+// (LargeMapping): a large compile then faults its memory in a few times
+// instead of once per 4 KB page.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +56,11 @@ class BumpArena {
   static constexpr size_t kAlign = 8;
   static constexpr size_t kChunkBytes = 64 * 1024;
   static constexpr size_t kBigAfterBytes = 1024 * 1024;
+  // While all arenas together hold kLargeWorkBytes (a large compile), an
+  // arena takes huge chunks past kBigAfterInLargeWorkBytes already: the
+  // part of a huge page it leaves unused is small against the whole.
+  static constexpr size_t kLargeWorkBytes = 8 * 1024 * 1024;
+  static constexpr size_t kBigAfterInLargeWorkBytes = 256 * 1024;
   static constexpr size_t kFence = kSanitized ? 16 : 0;
 
   enum class Source : size_t { kMalloc, kMapped };
