@@ -812,10 +812,11 @@ void InitLexer(char const* text) {
   ReleaseLexerText();
   // Room at once for the names a text of this length usually holds (about
   // one new name in a hundred bytes, the table at most half full): a long
-  // text's table is not regrown from small.
+  // text's table is not regrown from small. Past a 50 MB text the table
+  // grows with the names it meets, not with the text.
   if (length / 50 > 256) {
     size_t slots = 512;
-    while (slots < length / 50 && slots < (size_t(1) << 24)) slots *= 2;
+    while (slots < length / 50 && slots < (size_t(1) << 20)) slots *= 2;
     sNames.resize(slots);
   }
   ResetLexerValues();
