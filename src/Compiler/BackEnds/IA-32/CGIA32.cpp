@@ -62,9 +62,10 @@ void CGIA32::CompileLineBefore(TacLine const& line) {
   if (mFlowValid && (size_t(mLinePosition) >= mFlowLines.size() ||
                      mFlowLines[size_t(mLinePosition)] != &line))
     mFlowValid = false;
-  if (mWaitingStackCheck) SettleStackCheck(line);
+  bool plain = mFlowValid && PlainLine(line);
+  if (mWaitingStackCheck) SettleStackCheck(line, plain);
   if (mFunc) mFunc->mLineIndex.AddEntry(mFunc->Length(), line.lineNumber);
-  mPlainLine = mFlowValid && PlainLine(line);
+  mPlainLine = plain;
   mOperandsRead = false;
   mStoreLeftOut = false;
   // Code that may call or branch within itself finds every value in memory.

@@ -299,7 +299,7 @@ class CGIA32 : public CodeGenerator, protected IA32OpWriter {
   // to the end without a call has no frame below this one to check for):
   // before a line that is not plain, at a branch's target label, or before
   // a label the fall-through reaches. Emitted with the check's own line.
-  void SettleStackCheck(TacLine const& line);
+  void SettleStackCheck(TacLine const& line, bool plain);
   void EmitWaitingStackCheck();
   // Whether the code from label id reaches the function's end without a
   // call or a branch (through a default handler its normal path skips).

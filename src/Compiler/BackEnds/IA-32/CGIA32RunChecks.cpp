@@ -94,7 +94,7 @@ bool CGIA32::EndsWithoutCall(int32_t id) const {
   return false;
 }
 
-void CGIA32::SettleStackCheck(TacLine const& line) {
+void CGIA32::SettleStackCheck(TacLine const& line, bool plain) {
   TacOpcode op = line.opcode;
   // Without the flow nothing can be known about what comes.
   if (!mFlowValid) {
@@ -127,9 +127,9 @@ void CGIA32::SettleStackCheck(TacLine const& line) {
   } else if (op == TacOpcode::EQ || op == TacOpcode::NE || op == TacOpcode::LT || op == TacOpcode::LE) {
     TacLine const* next = line.next;
     bool nextBranches = next && next->opcode >= TacOpcode::IfEQI && next->opcode <= TacOpcode::IfLTU;
-    waits = PlainLine(line) && (!nextBranches || branchWaits(*next));
+    waits = plain && (!nextBranches || branchWaits(*next));
   } else {
-    waits = PlainLine(line) && op != TacOpcode::PutParam;
+    waits = plain && op != TacOpcode::PutParam;
   }
   if (!waits) {
     FlushDirty(true);
